@@ -1,0 +1,28 @@
+#include "core/exit_ip_cache_line.hpp"
+
+#include "core/ipv4.hpp"
+#include "core/text.hpp"
+
+namespace qw {
+
+std::optional<CacheHit> read_cache_line(std::string_view text, std::int64_t now,
+                                        std::uint64_t max_age_secs) {
+  const auto fields = split_whitespace(text);
+  if (fields.size() < 2) return std::nullopt;
+  long long written = 0;
+  if (!parse_i64(fields[0], /*allow_minus=*/true, written)) return std::nullopt;
+  // Unsigned on purpose: an entry from the future gets a huge age and is
+  // never trusted.
+  const std::uint64_t age =
+      static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(written);
+  if (age >= max_age_secs) return std::nullopt;
+  if (fields[1] == "-") return CacheHit{std::nullopt};
+  if (is_valid_ipv4(fields[1])) return CacheHit{std::string(fields[1])};
+  return std::nullopt;
+}
+
+std::string format_cache_line(std::int64_t now, const std::optional<std::string>& ip) {
+  return std::to_string(now) + " " + (ip ? *ip : std::string("-"));
+}
+
+}  // namespace qw

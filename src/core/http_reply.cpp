@@ -1,0 +1,30 @@
+#include "core/http_reply.hpp"
+
+#include "core/ipv4.hpp"
+#include "core/text.hpp"
+
+namespace qw {
+
+std::string build_echo_request(const IpEchoEndpoint& endpoint) {
+  std::string request = "GET ";
+  request += endpoint.path;
+  request += " HTTP/1.0\r\nHost: ";
+  request += endpoint.host;
+  request += "\r\nUser-Agent: quillon-watch/1.0\r\nAccept: */*\r\n\r\n";
+  return request;
+}
+
+std::optional<std::string> extract_exit_ip(std::string_view raw_reply) {
+  const std::string text = sanitize_utf8(raw_reply);
+  constexpr std::string_view separator = "\r\n\r\n";
+  const std::size_t head_end = text.find(separator);
+  if (head_end == std::string::npos) return std::nullopt;
+  const std::size_t body_start = head_end + separator.size();
+  const std::size_t body_end = text.find(separator, body_start);
+  const std::string_view body = trim(std::string_view(text).substr(
+      body_start, body_end == std::string::npos ? std::string::npos : body_end - body_start));
+  if (!is_valid_ipv4(body)) return std::nullopt;
+  return std::string(body);
+}
+
+}  // namespace qw

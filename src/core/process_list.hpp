@@ -1,0 +1,14 @@
+// Looking processes up by image name (whole name, ASCII case ignored).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+std::vector<std::uint32_t> find_pids_by_image(std::string_view image);
+// Stops at the first match; false when the snapshot fails.
+bool any_process_with_image(std::string_view image);
+
+}  // namespace qw

@@ -1,0 +1,45 @@
+// The eight switches, the settings.txt format and its lookup and rewrite
+// rules, without any file or lock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qw {
+
+struct SettingDef {
+  const char* key;
+  bool default_on;
+  const char* description;
+};
+
+inline constexpr const char* WATCHED_DOMAIN_1 = "claude.ai";
+inline constexpr const char* WATCHED_DOMAIN_2 = "anthropic.com";
+
+inline constexpr SettingDef SETTING_DEFS[] = {
+    {"kill_on_off", true, "Close matched apps when the proxy is turned off"},
+    {"close_while_off", true, "Keep matched apps closed while the proxy is off"},
+    {"ask_keep_closed", true, "Ask before keeping them closed (pop-up)"},
+    {"auto_enable", true, "Auto-enable the proxy when a matched app starts"},
+    {"dns_watch", true, "Auto-enable on claude.ai / anthropic.com DNS lookups"},
+    {"enforce_defaults", true, "Check BBR2 + WebRTC policy on every enable"},
+    {"banner", true, "Always-on-top warning banner"},
+    {"renew_countdown", true, "Renewal countdown in the tooltip"},
+};
+
+using SettingsList = std::vector<std::pair<std::string, bool>>;
+
+const SettingDef* find_setting_def(std::string_view key);
+SettingsList parse_settings(std::string_view text);
+// The last occurrence of key wins; otherwise the table default (off for a
+// key outside the table).
+bool lookup_setting(const SettingsList& list, std::string_view key);
+// The whole new file after saving key=value over list, or none when key is
+// not a table key.
+std::optional<std::string> render_saved_settings(SettingsList list, std::string_view key,
+                                                 bool value);
+
+}  // namespace qw

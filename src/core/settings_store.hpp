@@ -1,0 +1,18 @@
+// settings.txt in the state folder, with a per-process one-second cache.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "settings.hpp"
+
+namespace qw {
+
+std::filesystem::path settings_path();
+SettingsList load_settings();
+// Thread-safe; reads the file at most once per wall-clock second.
+bool setting_enabled(std::string_view key);
+// Ignores keys outside the table; write failures are absorbed.
+void save_setting(std::string_view key, bool value);
+
+}  // namespace qw

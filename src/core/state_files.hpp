@@ -1,0 +1,31 @@
+// Where the shared state lives and the operations on it. Best effort: no
+// operation reports an error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qw {
+
+// Folder of the running executable, "." when it cannot be determined.
+std::filesystem::path exe_dir();
+// May create %USERPROFILE%\.quillon-watch; decided afresh on every call.
+std::filesystem::path state_dir();
+std::filesystem::path proxy_state_path();
+std::filesystem::path expected_ip_path();
+std::filesystem::path exit_ip_cache_path();
+
+std::optional<std::string> read_expected_ip();
+bool proxy_marked_off();
+void write_proxy_state(bool on);
+std::optional<std::int64_t> read_renew_deadline();
+std::string tunnel_task_name();
+// Wall clock in Unix seconds; 0 before 1970.
+std::int64_t unix_now();
+
+// An environment variable as UTF-8, or none when unset or not valid Unicode.
+std::optional<std::string> read_env_var(const char* name);
+
+}  // namespace qw

@@ -1,0 +1,30 @@
+// The reading rules of the state files and the state-folder choice, as
+// functions of their inputs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+inline constexpr const char* STATE_FOLDER_NAME = ".quillon-watch";
+inline constexpr const char* PROXY_STATE_FILE = "proxy-state.txt";
+inline constexpr const char* EXPECTED_IP_FILE = "expected-exit-ip.txt";
+inline constexpr const char* EXIT_IP_CACHE_FILE = "exit-ip-cache.txt";
+inline constexpr const char* SETTINGS_FILE = "settings.txt";
+inline constexpr const char* RENEW_DEADLINE_FILE = "renew-deadline.txt";
+inline constexpr const char* DEFAULT_TUNNEL_TASK = "sing-box-tun";
+
+// The program folder when it holds expected-exit-ip.txt or USERPROFILE is
+// unusable (none or empty); otherwise USERPROFILE\.quillon-watch.
+std::filesystem::path choose_state_dir(const std::filesystem::path& exe_dir,
+                                       const std::optional<std::string>& userprofile);
+
+// "off" after trimming, ASCII case ignored.
+bool intent_text_is_off(std::string_view text);
+// The trimmed content when it is a valid IPv4 address.
+std::optional<std::string> expected_ip_from_text(std::string_view text);
+
+}  // namespace qw

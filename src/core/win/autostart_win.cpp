@@ -1,0 +1,88 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "core/autostart.hpp"
+#include "core/console.hpp"
+#include "core/text.hpp"
+#include "core/win/handles.hpp"
+
+namespace qw {
+namespace {
+
+std::wstring quoted_exe_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  while (true) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n > 0 && n < buffer.size()) return L"\"" + std::wstring(buffer.data(), n) + L"\"";
+    // Without a path there is nothing sensible to start at logon; an empty
+    // quoted value is at least harmless.
+    if (n == 0 || buffer.size() >= 32768) return L"\"\"";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+void install_autostart(const wchar_t* value_name) {
+  const std::wstring data = quoted_exe_path();
+  HKEY raw = nullptr;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
+    write_stderr("RegCreateKeyExW failed\n");
+    return;
+  }
+  win::ScopedRegKey key(raw);
+  const LSTATUS rc = ::RegSetValueExW(key.get(), value_name, 0, REG_SZ,
+                                      reinterpret_cast<const BYTE*>(data.c_str()),
+                                      static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  key.reset();
+  if (rc == ERROR_SUCCESS) {
+    write_stdout("autostart installed: " + wide_to_utf8(std::wstring_view(data)) + "\n");
+  } else {
+    write_stderr("RegSetValueExW failed: " + std::to_string(rc) + "\n");
+  }
+}
+
+void remove_autostart(const wchar_t* value_name) {
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_SET_VALUE, &raw) != ERROR_SUCCESS) {
+    write_stdout("nothing to remove (no Run key)\n");
+    return;
+  }
+  win::ScopedRegKey key(raw);
+  const LSTATUS rc = ::RegDeleteValueW(key.get(), value_name);
+  key.reset();
+  if (rc == ERROR_SUCCESS) {
+    write_stdout("autostart removed\n");
+  } else {
+    write_stdout("nothing to remove (rc=" + std::to_string(rc) + ")\n");
+  }
+}
+
+std::optional<std::string> read_autostart(const wchar_t* value_name) {
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  win::ScopedRegKey key(raw);
+  DWORD size = 0;
+  if (::RegQueryValueExW(key.get(), value_name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::vector<BYTE> bytes(size < 2 ? 2 : size);
+  DWORD got = static_cast<DWORD>(bytes.size());
+  if (::RegQueryValueExW(key.get(), value_name, nullptr, nullptr, bytes.data(), &got) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  if (got > bytes.size()) got = static_cast<DWORD>(bytes.size());
+  std::u16string units(got / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  std::string text = wide_to_utf8(std::u16string_view(units));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+}  // namespace qw

@@ -1,0 +1,120 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <mutex>
+
+#include "core/endpoints.hpp"
+#include "core/exit_ip_cache_line.hpp"
+#include "core/file_io.hpp"
+#include "core/http_reply.hpp"
+#include "core/probe.hpp"
+#include "core/state_files.hpp"
+#include "core/win/handles.hpp"
+
+namespace qw {
+namespace {
+
+void ensure_winsock() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+  });
+}
+
+struct AddrInfoList {
+  ADDRINFOW* head = nullptr;
+  ~AddrInfoList() {
+    if (head) ::FreeAddrInfoW(head);
+  }
+};
+
+// The first resolved address that accepts a connection. Overlapped sockets,
+// because only those honour SO_RCVTIMEO and SO_SNDTIMEO.
+win::ScopedSocket connect_to(const char* host) {
+  AddrInfoList list;
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  std::wstring wide_host;
+  for (const char* p = host; *p; ++p) wide_host += static_cast<wchar_t>(*p);
+  if (::GetAddrInfoW(wide_host.c_str(), L"80", &hints, &list.head) != 0) return {};
+  for (ADDRINFOW* ai = list.head; ai != nullptr; ai = ai->ai_next) {
+    win::ScopedSocket s(
+        ::WSASocketW(ai->ai_family, ai->ai_socktype, ai->ai_protocol, nullptr, 0, WSA_FLAG_OVERLAPPED));
+    if (!s) continue;
+    if (::connect(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return s;
+  }
+  return {};
+}
+
+bool set_timeouts(SOCKET s) {
+  const DWORD ms = IP_ECHO_TIMEOUT_MS;
+  const char* value = reinterpret_cast<const char*>(&ms);
+  return ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, value, sizeof(ms)) == 0 &&
+         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, value, sizeof(ms)) == 0;
+}
+
+bool send_all(SOCKET s, const std::string& request) {
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const int n = ::send(s, request.data() + sent, static_cast<int>(request.size() - sent), 0);
+    if (n == SOCKET_ERROR && ::WSAGetLastError() == WSAEINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Everything until the peer closes; none on an error, a time-out or a reply
+// over the cap.
+std::optional<std::string> receive_all(SOCKET s) {
+  std::string reply;
+  char chunk[4096];
+  while (true) {
+    const int n = ::recv(s, chunk, sizeof(chunk), 0);
+    if (n == 0) return reply;
+    if (n == SOCKET_ERROR) {
+      const int error = ::WSAGetLastError();
+      if (error == WSAEINTR) continue;
+      if (error == WSAESHUTDOWN) return reply;
+      return std::nullopt;
+    }
+    reply.append(chunk, static_cast<std::size_t>(n));
+    if (reply.size() > IP_ECHO_REPLY_CAP) return std::nullopt;
+  }
+}
+
+std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint) {
+  win::ScopedSocket s = connect_to(endpoint.host);
+  if (!s || !set_timeouts(s.get()) || !send_all(s.get(), build_echo_request(endpoint))) {
+    return std::nullopt;
+  }
+  const auto reply = receive_all(s.get());
+  s.reset();
+  if (!reply) return std::nullopt;
+  return extract_exit_ip(*reply);
+}
+
+}  // namespace
+
+std::optional<std::string> probe_exit_ip() {
+  ensure_winsock();
+  for (const IpEchoEndpoint& endpoint : IP_ECHO_ENDPOINTS) {
+    if (auto ip = ask_endpoint(endpoint)) return ip;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
+  const std::filesystem::path path = exit_ip_cache_path();
+  if (const auto text = read_text_file(path)) {
+    if (const auto hit = read_cache_line(*text, unix_now(), max_age_secs)) return hit->ip;
+  }
+  auto ip = probe_exit_ip();
+  write_file_whole(path, format_cache_line(unix_now(), ip));
+  return ip;
+}
+
+}  // namespace qw

@@ -1,0 +1,48 @@
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "core/process_list.hpp"
+#include "core/text.hpp"
+#include "core/win/handles.hpp"
+
+namespace qw {
+namespace {
+
+// Walks the process snapshot; visit returns false to stop early. False when
+// the snapshot cannot be taken.
+template <typename Visit>
+bool walk_processes(Visit visit) {
+  win::ScopedSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL ok = ::Process32FirstW(snapshot.get(), &entry); ok;
+       ok = ::Process32NextW(snapshot.get(), &entry)) {
+    std::size_t len = 0;
+    while (len < MAX_PATH && entry.szExeFile[len] != L'\0') ++len;
+    if (!visit(wide_to_utf8(std::wstring_view(entry.szExeFile, len)), entry.th32ProcessID)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> find_pids_by_image(std::string_view image) {
+  std::vector<std::uint32_t> pids;
+  walk_processes([&](const std::string& name, DWORD pid) {
+    if (iequals_ascii(name, image)) pids.push_back(pid);
+    return true;
+  });
+  return pids;
+}
+
+bool any_process_with_image(std::string_view image) {
+  bool found = false;
+  walk_processes([&](const std::string& name, DWORD) {
+    found = iequals_ascii(name, image);
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace qw

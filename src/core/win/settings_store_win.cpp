@@ -1,0 +1,57 @@
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include "core/file_io.hpp"
+#include "core/settings_store.hpp"
+#include "core/state_files.hpp"
+#include "core/state_rules.hpp"
+
+namespace qw {
+namespace {
+
+constexpr std::int64_t STALE = std::numeric_limits<std::int64_t>::min();
+
+// Shared by every thread of the process; the lock guards both fields and a
+// reload happens inside it.
+struct SettingsCache {
+  std::mutex lock;
+  SettingsList list;
+  std::int64_t loaded_at = STALE;
+};
+
+SettingsCache& cache() {
+  static SettingsCache instance;
+  return instance;
+}
+
+}  // namespace
+
+std::filesystem::path settings_path() { return state_dir() / SETTINGS_FILE; }
+
+SettingsList load_settings() {
+  const auto text = read_text_file(settings_path());
+  return parse_settings(text ? *text : std::string());
+}
+
+bool setting_enabled(std::string_view key) {
+  SettingsCache& c = cache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const std::int64_t now = unix_now();
+  if (c.loaded_at != now) {
+    c.list = load_settings();
+    c.loaded_at = now;
+  }
+  return lookup_setting(c.list, key);
+}
+
+void save_setting(std::string_view key, bool value) {
+  const auto text = render_saved_settings(load_settings(), key, value);
+  if (!text) return;
+  write_file_whole(settings_path(), *text);
+  SettingsCache& c = cache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.loaded_at = STALE;
+}
+
+}  // namespace qw

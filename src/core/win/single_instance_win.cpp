@@ -1,0 +1,16 @@
+#include <windows.h>
+
+#include "core/single_instance.hpp"
+
+namespace qw {
+
+bool acquire_single_instance(const wchar_t* mutex_name) {
+  // Deliberately never closed: holding the name for the process lifetime is
+  // the whole point.
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name);
+  const DWORD error = ::GetLastError();
+  (void)mutex;
+  return error != ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace qw
