@@ -10,14 +10,14 @@
 namespace qw {
 namespace {
 
+// The running executable's full path in double quotes, or empty when the
+// system cannot tell it.
 std::wstring quoted_exe_path() {
   std::vector<wchar_t> buffer(MAX_PATH);
   while (true) {
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n > 0 && n < buffer.size()) return L"\"" + std::wstring(buffer.data(), n) + L"\"";
-    // Without a path there is nothing sensible to start at logon; an empty
-    // quoted value is at least harmless.
-    if (n == 0 || buffer.size() >= 32768) return L"\"\"";
+    if (n == 0 || buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -26,6 +26,11 @@ std::wstring quoted_exe_path() {
 
 void install_autostart(const wchar_t* value_name) {
   const std::wstring data = quoted_exe_path();
+  // A value that starts nothing would only hide the failure at the next logon.
+  if (data.empty()) {
+    write_stderr("autostart not installed: the program path is unknown\n");
+    return;
+  }
   HKEY raw = nullptr;
   if (::RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
