@@ -1,0 +1,45 @@
+// What the banner looks like: colours by state, fonts and text rectangles.
+#pragma once
+
+#include <cstdint>
+
+namespace qw {
+
+// Colours as Windows COLORREF values (0x00BBGGRR).
+struct BannerColours {
+  std::uint32_t background;
+  std::uint32_t text;
+};
+
+// Red for Leak, amber for Warning, grey for every other byte.
+BannerColours banner_colours(std::uint8_t state);
+
+struct BannerRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+struct BannerLayout {
+  BannerRect title;
+  BannerRect detail;
+};
+
+// Title over detail within a client area of width x height.
+BannerLayout banner_layout(int width, int height);
+
+struct BannerFont {
+  int height;
+  int weight;
+};
+
+inline constexpr const wchar_t* BANNER_FONT_FACE = L"Segoe UI";
+inline constexpr BannerFont TITLE_FONT{30, 700};   // FW_BOLD
+inline constexpr BannerFont DETAIL_FONT{19, 400};  // FW_NORMAL
+
+// DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS:
+// one centred line, "&" printed as itself, an ellipsis when too long.
+inline constexpr unsigned BANNER_TEXT_FLAGS = 0x8825;
+
+}  // namespace qw

@@ -1,0 +1,24 @@
+// Every title and detail the banner can show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+struct BannerText {
+  std::string title;
+  std::string detail;
+};
+
+bool operator==(const BannerText& a, const BannerText& b);
+
+BannerText no_connectivity_text(bool tunnel_running);
+BannerText proxy_off_text(std::string_view ip, std::string_view expected);
+BannerText tunnel_bypassed_text(std::string_view ip, std::string_view expected,
+                                bool tunnel_running);
+BannerText test_banner_text();
+// path: where the expected IP was looked for, as a Windows path.
+BannerText config_error_text(std::string_view path);
+
+}  // namespace qw

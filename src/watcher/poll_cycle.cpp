@@ -1,0 +1,38 @@
+#include "watcher/poll_cycle.hpp"
+
+#include "watcher/watcher_constants.hpp"
+
+namespace qw {
+
+Classification classify_cycle(const std::optional<std::string>& ip, std::string_view expected,
+                              std::uint32_t& failures,
+                              const std::function<bool()>& proxy_marked_off,
+                              const std::function<bool()>& tunnel_running) {
+  if (!ip) {
+    ++failures;
+    if (failures < FAILURES_BEFORE_WARNING) return {BannerState::Hidden, std::nullopt};
+    return {BannerState::Warning, no_connectivity_text(tunnel_running())};
+  }
+  failures = 0;
+  if (*ip == expected) return {BannerState::Hidden, std::nullopt};
+  if (proxy_marked_off()) return {BannerState::Warning, proxy_off_text(*ip, expected)};
+  return {BannerState::Leak, tunnel_bypassed_text(*ip, expected, tunnel_running())};
+}
+
+PollLoopState start_poll_loop(WatcherShared& shared) {
+  return PollLoopState{expected_ip_of(shared), 0};
+}
+
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env) {
+  const std::optional<std::string> ip = env.lookup_exit_ip();
+  Classification result =
+      classify_cycle(ip, loop.expected, loop.failures, env.proxy_marked_off, env.tunnel_running);
+  // Switched off, the banner stays hidden but its texts keep following the
+  // network, so switching it back on shows the current story.
+  if (!env.banner_enabled()) result.state = BannerState::Hidden;
+  if (result.text) set_banner_text(shared, std::move(*result.text));
+  set_banner_state(shared, result.state);
+  env.post_state(static_cast<std::uint8_t>(result.state));
+}
+
+}  // namespace qw

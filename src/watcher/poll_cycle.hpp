@@ -1,0 +1,52 @@
+// One cycle of the poll loop: classify the exit IP, update the shared record
+// and report the state to the window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "watcher/banner_state.hpp"
+#include "watcher/banner_texts.hpp"
+#include "watcher/watcher_shared.hpp"
+
+namespace qw {
+
+struct Classification {
+  BannerState state = BannerState::Hidden;
+  std::optional<BannerText> text;  // none: the texts stay as they are
+};
+
+// ip: this cycle's lookup (none: no connectivity). failures is the loop's
+// consecutive-failure counter, updated here. proxy_marked_off and
+// tunnel_running are asked only when the rule needs them.
+Classification classify_cycle(const std::optional<std::string>& ip, std::string_view expected,
+                              std::uint32_t& failures,
+                              const std::function<bool()>& proxy_marked_off,
+                              const std::function<bool()>& tunnel_running);
+
+// What a cycle reads and where it reports; the real loop binds the core
+// library and PostMessageW, tests bind fakes.
+struct PollEnvironment {
+  std::function<std::optional<std::string>()> lookup_exit_ip;
+  std::function<bool()> proxy_marked_off;
+  std::function<bool()> tunnel_running;
+  std::function<bool()> banner_enabled;
+  std::function<void(std::uint8_t state)> post_state;
+};
+
+// Loop-local state: the expected IP copied once at the start, and the
+// failure counter.
+struct PollLoopState {
+  std::string expected;
+  std::uint32_t failures = 0;
+};
+
+PollLoopState start_poll_loop(WatcherShared& shared);
+// Texts first, then the state byte, then the post, so that the window never
+// paints a state newer than its texts.
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env);
+
+}  // namespace qw

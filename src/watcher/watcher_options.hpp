@@ -1,0 +1,48 @@
+// The watcher's command line: which mode runs, where the expected IP comes
+// from, and the report of the one-shot check.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "watcher/banner_texts.hpp"
+
+namespace qw {
+
+// Decided in this order; every argument, the program name included, is
+// matched whole and case-sensitively.
+enum class WatcherMode { Install, Uninstall, CheckOnce, TestBanner, Run };
+
+WatcherMode choose_mode(const std::vector<std::string>& args);
+
+struct ExpectedIpOutcome {
+  std::string expected;                      // empty: no expected IP
+  std::string stderr_text;                   // the "--ip" fallback notice, or empty
+  std::optional<BannerText> config_error;    // set when nothing usable was found
+};
+
+// The first "--ip" decides when the next argument is a valid address;
+// otherwise the file does. read_file gives the file's text (none when
+// unreadable) and path_text its Windows path; both are asked only when the
+// file is needed.
+ExpectedIpOutcome resolve_expected_ip(const std::vector<std::string>& args,
+                                      const std::function<std::optional<std::string>()>& read_file,
+                                      const std::function<std::string()>& path_text);
+
+// The first line, printed before the probe.
+std::string check_once_expected_line(std::string_view expected);
+
+struct CheckOnceVerdict {
+  std::string text;  // the remaining lines, each ending in LF
+  int exit_code;     // 0 OK, 1 leak, 2 offline, 3 no expected IP
+};
+
+// Connectivity is judged before configuration.
+CheckOnceVerdict check_once_verdict(std::string_view expected,
+                                    const std::optional<std::string>& exit_ip,
+                                    std::string_view first_host);
+
+}  // namespace qw

@@ -1,0 +1,35 @@
+#include "watcher/watcher_shared.hpp"
+
+#include <utility>
+
+namespace qw {
+
+void set_expected_ip(WatcherShared& shared, std::string ip) {
+  std::lock_guard<std::mutex> guard(shared.expected_ip_lock);
+  shared.expected_ip = std::move(ip);
+}
+
+std::string expected_ip_of(WatcherShared& shared) {
+  std::lock_guard<std::mutex> guard(shared.expected_ip_lock);
+  return shared.expected_ip;
+}
+
+void set_banner_text(WatcherShared& shared, BannerText text) {
+  std::lock_guard<std::mutex> guard(shared.banner_text_lock);
+  shared.banner_text = std::move(text);
+}
+
+BannerText banner_text_of(WatcherShared& shared) {
+  std::lock_guard<std::mutex> guard(shared.banner_text_lock);
+  return shared.banner_text;
+}
+
+void set_banner_state(WatcherShared& shared, BannerState state) {
+  shared.banner_state.store(static_cast<std::uint8_t>(state), std::memory_order_release);
+}
+
+std::uint8_t banner_state_of(const WatcherShared& shared) {
+  return shared.banner_state.load(std::memory_order_acquire);
+}
+
+}  // namespace qw

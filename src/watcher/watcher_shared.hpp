@@ -1,0 +1,47 @@
+// The watcher's process record, shared by the entry, the poll loop and the
+// window procedure.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "watcher/banner_state.hpp"
+#include "watcher/banner_texts.hpp"
+
+namespace qw {
+
+struct WatcherShared {
+  // Written by the entry once, before the window and the poll thread exist.
+  // Read by check_once and by the poll loop once at its start. Empty: none.
+  std::mutex expected_ip_lock;
+  std::string expected_ip;
+
+  // Written by the entry (configuration error, test banner) and the poll
+  // loop; read by the painter. Title and detail change together.
+  std::mutex banner_text_lock;
+  BannerText banner_text;
+
+  // Written by the entry and the poll loop (before each WM_APP_STATE post);
+  // read by the painter and the window procedure.
+  std::atomic<std::uint8_t> banner_state{0};
+
+  // Window thread only: written and read by the window procedure.
+  std::int64_t snooze_until = 0;
+
+  // Written by the entry before the window exists; read by the window
+  // procedure.
+  std::int64_t start_quiet_until = 0;
+};
+
+void set_expected_ip(WatcherShared& shared, std::string ip);
+std::string expected_ip_of(WatcherShared& shared);
+
+void set_banner_text(WatcherShared& shared, BannerText text);
+BannerText banner_text_of(WatcherShared& shared);
+
+void set_banner_state(WatcherShared& shared, BannerState state);
+std::uint8_t banner_state_of(const WatcherShared& shared);
+
+}  // namespace qw

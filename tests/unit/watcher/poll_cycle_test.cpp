@@ -1,0 +1,150 @@
+#include "watcher/poll_cycle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+using qw::BannerState;
+
+constexpr const char* EXPECTED = "203.0.113.7";
+constexpr const char* RAW = "198.51.100.4";
+
+// A scripted world: lookups come from a queue, the rest are flags, and every
+// question asked and every post is recorded.
+struct FakeWorld {
+  std::deque<std::optional<std::string>> lookups;
+  bool proxy_off = false;
+  bool tunnel = false;
+  bool banner = true;
+  int proxy_asked = 0;
+  int tunnel_asked = 0;
+  std::vector<std::uint8_t> posted;
+  std::vector<std::uint8_t> stored_at_post;
+  qw::WatcherShared* shared = nullptr;
+
+  qw::PollEnvironment env() {
+    return {
+        [this] {
+          auto ip = lookups.front();
+          lookups.pop_front();
+          return ip;
+        },
+        [this] { return ++proxy_asked, proxy_off; },
+        [this] { return ++tunnel_asked, tunnel; },
+        [this] { return banner; },
+        [this](std::uint8_t state) {
+          posted.push_back(state);
+          stored_at_post.push_back(qw::banner_state_of(*shared));
+        },
+    };
+  }
+};
+
+struct Loop {
+  qw::WatcherShared shared;
+  FakeWorld world;
+  qw::PollLoopState state;
+
+  Loop() {
+    qw::set_expected_ip(shared, EXPECTED);
+    world.shared = &shared;
+    state = qw::start_poll_loop(shared);
+  }
+  void run(std::vector<std::optional<std::string>> lookups) {
+    for (auto& ip : lookups) world.lookups.push_back(std::move(ip));
+    const auto env = world.env();
+    while (!world.lookups.empty()) qw::run_poll_cycle(state, shared, env);
+  }
+};
+
+const std::optional<std::string> NONE;
+
+struct SequenceCase {
+  const char* name;
+  std::vector<std::optional<std::string>> lookups;
+  std::vector<std::uint8_t> states;
+};
+
+TEST(PollCycle, StatesOverSequencesOfLookups) {
+  const SequenceCase cases[] = {
+      {"healthy", {EXPECTED, EXPECTED}, {0, 0}},
+      {"one failure is noise", {EXPECTED, NONE, EXPECTED, NONE, EXPECTED}, {0, 0, 0, 0, 0}},
+      {"two failures in a row warn", {NONE, NONE}, {0, 2}},
+      {"the counter keeps growing", {NONE, NONE, NONE, NONE}, {0, 2, 2, 2}},
+      {"an address resets the counter", {NONE, NONE, EXPECTED, NONE}, {0, 2, 0, 0}},
+      {"a wrong address resets it too", {NONE, RAW, NONE}, {0, 1, 0}},
+      {"a wrong address is red at once", {RAW}, {1}},
+      {"no normalisation", {"203.0.113.007"}, {1}},
+  };
+  for (const auto& c : cases) {
+    Loop loop;
+    loop.run(c.lookups);
+    EXPECT_EQ(loop.world.posted, c.states) << c.name;
+    EXPECT_EQ(loop.world.stored_at_post, c.states) << c.name << ": state stored before post";
+  }
+}
+
+TEST(PollCycle, NoConnectivityNamesTheTunnelProcess) {
+  for (const bool tunnel : {true, false}) {
+    Loop loop;
+    loop.world.tunnel = tunnel;
+    loop.run({NONE, NONE});
+    EXPECT_EQ(qw::banner_text_of(loop.shared), qw::no_connectivity_text(tunnel));
+    EXPECT_EQ(loop.world.tunnel_asked, 1) << "not asked on the first, silent failure";
+    EXPECT_EQ(loop.world.proxy_asked, 0);
+  }
+}
+
+TEST(PollCycle, WrongAddressWhileProxyOffIsAmberWithoutProcessCheck) {
+  Loop loop;
+  loop.world.proxy_off = true;
+  loop.run({RAW});
+  EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{2});
+  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::proxy_off_text(RAW, EXPECTED));
+  EXPECT_EQ(loop.world.tunnel_asked, 0);
+}
+
+TEST(PollCycle, WrongAddressWithProxyOnIsRedAndNamesTheTunnelProcess) {
+  for (const bool tunnel : {true, false}) {
+    Loop loop;
+    loop.world.tunnel = tunnel;
+    loop.run({RAW});
+    EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{1});
+    EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, EXPECTED, tunnel));
+  }
+}
+
+TEST(PollCycle, HealthyCycleAsksNothingElse) {
+  Loop loop;
+  loop.run({EXPECTED});
+  EXPECT_EQ(loop.world.proxy_asked, 0);
+  EXPECT_EQ(loop.world.tunnel_asked, 0);
+}
+
+TEST(PollCycle, HiddenCyclesLeaveTheTextsAsTheyWere) {
+  Loop loop;
+  loop.run({RAW, EXPECTED, NONE});
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{1, 0, 0}));
+  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, EXPECTED, false));
+}
+
+TEST(PollCycle, BannerSettingOffPostsHiddenButKeepsTextsCurrent) {
+  Loop loop;
+  loop.world.banner = false;
+  loop.run({RAW, NONE, NONE});
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_EQ(qw::banner_state_of(loop.shared), 0);
+  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::no_connectivity_text(false));
+}
+
+TEST(PollCycle, UsesTheExpectedIpCopiedAtStart) {
+  Loop loop;
+  qw::set_expected_ip(loop.shared, RAW);
+  loop.run({EXPECTED});
+  EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{0});
+}
+
+}  // namespace
