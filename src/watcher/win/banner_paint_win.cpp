@@ -1,0 +1,63 @@
+#include "watcher/win/banner_paint_win.hpp"
+
+#include <string>
+
+#include "core/text.hpp"
+#include "core/win/handles.hpp"
+#include "watcher/banner_look.hpp"
+
+namespace qw::win {
+namespace {
+
+static_assert(BANNER_TEXT_FLAGS ==
+              (DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS));
+static_assert(TITLE_FONT.weight == FW_BOLD && DETAIL_FONT.weight == FW_NORMAL);
+
+HFONT make_font(const BannerFont& font) {
+  return ::CreateFontW(font.height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, BANNER_FONT_FACE);
+}
+
+RECT to_rect(const BannerRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+void draw_line(HDC dc, const std::wstring& text, const BannerRect& where) {
+  RECT rect = to_rect(where);
+  ::DrawTextW(dc, text.c_str(), -1, &rect, BANNER_TEXT_FLAGS);
+}
+
+}  // namespace
+
+void paint_banner(HWND window, WatcherShared& shared) {
+  ScopedPaint paint(window);
+  const HDC dc = paint.dc();
+  RECT client{};
+  ::GetClientRect(window, &client);
+
+  const BannerColours colours = banner_colours(banner_state_of(shared));
+  {
+    ScopedBrush background(::CreateSolidBrush(colours.background));
+    ::FillRect(dc, &client, background.get());
+  }
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, colours.text);
+
+  // Copied under the lock, converted outside it: the poll loop never waits
+  // on drawing.
+  const BannerText text = banner_text_of(shared);
+  const std::wstring title = utf8_to_wide(text.title);
+  const std::wstring detail = utf8_to_wide(text.detail);
+  const BannerLayout layout = banner_layout(client.right - client.left, client.bottom - client.top);
+
+  // Declared before the selection guard, so the previous font is back in the
+  // DC before either font is deleted.
+  ScopedFont title_font(make_font(TITLE_FONT));
+  ScopedFont detail_font;
+  ScopedSelectObject keep_previous(dc, title_font.get());
+  draw_line(dc, title, layout.title);
+  detail_font.reset(make_font(DETAIL_FONT));
+  ::SelectObject(dc, detail_font.get());
+  draw_line(dc, detail, layout.detail);
+}
+
+}  // namespace qw::win

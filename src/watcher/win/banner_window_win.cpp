@@ -1,0 +1,125 @@
+#include "watcher/win/banner_window_win.hpp"
+
+#include "core/settings_store.hpp"
+#include "core/state_files.hpp"
+#include "watcher/banner_visibility.hpp"
+#include "watcher/watcher_constants.hpp"
+#include "watcher/win/banner_paint_win.hpp"
+
+namespace qw::win {
+namespace {
+
+static_assert(WM_APP_STATE == WM_APP + 1);
+
+WatcherShared* shared_of(HWND window) {
+  return reinterpret_cast<WatcherShared*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void raise_topmost(HWND window) {
+  ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+LRESULT on_nccreate(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT on_timer(HWND window, WPARAM timer_id) {
+  if (timer_id != TOPMOST_TIMER_ID) return 0;
+  switch (timer_action(::IsWindowVisible(window) != FALSE, setting_enabled("banner"))) {
+    case TimerAction::RaiseTopmost:
+      raise_topmost(window);
+      break;
+    case TimerAction::Hide:
+      ::ShowWindow(window, SW_HIDE);
+      break;
+    case TimerAction::Nothing:
+      break;
+  }
+  return 0;
+}
+
+LRESULT on_left_click(HWND window, WatcherShared& shared) {
+  shared.snooze_until = snooze_deadline(unix_now());
+  ::ShowWindow(window, SW_HIDE);
+  return 0;
+}
+
+LRESULT on_app_state(HWND window, WatcherShared& shared, WPARAM state) {
+  if (banner_should_show(unix_now(), shared.snooze_until, shared.start_quiet_until, state)) {
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    raise_topmost(window);
+  } else {
+    ::ShowWindow(window, SW_HIDE);
+  }
+  ::InvalidateRect(window, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT on_quit() {
+  ::PostQuitMessage(0);
+  return 0;
+}
+
+LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) return on_nccreate(window, message, wparam, lparam);
+  WatcherShared* shared = shared_of(window);
+  if (shared == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  switch (message) {
+    case WM_PAINT:
+      paint_banner(window, *shared);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers the whole client area
+    case WM_TIMER:
+      return on_timer(window, wparam);
+    case WM_LBUTTONUP:
+      return on_left_click(window, *shared);
+    case WM_RBUTTONUP:
+    case WM_DESTROY:
+      return on_quit();
+    case WM_APP_STATE:
+      return on_app_state(window, *shared, wparam);
+    default:
+      return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK banner_window_proc(HWND window, UINT message, WPARAM wparam,
+                                    LPARAM lparam) noexcept {
+  try {
+    return dispatch(window, message, wparam, lparam);
+  } catch (...) {
+    // Out of memory while painting: the next paint tries again.
+    return 0;
+  }
+}
+
+}  // namespace
+
+bool register_banner_class(HINSTANCE instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = banner_window_proc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = WATCHER_WINDOW_CLASS;
+  return ::RegisterClassExW(&wc) != 0;
+}
+
+HWND create_banner_window(HINSTANCE instance, WatcherShared& shared) {
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  return ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                           WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, WS_POPUP, 0, 0, width,
+                           BANNER_HEIGHT, nullptr, nullptr, instance, &shared);
+}
+
+void show_banner(HWND window) {
+  ::ShowWindow(window, SW_SHOWNOACTIVATE);
+  raise_topmost(window);
+  ::InvalidateRect(window, nullptr, TRUE);
+}
+
+}  // namespace qw::win
