@@ -1,0 +1,58 @@
+#include "tray/exit_ip_check.hpp"
+
+#include "tray/tray_constants.hpp"
+
+namespace qw {
+
+bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now) {
+  // A start time ahead of the clock (the clock stepped back) still counts
+  // as inside the window, as the plain difference says.
+  return turning_on && now - turning_on_since < TURNING_ON_WINDOW_SECS;
+}
+
+bool turning_on_window_open(const TrayState& state, std::int64_t now) {
+  return turning_on_window_open(state.turning_on.load(), state.turning_on_since.load(), now);
+}
+
+std::uint64_t checker_max_age_secs(bool window_open) {
+  return window_open ? 0 : CACHE_MAX_AGE_SECS;
+}
+
+unsigned checker_wait_ms(bool window_open) {
+  return window_open ? CHECKER_FAST_WAIT_MS : CHECKER_WAIT_MS;
+}
+
+unsigned kicker_delay_ms(bool window_open) { return window_open ? KICK_FAST_DELAY_MS : KICK_DELAY_MS; }
+
+CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
+                            std::uint8_t sing_box_state) {
+  CheckOutcome outcome;
+  if (!result) {
+    outcome = {DisplayState::Unverified, NO_CONNECTIVITY_TEXT};
+  } else {
+    const bool pinned_match = !expected.empty() && *result == expected;
+    outcome = {pinned_match ? DisplayState::On : DisplayState::Off, *result};
+  }
+  if (sing_box_state == SING_BOX_NOT_RUNNING) outcome.state = DisplayState::Off;
+  return outcome;
+}
+
+unsigned run_checker_cycle(TrayState& state, const CheckerSeams& seams) {
+  const std::string expected = state.pinned_exit_ip.get();
+  const bool fast = turning_on_window_open(state, seams.now());
+  // Taken before the answer is fetched: an OFF request under way at any
+  // point of the wait makes the answer too old to write "on" from.
+  const OffSnapshot off_at_start = off_snapshot(state.off_request);
+  const std::optional<std::string> result = seams.lookup(checker_max_age_secs(fast));
+  const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
+  state.display_state.store(outcome.state);
+  state.last_exit_ip.set(outcome.ip_text);
+  if (outcome.state == DisplayState::On) {
+    write_on_unless_off_requested(state.off_request, off_at_start, seams.write_on);
+    state.turning_on.store(false);
+  }
+  seams.post_refresh();
+  return checker_wait_ms(turning_on_window_open(state, seams.now()));
+}
+
+}  // namespace qw

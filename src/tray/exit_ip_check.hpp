@@ -1,0 +1,45 @@
+// The exit-IP checker's rules: its rhythm, its classification and one cycle
+// behind injected seams, so the whole cycle runs natively in tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tray/display_state.hpp"
+#include "tray/tray_state.hpp"
+
+namespace qw {
+
+// An ON request is waiting and is less than 60 s old.
+bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now);
+bool turning_on_window_open(const TrayState& state, std::int64_t now);
+
+std::uint64_t checker_max_age_secs(bool window_open);
+unsigned checker_wait_ms(bool window_open);
+unsigned kicker_delay_ms(bool window_open);
+
+struct CheckOutcome {
+  DisplayState state;
+  std::string ip_text;  // the exit IP, or "<no connectivity>"
+};
+
+// result: the exit IP, or none when no endpoint answered. A sing-box seen
+// not running forces Off; one not yet observed does not.
+CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
+                            std::uint8_t sing_box_state);
+
+struct CheckerSeams {
+  std::function<std::int64_t()> now;                                 // unix_now
+  std::function<std::optional<std::string>(std::uint64_t)> lookup;  // cached_exit_ip
+  std::function<void()> write_on;                                    // write_proxy_state(true)
+  std::function<void()> post_refresh;                                // WM_TRAY_REFRESH
+};
+
+// One cycle (read, classify, record, refresh); returns how long to wait on
+// the checker's wake before the next one.
+unsigned run_checker_cycle(TrayState& state, const CheckerSeams& seams);
+
+}  // namespace qw

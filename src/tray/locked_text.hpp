@@ -1,0 +1,25 @@
+// A text field of a shared record, guarded by its own lock.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace qw {
+
+class LockedText {
+ public:
+  std::string get() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+  }
+  void set(std::string text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_ = std::move(text);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::string text_;
+};
+
+}  // namespace qw

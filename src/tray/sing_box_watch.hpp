@@ -1,0 +1,30 @@
+// The sing-box watcher's transition table: what one observation of
+// sing-box.exe changes, given what was seen before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qw {
+
+enum class WatchNext : std::uint8_t {
+  WaitOnProcesses,  // wait for any of the found processes to end
+  Sleep,            // sleep the short poll interval
+};
+
+struct WatchStep {
+  std::uint8_t new_state;  // the sing_box_state to store
+  bool changed;            // store new_state
+  bool delete_cache;       // the exit-IP cache no longer describes this tunnel
+  bool announce_down;      // log DOWN, display Off, refresh, wake the checker
+  bool announce_started;   // log the start, start the re-check kicker
+  WatchNext next;
+};
+
+WatchStep decide_watch_step(std::uint8_t prev, bool running);
+
+// A wait on the found processes is possible only when every one could be
+// opened and they fit one wait.
+bool can_wait_on_processes(std::size_t opened, std::size_t found);
+
+}  // namespace qw

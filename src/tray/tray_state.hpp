@@ -1,0 +1,66 @@
+// TrayState: the one process-wide record that the tray's window thread and
+// its workers share. Every field is atomic or guarded by its own lock; no
+// code holds one of these locks while taking another. The Windows-typed
+// fields (notification data, icons, the checker's wake event, the
+// "TaskbarCreated" id) live beside it in win/tray_shell_objects.hpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "tray/display_state.hpp"
+#include "tray/locked_text.hpp"
+#include "tray/off_request.hpp"
+
+namespace qw {
+
+struct TrayState {
+  // Written by: the exit-IP checker after every cycle; the sing-box watcher
+  // (Off when sing-box.exe disappears); the guard's re-check.
+  // Read by: icon and tooltip, menu and toggle, guard.
+  std::atomic<DisplayState> display_state{DisplayState::Unverified};
+
+  // SING_BOX_NOT_RUNNING / _RUNNING / _NOT_OBSERVED.
+  // Written by: the sing-box watcher only.
+  // Read by: the exit-IP checker, icon and tooltip, guard.
+  std::atomic<std::uint8_t> sing_box_state{SING_BOX_NOT_OBSERVED};
+
+  // Last probed exit IP, or "<no connectivity>".
+  // Written by: the exit-IP checker. Read by: icon and tooltip.
+  LockedText last_exit_ip;
+
+  // The pinned exit IP as read once at start-up (empty when none).
+  // Written by: start-up only, before any thread starts.
+  // Read by: the exit-IP checker, "--state-once", guard, auto-enable, tuning.
+  LockedText pinned_exit_ip;
+
+  // An ON request waits for verification.
+  // Written by: the toggle (true for ON, false for OFF); the exit-IP checker
+  // (false once On is verified). Read by: icon and tooltip, checker, kicker.
+  std::atomic<bool> turning_on{false};
+  // Unix second of the ON request; the window is open while
+  // now - turning_on_since < 60. Written by: the toggle when turning ON.
+  // Read by: icon and tooltip, checker, kicker.
+  std::atomic<std::int64_t> turning_on_since{0};
+
+  // At most one toggle, tuning run or auto-enable at a time. Whoever
+  // exchanges it from false to true owns it and stores false when done.
+  std::atomic<bool> action_busy{false};
+
+  // OFF requests in flight, so the checker does not write "on" over them.
+  // Written by: the toggle (begin on the window thread before "off" is
+  // written, end at its worker's finish). Read by: the exit-IP checker.
+  OffRequestGate off_request;
+
+  // The notification-area icon is believed present.
+  // Written and read by: the window thread only (icon refresh, re-add).
+  bool icon_added = false;
+  // Display state last pushed to the shell; 255 means never.
+  // Written and read by: the window thread only (icon refresh).
+  std::uint8_t last_shown_state = 255;
+
+  // The guard's fields (keep-closed choice, latches, re-check and tuning
+  // prompt times) join here with the guard.
+};
+
+}  // namespace qw

@@ -1,0 +1,48 @@
+// The tray controller's command line: which job a start performs, and the
+// output of "--state-once".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+enum class TrayCommand {
+  Install,    // autostart value QuillonTray
+  Uninstall,  // remove it
+  StateOnce,  // one direct probe, after the single-instance check
+  Tray,       // the tray itself, after the single-instance check
+};
+
+struct SwitchDef {
+  const char* text;
+  TrayCommand command;
+};
+
+// The switches that run before the single-instance check, in the order that
+// decides between them. The doctor, "--kill-list" and "--kill-now" join
+// this table, in that order after these two, with their jobs.
+inline constexpr SwitchDef ONE_SHOT_SWITCHES[] = {
+    {"--install", TrayCommand::Install},
+    {"--uninstall", TrayCommand::Uninstall},
+};
+inline constexpr const char* STATE_ONCE_SWITCH = "--state-once";
+
+// The first table switch that equals any argument (the program path
+// included, case-sensitive), whatever its position; otherwise StateOnce when
+// "--state-once" is given; otherwise Tray.
+TrayCommand choose_tray_command(const std::vector<std::string>& args);
+
+std::string state_once_expected_line(std::string_view pinned);
+
+struct StateOnceReport {
+  std::string text;
+  int exit_code;
+};
+// The lines after the probe: UNKNOWN (exit 2) without an answer, else the
+// exit IP and ON or OFF (exit 0).
+StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed);
+
+}  // namespace qw

@@ -1,0 +1,190 @@
+#include "tray/exit_ip_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace qw {
+namespace {
+
+constexpr std::int64_t NOW = 1'800'000'000;
+
+TEST(ExitIpCheck, Classification) {
+  const auto none = std::optional<std::string>();
+  const auto pinned = std::optional<std::string>("203.0.113.7");
+  const auto raw = std::optional<std::string>("198.51.100.4");
+  struct Row {
+    const char* name;
+    const char* expected;
+    std::optional<std::string> result;
+    std::uint8_t sing_box;
+    DisplayState state;
+    const char* ip_text;
+  } rows[] = {
+      {"verified", "203.0.113.7", pinned, SING_BOX_RUNNING, DisplayState::On, "203.0.113.7"},
+      {"not yet observed does not force Off", "203.0.113.7", pinned, SING_BOX_NOT_OBSERVED,
+       DisplayState::On, "203.0.113.7"},
+      {"raw exit", "203.0.113.7", raw, SING_BOX_RUNNING, DisplayState::Off, "198.51.100.4"},
+      {"no connectivity", "203.0.113.7", none, SING_BOX_RUNNING, DisplayState::Unverified,
+       "<no connectivity>"},
+      {"pinned IP but sing-box not running", "203.0.113.7", pinned, SING_BOX_NOT_RUNNING,
+       DisplayState::Off, "203.0.113.7"},
+      {"no connectivity and sing-box not running", "203.0.113.7", none, SING_BOX_NOT_RUNNING,
+       DisplayState::Off, "<no connectivity>"},
+      {"nothing pinned is never On", "", pinned, SING_BOX_RUNNING, DisplayState::Off, "203.0.113.7"},
+      {"byte comparison", "203.0.113.7", std::optional<std::string>("203.000.113.7"),
+       SING_BOX_RUNNING, DisplayState::Off, "203.000.113.7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CheckOutcome got = classify_check(row.expected, row.result, row.sing_box);
+    EXPECT_EQ(got.state, row.state);
+    EXPECT_EQ(got.ip_text, row.ip_text);
+  }
+}
+
+TEST(ExitIpCheck, FastRhythmAndCacheBypassOnlyInsideTheTurningOnWindow) {
+  EXPECT_TRUE(turning_on_window_open(true, NOW, NOW));
+  EXPECT_TRUE(turning_on_window_open(true, NOW - 59, NOW));
+  EXPECT_FALSE(turning_on_window_open(true, NOW - 60, NOW));
+  EXPECT_FALSE(turning_on_window_open(false, NOW, NOW));
+  EXPECT_EQ(checker_max_age_secs(true), 0u);
+  EXPECT_EQ(checker_max_age_secs(false), 25u);
+  EXPECT_EQ(checker_wait_ms(true), 1000u);
+  EXPECT_EQ(checker_wait_ms(false), 10000u);
+  EXPECT_EQ(kicker_delay_ms(true), 700u);
+  EXPECT_EQ(kicker_delay_ms(false), 2000u);
+}
+
+// A checker cycle against recording seams.
+struct FakeWorld {
+  TrayState state;
+  std::optional<std::string> answer;
+  std::vector<std::uint64_t> asked_ages;
+  int on_writes = 0;
+  int refreshes = 0;
+  std::function<void()> during_lookup = [] {};
+
+  CheckerSeams seams() {
+    return {
+        [] { return NOW; },
+        [this](std::uint64_t age) {
+          asked_ages.push_back(age);
+          during_lookup();
+          return answer;
+        },
+        [this] { ++on_writes; },
+        [this] { ++refreshes; },
+    };
+  }
+};
+
+TEST(CheckerCycle, VerifiedCycleWritesOnAndEndsTheFastRhythm) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SING_BOX_RUNNING;
+  w.state.turning_on = true;
+  w.state.turning_on_since = NOW - 3;
+  w.answer = "203.0.113.7";
+  const unsigned wait = run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.asked_ages, (std::vector<std::uint64_t>{0}));  // cache bypassed while turning on
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::On);
+  EXPECT_EQ(w.state.last_exit_ip.get(), "203.0.113.7");
+  EXPECT_EQ(w.on_writes, 1);
+  EXPECT_FALSE(w.state.turning_on.load());
+  EXPECT_EQ(w.refreshes, 1);
+  EXPECT_EQ(wait, 10000u);
+}
+
+TEST(CheckerCycle, UnverifiedOrOffCyclesWriteNothingAndKeepRhythm) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.turning_on = true;
+  w.state.turning_on_since = NOW - 10;
+  w.answer = std::nullopt;
+  EXPECT_EQ(run_checker_cycle(w.state, w.seams()), 1000u);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::Unverified);
+  EXPECT_EQ(w.state.last_exit_ip.get(), "<no connectivity>");
+  EXPECT_TRUE(w.state.turning_on.load());
+
+  w.answer = "198.51.100.4";
+  w.state.turning_on = false;
+  EXPECT_EQ(run_checker_cycle(w.state, w.seams()), 10000u);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::Off);
+  EXPECT_EQ(w.asked_ages, (std::vector<std::uint64_t>{0, 25}));
+  EXPECT_EQ(w.on_writes, 0);
+  EXPECT_EQ(w.refreshes, 2);
+}
+
+TEST(CheckerCycle, OffRequestDuringTheLookupKeepsOnFromBeingWritten) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SING_BOX_RUNNING;
+  w.answer = "203.0.113.7";
+  // The user turns the proxy off while the probe is on the wire and the
+  // worker is still stopping the tunnel when the answer comes back.
+  w.during_lookup = [&] { begin_off_request(w.state.off_request); };
+  run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 0);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::On);  // the display still tells the truth
+
+  // The OFF worker finished during a later lookup: the epoch moved, still no write.
+  w.during_lookup = [&] { end_off_request(w.state.off_request); };
+  begin_off_request(w.state.off_request);
+  run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 0);
+
+  // A cycle that starts and ends with no OFF request under way writes again.
+  w.during_lookup = [] {};
+  run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 1);
+}
+
+TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.answer = "203.0.113.7";
+  begin_off_request(w.state.off_request);
+  run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 0);
+}
+
+TEST(OffRequest, Decision) {
+  struct Row {
+    OffSnapshot start, now;
+    bool permitted;
+  } rows[] = {
+      {{4, false}, {4, false}, true},
+      {{4, false}, {4, true}, false},   // in progress now
+      {{4, true}, {4, false}, false},   // ended during the cycle
+      {{4, false}, {5, false}, false},  // began and ended during the cycle
+      {{4, false}, {5, true}, false},
+      {{4, true}, {4, true}, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(on_write_permitted(row.start, row.now), row.permitted)
+        << row.start.epoch << row.start.in_progress << " " << row.now.epoch << row.now.in_progress;
+  }
+}
+
+// Racing OFF requests against permitted writes: whenever an OFF request has
+// begun, its "off" lands after any "on" that was let through.
+TEST(OffRequest, AnOnWriteNeverLandsAfterTheOffThatBeganBeforeIt) {
+  for (int round = 0; round < 200; ++round) {
+    OffRequestGate gate;
+    std::atomic<int> file{1};  // 1 "on", 0 "off"
+    const OffSnapshot start = off_snapshot(gate);
+    std::thread checker([&] { write_on_unless_off_requested(gate, start, [&] { file = 1; }); });
+    std::thread toggler([&] {
+      begin_off_request(gate);
+      file = 0;
+    });
+    checker.join();
+    toggler.join();
+    ASSERT_EQ(file.load(), 0) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace qw

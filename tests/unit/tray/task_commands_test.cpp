@@ -1,0 +1,267 @@
+// The tunnel task's command lines, checked two ways: the default name gives
+// the exact plain lines, and hostile names survive models of every layer
+// (cmd.exe, the C runtime's argv rules, PowerShell's single quotes,
+// Start-Process's joining) whole and unchanged.
+#include "tray/task_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qw {
+namespace {
+
+// The C runtime's argument rules (as CommandLineToArgvW for arguments after
+// the first): 2n backslashes + quote give n backslashes and toggle quoting,
+// 2n+1 give n and a literal quote, other backslashes are literal.
+std::vector<std::string> crt_split(const std::string& line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      std::size_t slashes = 0;
+      while (i < line.size() && line[i] == '\\') ++slashes, ++i;
+      if (i < line.size() && line[i] == '"') {
+        arg.append(slashes / 2, '\\');
+        if (slashes % 2 == 1) {
+          arg += '"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          arg += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.append(slashes, '\\');
+        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+// cmd.exe on a /c command line: %name% expands only for a defined variable
+// (with :modifiers the base name decides), an undefined reference stays
+// literal and scanning resumes at its closing %; then carets escape the next
+// character outside quotes, quotes toggle quote mode, and an unquoted & ends
+// a command. Unquoted | < > are recorded as redirections (a fault here).
+struct CmdResult {
+  std::vector<std::string> commands;
+  bool redirected = false;
+};
+
+CmdResult cmd_run(const std::string& line, const std::map<std::string, std::string>& env) {
+  std::string expanded;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] != '%') {
+      expanded += line[i++];
+      continue;
+    }
+    const std::size_t close = line.find('%', i + 1);
+    if (close == std::string::npos) {
+      expanded += line.substr(i);
+      break;
+    }
+    const std::string name = line.substr(i + 1, close - i - 1);
+    const std::string base = name.substr(0, name.find(':'));
+    const auto hit = env.find(base);
+    if (hit != env.end() && !name.empty()) {
+      expanded += hit->second;
+      i = close + 1;
+    } else {
+      expanded += '%' + name;
+      i = close;
+    }
+  }
+  CmdResult result;
+  std::string current;
+  bool quoted = false;
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    const char c = expanded[i];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c == '^' && i + 1 < expanded.size()) {
+      current += expanded[++i];
+    } else if (!quoted && c == '&') {
+      result.commands.push_back(current);
+      current.clear();
+    } else {
+      if (!quoted && (c == '|' || c == '<' || c == '>')) result.redirected = true;
+      current += c;
+    }
+  }
+  result.commands.push_back(current);
+  return result;
+}
+
+// Start-Process -FilePath 'cmd.exe' -ArgumentList 'a','b': the single-quoted
+// items (any of ' and U+2018..U+201B quote; a doubled one is one literal),
+// joined with blanks.
+bool is_ps_quote(const std::string& s, std::size_t i, std::size_t& len) {
+  if (s[i] == '\'') return len = 1, true;
+  if (s.size() - i >= 3 && static_cast<unsigned char>(s[i]) == 0xE2 &&
+      static_cast<unsigned char>(s[i + 1]) == 0x80 && static_cast<unsigned char>(s[i + 2]) >= 0x98 &&
+      static_cast<unsigned char>(s[i + 2]) <= 0x9B) {
+    return len = 3, true;
+  }
+  return false;
+}
+
+std::vector<std::string> ps_single_quoted_items(const std::string& s, std::size_t from) {
+  std::vector<std::string> items;
+  std::size_t i = from, len = 0;
+  while (i < s.size()) {
+    if (!is_ps_quote(s, i, len)) return {};
+    i += len;
+    std::string item;
+    while (true) {
+      if (i >= s.size()) return {};
+      std::size_t qlen = 0;
+      if (is_ps_quote(s, i, qlen)) {
+        std::size_t next = 0;
+        if (i + qlen < s.size() && is_ps_quote(s, i + qlen, next)) {
+          item += s.substr(i + qlen, next);
+          i += qlen + next;
+          continue;
+        }
+        i += qlen;
+        break;
+      }
+      item += s[i++];
+    }
+    items.push_back(item);
+    if (i < s.size()) {
+      if (s[i] != ',') return {};
+      ++i;
+    }
+  }
+  return items;
+}
+
+const std::map<std::string, std::string> ENV = {
+    {"PATH", "C:\\Windows"}, {"A", "expanded"}, {"TEMP", "C:\\Temp"}};
+
+std::vector<std::string> schtasks_argv(const std::string& cmd_command) {
+  return crt_split(cmd_command);
+}
+
+// What cmd.exe runs for a plain "cmd.exe /c ..." line.
+CmdResult through_cmd(const std::string& line) {
+  const std::string prefix = "cmd.exe /c ";
+  EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+  return cmd_run(line.substr(prefix.size()), ENV);
+}
+
+// What cmd.exe runs for an elevated line, through powershell.exe's argv,
+// the PowerShell string and Start-Process.
+CmdResult through_powershell(const std::string& line) {
+  const std::vector<std::string> argv = crt_split(line);
+  EXPECT_EQ(argv.size(), 4u) << line;
+  if (argv.size() != 4) return {};
+  EXPECT_EQ(argv[0], "powershell");
+  EXPECT_EQ(argv[1], "-NoProfile");
+  EXPECT_EQ(argv[2], "-Command");
+  const std::string head = "Start-Process -Verb RunAs -FilePath 'cmd.exe' -ArgumentList ";
+  EXPECT_EQ(argv[3].substr(0, head.size()), head);
+  const auto items = ps_single_quoted_items(argv[3], head.size());
+  EXPECT_EQ(items.size(), 2u) << argv[3];
+  if (items.size() != 2) return {};
+  EXPECT_EQ(items[0], "/c");
+  return cmd_run(items[1], ENV);
+}
+
+TEST(TaskCommands, DefaultNameGivesThePlainLines) {
+  EXPECT_EQ(*start_command_line("sing-box-tun"), "cmd.exe /c schtasks /Run /TN sing-box-tun");
+  EXPECT_EQ(*end_command_line("sing-box-tun"), "cmd.exe /c schtasks /End /TN sing-box-tun");
+  EXPECT_EQ(kill_sing_box_command_line(), "cmd.exe /c taskkill /F /IM sing-box.exe");
+  EXPECT_EQ(*start_elevated_command_line("sing-box-tun"),
+            "powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
+            "-ArgumentList '/c','schtasks /Run /TN sing-box-tun'\"");
+  EXPECT_EQ(*stop_elevated_command_line("sing-box-tun"),
+            "powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
+            "-ArgumentList '/c','schtasks /End /TN sing-box-tun & taskkill /F /IM sing-box.exe'\"");
+}
+
+TEST(TaskCommands, OnlyNamesThatNeedItAreQuotedOrEscaped) {
+  EXPECT_EQ(*task_name_for_cmd("my-tun_2.x"), "my-tun_2.x");
+  EXPECT_EQ(*task_name_for_cmd("tun\\"), "tun\\");
+  EXPECT_EQ(*task_name_for_cmd("my tun"), "^\"my tun^\"");
+  EXPECT_EQ(*task_name_for_cmd("a&b"), "a^&b");
+  EXPECT_EQ(*task_name_for_cmd(""), "^\"^\"");
+}
+
+const char* const HOSTILE_NAMES[] = {
+    "my tun",         "tab\there",       "quote\"inside",   "\"",
+    "a&b",            "a & calc",        "pipe|name",       "less<than",
+    "more>than",      "caret^name",      "^",               "%PATH%",
+    "%A%",            "%PATH:C=X%",      "%%A%%",           "50%",
+    "%",              "it's",            "'",               "\xE2\x80\x98left\xE2\x80\x99right",
+    "\xE2\x80\x9A\xE2\x80\x9B", "trailing\\",  "two words\\",      "back\\\"slash",
+    "\\\\server\\x",  "(paren)",         "!bang!",          "semi;comma,eq=",
+    "",               "caf\xC3\xA9 tun", "%^%",             "a\"&\"b",
+    "\"quoted\" & '%A%' ^| <x>",
+};
+
+TEST(TaskCommands, HostileNamesReachSchtasksAsOneUnchangedArgument) {
+  for (const char* name : HOSTILE_NAMES) {
+    SCOPED_TRACE(std::string("name [") + name + "]");
+    const std::vector<std::string> want_run = {"schtasks", "/Run", "/TN", name};
+    const std::vector<std::string> want_end = {"schtasks", "/End", "/TN", name};
+    const std::vector<std::string> want_kill = {"taskkill", "/F", "/IM", "sing-box.exe"};
+
+    const CmdResult start = through_cmd(*start_command_line(name));
+    EXPECT_FALSE(start.redirected);
+    ASSERT_EQ(start.commands.size(), 1u);
+    EXPECT_EQ(schtasks_argv(start.commands[0]), want_run);
+
+    const CmdResult end = through_cmd(*end_command_line(name));
+    EXPECT_FALSE(end.redirected);
+    ASSERT_EQ(end.commands.size(), 1u);
+    EXPECT_EQ(schtasks_argv(end.commands[0]), want_end);
+
+    const CmdResult start_up = through_powershell(*start_elevated_command_line(name));
+    EXPECT_FALSE(start_up.redirected);
+    ASSERT_EQ(start_up.commands.size(), 1u);
+    EXPECT_EQ(schtasks_argv(start_up.commands[0]), want_run);
+
+    const CmdResult stop_up = through_powershell(*stop_elevated_command_line(name));
+    EXPECT_FALSE(stop_up.redirected);
+    ASSERT_EQ(stop_up.commands.size(), 2u);
+    EXPECT_EQ(schtasks_argv(stop_up.commands[0]), want_end);
+    EXPECT_EQ(crt_split(stop_up.commands[1]), want_kill);
+  }
+}
+
+TEST(TaskCommands, LineBreaksCannotBeCarriedSoNoLineIsBuilt) {
+  for (const char* name : {"a\nb", "a\rb", "\n"}) {
+    EXPECT_FALSE(start_command_line(name));
+    EXPECT_FALSE(start_elevated_command_line(name));
+    EXPECT_FALSE(end_command_line(name));
+    EXPECT_FALSE(stop_elevated_command_line(name));
+  }
+}
+
+TEST(TaskCommands, CrtQuotingDoublesOnlyBackslashesBeforeAQuote) {
+  struct Row {
+    const char* in;
+    const char* out;
+  } rows[] = {
+      {"plain", "plain"},
+      {"a b", "\"a b\""},
+      {"a\\b c", "\"a\\b c\""},
+      {"a b\\", "\"a b\\\\\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"", "\"\""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(quote_crt_argument(row.in), row.out) << row.in;
+}
+
+}  // namespace
+}  // namespace qw
