@@ -1,0 +1,327 @@
+"""Fake IP echo endpoints and the simulated tunnel.
+
+Each endpoint listens on port 80 of its loopback address inside the
+scenario's network namespace. Its behaviour is switched at run time from the
+scenario. By default every endpoint follows the tunnel: it answers the
+tunnel's exit IP while at least one fake sing-box.exe holds its connection to
+the tunnel port, and the raw exit IP otherwise.
+"""
+
+import socket
+import threading
+import time
+from dataclasses import dataclass
+
+TUNNEL_ADDRESS = ("127.0.0.1", 47474)
+DEFAULT_RAW_IP = "203.0.113.50"
+DEFAULT_TUNNEL_IP = "198.51.100.7"
+
+# The endless body stops on its own after this much, in case a client never
+# closes.
+ENDLESS_LIMIT_BYTES = 64 * 1024 * 1024
+REQUEST_LIMIT_BYTES = 16 * 1024
+
+
+@dataclass(frozen=True)
+class Mode:
+    kind: str                 # tunnel, reply, raw, silent, close, endless, refuse
+    status: str = "200 OK"
+    body: str = ""
+    raw: bytes = b""
+    delay: float = 0.0        # seconds before the reply is sent
+
+
+def reply_bytes(status: str, body: str) -> bytes:
+    data = body.encode("utf-8")
+    head = (f"HTTP/1.1 {status}\r\nContent-Type: text/plain\r\n"
+            f"Content-Length: {len(data)}\r\nConnection: close\r\n\r\n")
+    return head.encode("ascii") + data
+
+
+class Tunnel:
+    """Counts the fake sing-box.exe processes that hold a connection to the
+    tunnel port; a process that ends closes its socket."""
+
+    def __init__(self):
+        self.raw_ip = DEFAULT_RAW_IP
+        self.exit_ip = DEFAULT_TUNNEL_IP
+        self._open = 0
+        self._cond = threading.Condition()
+        self._listener = _listen(TUNNEL_ADDRESS)
+        self._stopping = False
+        threading.Thread(target=self._accept_loop, daemon=True).start()
+
+    @property
+    def connections(self) -> int:
+        with self._cond:
+            return self._open
+
+    @property
+    def up(self) -> bool:
+        return self.connections > 0
+
+    def current_ip(self) -> str:
+        return self.exit_ip if self.up else self.raw_ip
+
+    def wait_connections(self, count: int, timeout: float) -> bool:
+        """True once exactly count fake tunnels are connected."""
+        with self._cond:
+            return self._cond.wait_for(lambda: self._open == count, timeout)
+
+    def stop(self) -> None:
+        self._stopping = True
+        _close_quietly(self._listener)
+
+    def _accept_loop(self) -> None:
+        while not self._stopping:
+            try:
+                conn, _ = self._listener.accept()
+            except OSError:
+                return
+            with self._cond:
+                self._open += 1
+                self._cond.notify_all()
+            threading.Thread(target=self._hold, args=(conn,), daemon=True).start()
+
+    def _hold(self, conn: socket.socket) -> None:
+        try:
+            while conn.recv(4096):
+                pass
+        except OSError:
+            pass
+        finally:
+            conn.close()
+            with self._cond:
+                self._open -= 1
+                self._cond.notify_all()
+
+
+class Endpoint:
+    """One fake echo endpoint. The mode setters apply to connections accepted
+    after the call."""
+
+    def __init__(self, host: str, address: str, tunnel: Tunnel):
+        self.host = host
+        self.address = address
+        self._tunnel = tunnel
+        self._lock = threading.Lock()
+        self._mode = Mode("tunnel")
+        self._requests: list[bytes] = []
+        self._listener = None
+        self._open_conns: set[socket.socket] = set()
+        self._stopping = False
+        self._listen()
+
+    # --- behaviour -------------------------------------------------------
+    def follow_tunnel(self) -> None:
+        """Default: the tunnel's exit IP while a fake sing-box runs, else the raw IP."""
+        self._set(Mode("tunnel"))
+
+    def answer(self, ip: str, delay: float = 0.0) -> None:
+        """200 OK with ip and a line end as the body."""
+        self._set(Mode("reply", body=ip + "\n", delay=delay))
+
+    def reply(self, status: str, body: str, delay: float = 0.0) -> None:
+        """A status line of choice (for example "404 Not Found") with body."""
+        self._set(Mode("reply", status=status, body=body, delay=delay))
+
+    def no_blank_line(self, ip: str) -> None:
+        """Headers followed directly by the address, no empty line between."""
+        self.raw(f"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n{ip}\r\n".encode())
+
+    def garbage(self, data: bytes = b"\x00\xff\xfeNOT HTTP AT ALL\x07\r\n\r\n\xc3(") -> None:
+        self.raw(data)
+
+    def raw(self, data: bytes, delay: float = 0.0) -> None:
+        """Exactly these bytes, then close."""
+        self._set(Mode("raw", raw=data, delay=delay))
+
+    def silent(self) -> None:
+        """Accept and read the request, then never answer nor close."""
+        self._set(Mode("silent"))
+
+    def close_at_once(self) -> None:
+        self._set(Mode("close"))
+
+    def endless(self) -> None:
+        """A 200 header and then a body that never ends."""
+        self._set(Mode("endless"))
+
+    def refuse(self) -> None:
+        """No listener: connections are refused."""
+        self._set(Mode("refuse"))
+
+    # --- observation -----------------------------------------------------
+    @property
+    def request_count(self) -> int:
+        with self._lock:
+            return len(self._requests)
+
+    @property
+    def requests(self) -> list[bytes]:
+        """The raw request bytes of every connection, in order."""
+        with self._lock:
+            return list(self._requests)
+
+    def reset_count(self) -> None:
+        with self._lock:
+            self._requests.clear()
+
+    def stop(self) -> None:
+        self._stopping = True
+        self._unlisten()
+        with self._lock:
+            conns = list(self._open_conns)
+        for conn in conns:
+            _close_quietly(conn)
+
+    # --- internals -------------------------------------------------------
+    def _set(self, mode: Mode) -> None:
+        with self._lock:
+            was_silent = self._mode.kind == "silent"
+            self._mode = mode
+            silent_conns = list(self._open_conns) if was_silent and mode.kind != "silent" else []
+        # Connections held by an earlier silent mode end with the change.
+        for conn in silent_conns:
+            _close_quietly(conn)
+        if mode.kind == "refuse":
+            self._unlisten()
+        elif self._listener is None:
+            self._listen()
+
+    def _listen(self) -> None:
+        listener = _listen((self.address, 80))
+        with self._lock:
+            self._listener = listener
+        threading.Thread(target=self._accept_loop, args=(listener,), daemon=True).start()
+
+    def _unlisten(self) -> None:
+        with self._lock:
+            listener, self._listener = self._listener, None
+        if listener is not None:
+            _close_quietly(listener)
+
+    def _accept_loop(self, listener: socket.socket) -> None:
+        while not self._stopping:
+            try:
+                conn, _ = listener.accept()
+            except OSError:
+                return
+            with self._lock:
+                mode = self._mode
+                self._open_conns.add(conn)
+            threading.Thread(target=self._serve, args=(conn, mode), daemon=True).start()
+
+    def _serve(self, conn: socket.socket, mode: Mode) -> None:
+        try:
+            if mode.kind == "close":
+                with self._lock:
+                    self._requests.append(b"")
+                return
+            request = _read_request(conn)
+            with self._lock:
+                self._requests.append(request)
+            if mode.delay:
+                time.sleep(mode.delay)
+            if mode.kind == "tunnel":
+                conn.sendall(reply_bytes("200 OK", self._tunnel.current_ip() + "\n"))
+            elif mode.kind == "reply":
+                conn.sendall(reply_bytes(mode.status, mode.body))
+            elif mode.kind == "raw":
+                conn.sendall(mode.raw)
+            elif mode.kind == "endless":
+                _stream_endless(conn)
+            elif mode.kind == "silent":
+                _hold_silently(conn, lambda: self._stopping)
+        except OSError:
+            pass
+        finally:
+            with self._lock:
+                self._open_conns.discard(conn)
+            _close_quietly(conn)
+
+
+def _listen(address: tuple[str, int]) -> socket.socket:
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(address)
+    sock.listen(64)
+    return sock
+
+
+def _read_request(conn: socket.socket) -> bytes:
+    conn.settimeout(3.0)
+    data = b""
+    try:
+        while b"\r\n\r\n" not in data and len(data) < REQUEST_LIMIT_BYTES:
+            chunk = conn.recv(4096)
+            if not chunk:
+                break
+            data += chunk
+    except socket.timeout:
+        pass
+    conn.settimeout(None)
+    return data
+
+
+def _stream_endless(conn: socket.socket) -> None:
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n")
+    chunk = b"198.51.100.99\n" * 512
+    sent = 0
+    conn.settimeout(10.0)
+    while sent < ENDLESS_LIMIT_BYTES:
+        conn.sendall(chunk)
+        sent += len(chunk)
+
+
+def _hold_silently(conn: socket.socket, stopping) -> None:
+    conn.settimeout(0.5)
+    while not stopping():
+        try:
+            if not conn.recv(4096):
+                return
+        except socket.timeout:
+            continue
+
+
+def _close_quietly(sock: socket.socket) -> None:
+    try:
+        sock.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    try:
+        sock.close()
+    except OSError:
+        pass
+
+
+class Endpoints:
+    """The three endpoints in table order, plus lookup by host name."""
+
+    def __init__(self, hosts: list[str], addresses, tunnel: Tunnel):
+        self._all = [Endpoint(h, a, tunnel) for h, a in zip(hosts, addresses)]
+
+    def __getitem__(self, index: int) -> Endpoint:
+        return self._all[index]
+
+    def __iter__(self):
+        return iter(self._all)
+
+    def __len__(self) -> int:
+        return len(self._all)
+
+    def by_host(self, host: str) -> Endpoint:
+        return next(e for e in self._all if e.host == host)
+
+    def counts(self) -> list[int]:
+        return [e.request_count for e in self._all]
+
+    def reset(self) -> None:
+        """All endpoints back to following the tunnel, counters at zero."""
+        for e in self._all:
+            e.follow_tunnel()
+            e.reset_count()
+
+    def stop(self) -> None:
+        for e in self._all:
+            e.stop()

@@ -1,0 +1,123 @@
+"""Host side of the Windows fakes: their folder C:\\lab inside the prefix,
+their configuration file lab.conf, their call logs and heartbeats.
+
+The fakes read C:\\lab\\lab.conf ("key=value" lines) on every call, so a
+scenario may change their behaviour between steps.
+"""
+
+import os
+import shutil
+import time
+from pathlib import Path
+
+FAKES_FOLDER = "C:\\lab"
+# Wine's own schtasks.exe in system32 wins over PATH when a program starts
+# "schtasks" directly; these fakes replace it in the scenario's prefix.
+SYSTEM32_FAKES = ("schtasks.exe",)
+DEFAULT_TASKS = ("sing-box-tun",)
+
+
+class Fakes:
+    def __init__(self, prefix: Path, lab_bin: Path):
+        self.folder = prefix / "drive_c" / "lab"
+        self.logs = self.folder / "logs"
+        self.heartbeats = self.folder / "heartbeat"
+        for folder in (self.folder, self.logs, self.heartbeats):
+            folder.mkdir(parents=True, exist_ok=True)
+        if lab_bin.is_dir():
+            for exe in lab_bin.glob("*.exe"):
+                shutil.copy2(exe, self.folder / exe.name)
+            system32 = prefix / "drive_c" / "windows" / "system32"
+            for name in SYSTEM32_FAKES:
+                if (lab_bin / name).exists():
+                    shutil.copy2(lab_bin / name, system32 / name)
+        self._conf: dict[str, str] = {}
+        self._write_conf()
+        self.set_tasks(DEFAULT_TASKS)
+
+    @staticmethod
+    def dll_overrides() -> str:
+        return ";".join(f"{name}=n" for name in SYSTEM32_FAKES)
+
+    # --- behaviour -------------------------------------------------------
+    def set(self, **values) -> None:
+        """Sets lab.conf keys; a double underscore stands for the dot
+        (schtasks__delay_ms=500 is schtasks.delay_ms=500). None removes a key."""
+        for key, value in values.items():
+            key = key.replace("__", ".")
+            if value is None:
+                self._conf.pop(key, None)
+            else:
+                self._conf[key] = str(value)
+        self._write_conf()
+
+    def schtasks(self, exit_code: int = 0, delay_ms: int = 0,
+                 run_exit_code: int | None = None, end_exit_code: int | None = None) -> None:
+        """exit_code != 0: fail with it and do nothing; delay_ms: sleep before
+        acting. run_/end_exit_code override exit_code for /Run or /End alone."""
+        self.set(schtasks__exit_code=exit_code, schtasks__delay_ms=delay_ms,
+                 schtasks__run__exit_code=run_exit_code,
+                 schtasks__end__exit_code=end_exit_code)
+
+    def powershell(self, consent: str = "approve", delay_ms: int = 0,
+                   exit_code: int = 0) -> None:
+        """consent: approve (run the elevated command) or decline (exit 1, run
+        nothing); delay_ms: the user answers late. exit_code: for commands
+        other than Start-Process."""
+        if consent not in ("approve", "decline"):
+            raise ValueError(f"consent must be approve or decline, not {consent}")
+        self.set(powershell__consent=consent, powershell__delay_ms=delay_ms,
+                 powershell__exit_code=exit_code)
+
+    def set_tasks(self, names) -> None:
+        """The scheduled tasks the fake schtasks knows; others give exit code 1."""
+        _write_atomic(self.folder / "tasks.txt", "".join(f"{n}\n" for n in names))
+
+    def tasks(self) -> list[str]:
+        return _lines(self.folder / "tasks.txt")
+
+    # --- observation -----------------------------------------------------
+    def calls(self, tool: str) -> list[str]:
+        """Command lines (GetCommandLineW) the fake tool received, in order.
+        tool: schtasks, powershell, taskkill, sing-box, claude, node."""
+        return _lines(self.logs / f"{tool}.log")
+
+    def clear_calls(self) -> None:
+        for log in self.logs.glob("*.log"):
+            log.unlink()
+
+    def heartbeat(self, windows_pid: int) -> int | None:
+        """The beat counter of a fake claude.exe or node.exe, None before its first beat."""
+        try:
+            return int((self.heartbeats / f"{windows_pid}.txt").read_text().strip() or "x")
+        except (OSError, ValueError):
+            return None
+
+    def is_beating(self, windows_pid: int, window: float = 1.0) -> bool:
+        """True when the fake app's counter moves within window seconds."""
+        first = self.heartbeat(windows_pid)
+        deadline = time.monotonic() + window
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.heartbeat(windows_pid)
+            if now is not None and now != first:
+                return True
+        return False
+
+    def _write_conf(self) -> None:
+        text = "".join(f"{k}={v}\n" for k, v in sorted(self._conf.items()))
+        _write_atomic(self.folder / "lab.conf", text)
+
+
+def _lines(path: Path) -> list[str]:
+    try:
+        data = path.read_bytes()
+    except OSError:
+        return []
+    return [line.rstrip("\r") for line in data.decode("utf-8", "replace").split("\n") if line]
+
+
+def _write_atomic(path: Path, text: str) -> None:
+    tmp = path.with_name(path.name + ".tmp")
+    tmp.write_text(text, encoding="utf-8")
+    os.replace(tmp, path)

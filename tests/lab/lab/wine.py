@@ -1,0 +1,158 @@
+"""Wine prefixes and running Windows programs under Wine."""
+
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import time
+from dataclasses import dataclass, field
+from pathlib import Path, PureWindowsPath
+
+TEMPLATE_STAMP = "lab-template-ready"
+
+
+def wine_version() -> str:
+    return subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def ensure_template(template: Path, log) -> None:
+    """Creates the template prefix once; parallel scenarios wait on the lock
+    while the first one runs wineboot."""
+    template.parent.mkdir(parents=True, exist_ok=True)
+    version = wine_version()
+    with open(template.parent / "template-prefix.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        stamp = template / TEMPLATE_STAMP
+        if stamp.exists() and stamp.read_text() == version:
+            return
+        log(f"creating template prefix {template} ({version})")
+        shutil.rmtree(template, ignore_errors=True)
+        env = dict(os.environ, WINEPREFIX=str(template), WINEARCH="win64",
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        env.pop("DISPLAY", None)
+        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300, check=False)
+        # The registry is written to disk when the wineserver exits.
+        subprocess.run(["wineserver", "-w"], env=env, timeout=120, check=False)
+        if not (template / "system.reg").exists():
+            raise RuntimeError(f"wineboot did not create a prefix in {template}")
+        stamp.write_text(version)
+
+
+def copy_prefix(template: Path, prefix: Path) -> None:
+    shutil.rmtree(prefix, ignore_errors=True)
+    subprocess.run(["cp", "-a", "--reflink=auto", str(template), str(prefix)], check=True)
+
+
+@dataclass
+class Result:
+    """Outcome of one program run. exit_code is None when the deadline passed
+    and the program was killed. Wine passes exit codes modulo 256."""
+    argv: list[str]
+    exit_code: int | None
+    stdout: bytes
+    stderr: bytes
+    seconds: float
+    log_stem: Path
+
+    @property
+    def timed_out(self) -> bool:
+        return self.exit_code is None
+
+    @property
+    def text(self) -> str:
+        return self.stdout.decode("utf-8", "replace")
+
+    def describe(self) -> str:
+        code = "killed at its deadline" if self.timed_out else f"exit code {self.exit_code}"
+        return (f"{' '.join(self.argv)}: {code} after {self.seconds:.1f} s\n"
+                f"  stdout: {self.stdout[:2000]!r}\n  stderr: {self.stderr[:2000]!r}\n"
+                f"  logs: {self.log_stem}.*")
+
+
+@dataclass
+class Proc:
+    """A program started in the background. Its output goes to files so that
+    nothing blocks on a pipe that a grandchild inherited."""
+    argv: list[str]
+    popen: subprocess.Popen
+    log_stem: Path
+    started: float = field(default_factory=time.monotonic)
+
+    @property
+    def pid(self) -> int:
+        """Unix process id (the Windows id is a different number)."""
+        return self.popen.pid
+
+    def running(self) -> bool:
+        return self.popen.poll() is None
+
+    def stdout(self) -> bytes:
+        return _read(self.log_stem.with_suffix(".stdout"))
+
+    def stderr(self) -> bytes:
+        return _read(self.log_stem.with_suffix(".stderr"))
+
+    def wait(self, timeout: float) -> Result:
+        """Waits up to timeout seconds; kills the program if it is still running."""
+        try:
+            code = self.popen.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            code = None
+        return Result(self.argv, code, self.stdout(), self.stderr(),
+                      time.monotonic() - self.started, self.log_stem)
+
+    def kill(self) -> None:
+        if self.popen.poll() is None:
+            try:
+                self.popen.send_signal(signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                self.popen.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def wait_for_output(self, needle: bytes, timeout: float) -> bool:
+        """True once needle shows up in stdout, false at the deadline or when
+        the program ended without printing it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if needle in self.stdout():
+                return True
+            if not self.running():
+                return needle in self.stdout()
+            time.sleep(0.05)
+        return False
+
+
+def _read(path: Path) -> bytes:
+    try:
+        return path.read_bytes()
+    except OSError:
+        return b""
+
+
+def to_windows_path(host: Path, prefix: Path) -> str:
+    """C:\\ path for files inside the prefix's drive_c, Z:\\ path otherwise."""
+    host = Path(os.path.abspath(host))
+    drive_c = prefix / "drive_c"
+    try:
+        rel = host.relative_to(drive_c)
+        return str(PureWindowsPath("C:\\", *rel.parts))
+    except ValueError:
+        return "Z:" + str(host).replace("/", "\\")
+
+
+def to_host_path(windows: str, prefix: Path) -> Path:
+    win = PureWindowsPath(windows)
+    drive = win.drive.upper()
+    parts = win.parts[1:]
+    if drive == "C:":
+        return prefix.joinpath("drive_c", *parts)
+    if drive == "Z:":
+        return Path("/").joinpath(*parts)
+    raise ValueError(f"no host folder for {windows}")

@@ -1,0 +1,191 @@
+// Drives the real core library under Wine for lab scenarios. Each command
+// prints one result line; commands are chained with "+" and run in one
+// process (so per-process caches and held mutexes carry over):
+//   core-driver [--set NAME=VALUE | --unset NAME]... COMMAND [ARGS] [+ COMMAND ...]
+// Results: an address or "none"; "yes"/"no"; paths as UTF-8. Exit code 0, or
+// 2 for a usage error.
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/autostart.hpp"
+#include "core/console.hpp"
+#include "core/file_io.hpp"
+#include "core/probe.hpp"
+#include "core/process_list.hpp"
+#include "core/settings_store.hpp"
+#include "core/single_instance.hpp"
+#include "core/state_files.hpp"
+#include "fake_support.hpp"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using qw::lab::print_out;
+
+std::string or_none(const std::optional<std::string>& v) { return v ? *v : "none"; }
+std::string yes_no(bool v) { return v ? "yes" : "no"; }
+std::string line(const std::string& s) { return s + "\n"; }
+std::string path_line(const std::filesystem::path& p) { return line(qw::path_to_utf8(p)); }
+
+std::string run_probe(const Args&) { return line(or_none(qw::probe_exit_ip())); }
+std::string run_cached(const Args& a) { return line(or_none(qw::cached_exit_ip(std::stoull(a[0])))); }
+std::string run_exe_dir(const Args&) { return path_line(qw::exe_dir()); }
+std::string run_state_dir(const Args&) { return path_line(qw::state_dir()); }
+
+std::string run_paths(const Args&) {
+  return "proxy_state=" + path_line(qw::proxy_state_path()) +
+         "expected_ip=" + path_line(qw::expected_ip_path()) +
+         "exit_ip_cache=" + path_line(qw::exit_ip_cache_path()) +
+         "settings=" + path_line(qw::settings_path());
+}
+
+std::string run_expected_ip(const Args&) { return line(or_none(qw::read_expected_ip())); }
+std::string run_marked_off(const Args&) { return line(yes_no(qw::proxy_marked_off())); }
+std::string run_write_state(const Args& a) {
+  qw::write_proxy_state(a[0] == "on");
+  return line("written");
+}
+std::string run_renew(const Args&) {
+  auto v = qw::read_renew_deadline();
+  return line(v ? std::to_string(*v) : "none");
+}
+std::string run_task_name(const Args&) { return line(qw::tunnel_task_name()); }
+std::string run_unix_now(const Args&) { return line(std::to_string(qw::unix_now())); }
+
+std::string run_load_settings(const Args&) {
+  std::string out;
+  for (const auto& [key, on] : qw::load_settings()) out += key + "=" + (on ? "on" : "off") + "\n";
+  return out + "end\n";
+}
+std::string run_setting(const Args& a) { return line(qw::setting_enabled(a[0]) ? "on" : "off"); }
+std::string run_save_setting(const Args& a) {
+  qw::save_setting(a[0], a[1] == "on");
+  return line("saved");
+}
+
+std::wstring wide(const std::string& s) { return qw::lab::to_wide(s); }
+
+// The autostart operations print their own outcome on stdout or stderr.
+std::string run_install_autostart(const Args& a) {
+  qw::install_autostart(wide(a[0]).c_str());
+  return {};
+}
+std::string run_remove_autostart(const Args& a) {
+  qw::remove_autostart(wide(a[0]).c_str());
+  return {};
+}
+std::string run_read_autostart(const Args& a) { return line(or_none(qw::read_autostart(wide(a[0]).c_str()))); }
+
+std::string run_acquire(const Args& a) {
+  return line(qw::acquire_single_instance(wide(a[0]).c_str()) ? "acquired" : "refused");
+}
+// Acquires, reports, then keeps the mutex until the process is ended.
+std::string run_hold(const Args& a) {
+  print_out(run_acquire(a));
+  for (;;) Sleep(INFINITE);
+}
+
+std::string run_find_pids(const Args& a) {
+  std::string out;
+  for (auto pid : qw::find_pids_by_image(a[0])) out += (out.empty() ? "" : " ") + std::to_string(pid);
+  return line(out.empty() ? "none" : out);
+}
+std::string run_any_process(const Args& a) { return line(yes_no(qw::any_process_with_image(a[0]))); }
+std::string run_console_print(const Args& a) {
+  qw::console_print(a[0]);
+  return {};
+}
+std::string run_sleep(const Args& a) {
+  Sleep(static_cast<DWORD>(std::stoul(a[0])));
+  return {};
+}
+
+struct Command {
+  size_t arg_count;
+  std::function<std::string(const Args&)> run;
+};
+
+const std::map<std::string, Command>& commands() {
+  static const std::map<std::string, Command> table = {
+      {"probe", {0, run_probe}},
+      {"cached-probe", {1, run_cached}},
+      {"exe-dir", {0, run_exe_dir}},
+      {"state-dir", {0, run_state_dir}},
+      {"paths", {0, run_paths}},
+      {"read-expected-ip", {0, run_expected_ip}},
+      {"proxy-marked-off", {0, run_marked_off}},
+      {"write-proxy-state", {1, run_write_state}},
+      {"read-renew-deadline", {0, run_renew}},
+      {"tunnel-task-name", {0, run_task_name}},
+      {"unix-now", {0, run_unix_now}},
+      {"load-settings", {0, run_load_settings}},
+      {"setting-enabled", {1, run_setting}},
+      {"save-setting", {2, run_save_setting}},
+      {"install-autostart", {1, run_install_autostart}},
+      {"remove-autostart", {1, run_remove_autostart}},
+      {"read-autostart", {1, run_read_autostart}},
+      {"acquire-instance", {1, run_acquire}},
+      {"hold-instance", {1, run_hold}},
+      {"find-pids", {1, run_find_pids}},
+      {"any-process", {1, run_any_process}},
+      {"console-print", {1, run_console_print}},
+      {"sleep", {1, run_sleep}},
+  };
+  return table;
+}
+
+// Environment changes made inside the process, for values that Wine would
+// not pass through from the Unix side unchanged (an empty USERPROFILE).
+bool apply_env_option(const std::string& option, const std::string& value) {
+  if (option == "--unset") {
+    SetEnvironmentVariableW(wide(value).c_str(), nullptr);
+    return true;
+  }
+  size_t eq = value.find('=');
+  if (eq == std::string::npos) return false;
+  SetEnvironmentVariableW(wide(value.substr(0, eq)).c_str(), wide(value.substr(eq + 1)).c_str());
+  return true;
+}
+
+int usage(const std::string& why) {
+  qw::lab::print_err("core-driver: " + why + "\n");
+  return 2;
+}
+
+}  // namespace
+
+int wmain() {
+  Args args;
+  for (const auto& a : qw::lab::arguments()) args.push_back(qw::lab::to_utf8(a));
+  size_t i = 1;
+  while (i + 1 < args.size() && (args[i] == "--set" || args[i] == "--unset")) {
+    if (!apply_env_option(args[i], args[i + 1])) return usage("bad " + args[i] + " " + args[i + 1]);
+    i += 2;
+  }
+  if (i >= args.size()) return usage("no command");
+  while (i < args.size()) {
+    auto it = commands().find(args[i]);
+    if (it == commands().end()) return usage("unknown command " + args[i]);
+    const Command& cmd = it->second;
+    if (i + cmd.arg_count >= args.size())
+      return usage(args[i] + " needs " + std::to_string(cmd.arg_count) + " argument(s)");
+    Args cmd_args(args.begin() + static_cast<long>(i) + 1,
+                  args.begin() + static_cast<long>(i + 1 + cmd.arg_count));
+    try {
+      print_out(cmd.run(cmd_args));
+    } catch (const std::exception&) {  // a number argument that does not parse
+      return usage("bad argument for " + args[i]);
+    }
+    i += 1 + cmd.arg_count;
+    if (i < args.size()) {
+      if (args[i] != "+") return usage("expected + between commands, got " + args[i]);
+      ++i;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+// The lab's tunnel: runs until ended and holds a connection to the lab's
+// tunnel port meanwhile, so the fake echo endpoints know a tunnel is up. When
+// the process ends, its socket closes and the tunnel counts as down.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "core/win/handles.hpp"
+#include "fake_support.hpp"
+
+namespace {
+
+constexpr u_short TUNNEL_PORT = 47474;
+constexpr DWORD RETRY_MS = 250;
+
+// Blocks while the lab keeps the connection open; false when it could not connect.
+bool hold_tunnel_connection() {
+  qw::win::ScopedSocket sock(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0));
+  if (!sock) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(TUNNEL_PORT);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+  char buf[64];
+  while (recv(sock.get(), buf, sizeof buf, 0) > 0) {
+  }
+  return true;
+}
+
+}  // namespace
+
+int wmain() {
+  qw::lab::log_call(L"sing-box");
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  for (;;) {
+    hold_tunnel_connection();
+    Sleep(RETRY_MS);
+  }
+}

@@ -1,0 +1,54 @@
+// Shared plumbing of the lab's Windows fakes: their folder C:\lab, its
+// lab.conf, the call logs and process helpers. Test code only.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qw::lab {
+
+std::string to_utf8(std::wstring_view wide);
+std::wstring to_wide(std::string_view utf8);
+
+// Folder of the running executable, with a trailing backslash.
+std::wstring own_folder();
+
+// lab.conf beside the executable, read afresh on every call.
+using Conf = std::map<std::string, std::string>;
+Conf read_conf();
+std::string conf_text(const Conf& conf, const std::string& key, const std::string& fallback);
+long long conf_int(const Conf& conf, const std::string& key, long long fallback);
+
+// Appends one UTF-8 line (LF added) to a file, creating it.
+void append_line(const std::wstring& path, std::string_view line);
+// Appends GetCommandLineW() to logs\<tool>.log.
+void log_call(const wchar_t* tool);
+
+std::vector<std::wstring> arguments();
+// The command line after the program's own name, as the caller wrote it.
+std::wstring command_tail();
+
+void print_out(std::string_view text);
+void print_err(std::string_view text);
+
+// Starts command_line (no application name, so the system path is searched).
+// Returns the process handle and id, or none when creation failed.
+struct Started {
+  HANDLE process;
+  DWORD pid;
+};
+std::optional<Started> start_process(const std::wstring& command_line, DWORD flags,
+                                     bool inherit_handles);
+// Runs command_line and waits for it; 0xFFFFFFFF when it could not start.
+DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_handles);
+
+bool iequals(std::wstring_view a, std::wstring_view b);
+// Image file name (no folder) of a running process, or empty.
+std::wstring image_name_of(DWORD pid);
+
+}  // namespace qw::lab

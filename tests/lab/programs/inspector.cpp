@@ -1,0 +1,71 @@
+// What a user would see, as one parseable line per call:
+//   inspector window <class>
+//     "window class=<c> found=1 x=<l> y=<t> w=<w> h=<h> visible=0|1 topmost=0|1
+//      title=<text to end of line>" (exit 0) or "window class=<c> found=0" (exit 1)
+//   inspector broadcast <registered message name>   e.g. TaskbarCreated
+//   inspector post <class> <message number> <wparam> <lparam>
+// Numbers are decimal or 0x hexadecimal.
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "fake_support.hpp"
+
+namespace {
+
+using qw::lab::print_out;
+using qw::lab::to_utf8;
+
+unsigned long long number(const std::wstring& text) { return std::wcstoull(text.c_str(), nullptr, 0); }
+
+int report_window(const std::wstring& cls) {
+  std::string head = "window class=" + to_utf8(cls);
+  HWND hwnd = FindWindowW(cls.c_str(), nullptr);
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+  wchar_t title[512] = L"";
+  GetWindowTextW(hwnd, title, 512);
+  print_out(head + " found=1 x=" + std::to_string(r.left) + " y=" + std::to_string(r.top) +
+            " w=" + std::to_string(r.right - r.left) + " h=" + std::to_string(r.bottom - r.top) +
+            " visible=" + (IsWindowVisible(hwnd) ? "1" : "0") +
+            " topmost=" + ((ex & WS_EX_TOPMOST) ? "1" : "0") + " title=" + to_utf8(title) + "\n");
+  return 0;
+}
+
+int broadcast(const std::wstring& name) {
+  UINT msg = RegisterWindowMessageW(name.c_str());
+  if (msg == 0) return 1;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  print_out("broadcast " + to_utf8(name) + " message=" + std::to_string(msg) + "\n");
+  return 0;
+}
+
+int post(const std::vector<std::wstring>& a) {
+  HWND hwnd = FindWindowW(a[2].c_str(), nullptr);
+  if (!hwnd) {
+    print_out("post class=" + to_utf8(a[2]) + " found=0\n");
+    return 1;
+  }
+  BOOL ok = PostMessageW(hwnd, static_cast<UINT>(number(a[3])), static_cast<WPARAM>(number(a[4])),
+                         static_cast<LPARAM>(number(a[5])));
+  print_out("post class=" + to_utf8(a[2]) + " found=1 posted=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain() {
+  auto a = qw::lab::arguments();
+  if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
+  if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
+  if (a.size() == 6 && a[1] == L"post") return post(a);
+  qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
+                     "post <class> <msg> <wparam> <lparam>\n");
+  return 2;
+}

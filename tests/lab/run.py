@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Runs one lab scenario file in its own namespaces.
+
+    run.py SCENARIO.py --bin-dir WINDOWS_BIN --build-dir HOST_BUILD [--keep]
+
+A scenario file defines scenario(lab) and may set TIMEOUT (seconds, the
+whole run's deadline). Exit code 0 when every case passed.
+"""
+
+import argparse
+import importlib.util
+import os
+import signal
+import sys
+import traceback
+from pathlib import Path
+
+LAB_DIR = Path(__file__).resolve().parent
+sys.path.insert(0, str(LAB_DIR))
+
+from lab import namespace  # noqa: E402
+from lab.scenario import Lab  # noqa: E402
+
+DEFAULT_TIMEOUT = 300
+
+
+class ScenarioDeadline(Exception):
+    pass
+
+
+def parse_args(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", type=Path)
+    parser.add_argument("--bin-dir", type=Path, required=True)
+    parser.add_argument("--build-dir", type=Path, required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the prefix on success")
+    return parser.parse_args(argv)
+
+
+def load_scenario(path: Path):
+    spec = importlib.util.spec_from_file_location(f"scenario_{path.stem}", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    if not callable(getattr(module, "scenario", None)):
+        raise RuntimeError(f"{path} defines no scenario(lab) function")
+    return module
+
+
+def run_scenario(args) -> int:
+    name = args.scenario.stem
+    lab = Lab(name, LAB_DIR.parent.parent, args.bin_dir.resolve(), args.build_dir.resolve())
+    module = load_scenario(args.scenario)
+    timeout = int(getattr(module, "TIMEOUT", DEFAULT_TIMEOUT))
+
+    def on_deadline(_signum, _frame):
+        raise ScenarioDeadline(f"scenario deadline of {timeout} s passed")
+
+    def on_term(_signum, _frame):
+        raise ScenarioDeadline("terminated from outside (time-out of the test driver?)")
+
+    signal.signal(signal.SIGALRM, on_deadline)
+    signal.signal(signal.SIGTERM, on_term)
+    signal.alarm(timeout)
+    setup_error = None
+    try:
+        lab.open()
+        module.scenario(lab)
+    except Exception as error:  # noqa: BLE001 - reported below, clean-up follows
+        where = f" in case {lab._case!r}" if lab._case else ""
+        setup_error = f"{type(error).__name__}{where}: {error}"
+        if not isinstance(error, ScenarioDeadline):
+            setup_error += "\n" + traceback.format_exc()
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        ok = setup_error is None and not lab.failures and lab.passes
+        lab.close(keep_prefix=args.keep or not ok)
+    return report(lab, setup_error)
+
+
+def report(lab: Lab, setup_error: str | None) -> int:
+    print(f"\n==== lab scenario {lab.name} ====")
+    for name in lab.passes:
+        print(f"PASS  {name}")
+    for failure in lab.failures:
+        print(f"FAIL  {failure}")
+    if setup_error:
+        print(f"ERROR {setup_error}")
+    if not lab.passes and not lab.failures and not setup_error:
+        print("ERROR the scenario ran no case (use lab.case)")
+        setup_error = "no case"
+    failed = len(lab.failures) + (1 if setup_error else 0)
+    print(f"{len(lab.passes)} passed, {failed} failed")
+    if failed:
+        print(f"output kept in {lab.out}")
+    return 1 if failed else 0
+
+
+def main(argv) -> int:
+    args = parse_args(argv)
+    if os.environ.get(namespace.IN_NAMESPACE_ENV) != "1":
+        namespace.reexec_in_namespace([str(Path(__file__).resolve()), *argv])
+    hosts = namespace.endpoint_hosts(LAB_DIR.parent.parent)
+    out = args.build_dir.resolve() / "lab" / "out" / args.scenario.stem
+    out.mkdir(parents=True, exist_ok=True)
+    namespace.setup_namespace(out.parent / f".{args.scenario.stem}-etc", hosts)
+    return namespace.run_as_init(lambda: run_scenario(args))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,142 @@
+"""The lab's own plumbing: the simulated tunnel, the recording schtasks,
+powershell and taskkill fakes, the matched apps, the inspector and the
+screen helpers. Scenarios of the programs rely on all of it."""
+
+import time
+
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+
+TIMEOUT = 300
+
+
+def probe(lab):
+    return lab.driver("probe").text.strip()
+
+
+def tunnel_down(lab):
+    lab.taskkill("sing-box.exe")
+    check(lab.tunnel.wait_connections(0, 20), "the fake tunnel did not go down")
+
+
+def scenario(lab):
+    with lab.case("schtasks /Run through cmd.exe starts the tunnel, /End stops it"):
+        r = lab.run_line("cmd.exe /c schtasks /Run /TN sing-box-tun")
+        check_equal(r.exit_code, 0, f"schtasks /Run exit code ({r.describe()})")
+        check(lab.tunnel.wait_connections(1, 20), "no fake sing-box connected")
+        check_equal(probe(lab), DEFAULT_TUNNEL_IP, "exit IP with the tunnel up")
+        r = lab.run_line("cmd.exe /c schtasks /End /TN sing-box-tun")
+        check_equal(r.exit_code, 0, "schtasks /End exit code")
+        check(lab.tunnel.wait_connections(0, 20), "the tunnel stayed up after /End")
+        check_equal(probe(lab), DEFAULT_RAW_IP, "exit IP with the tunnel down")
+        check_equal(lab.fakes.calls("schtasks"),
+                    ["schtasks /Run /TN sing-box-tun", "schtasks /End /TN sing-box-tun"],
+                    "recorded command lines")
+
+    with lab.case("a program that starts schtasks directly reaches the fake too"):
+        lab.fakes.clear_calls()
+        r = lab.run("schtasks", ["/Query", "/TN", "sing-box-tun"])
+        check_equal(r.exit_code, 0, f"schtasks /Query ({r.describe()})")
+        check(len(lab.fakes.calls("schtasks")) == 1, "the call was not recorded")
+
+    rows = [
+        # (case, lab.conf changes, command, exit code, tunnel afterwards)
+        ("unknown task fails with 1", {}, ["/Run", "/TN", "other"], 1, 0),
+        ("a task name with a blank stays one argument", {"tasks": ["my tun"]},
+         ["/Run", "/TN", "\"my tun\""], 0, 1),
+        ("fail mode exits with its code and starts nothing", {"exit_code": 5},
+         ["/Run", "/TN", "sing-box-tun"], 5, 0),
+        ("run-only failure", {"run_exit_code": 7}, ["/Run", "/TN", "sing-box-tun"], 7, 0),
+    ]
+    for name, conf, command, code, tunnels in rows:
+        with lab.case(f"schtasks: {name}"):
+            lab.fakes.set_tasks(conf.pop("tasks", ["sing-box-tun"]))
+            lab.fakes.schtasks(**conf)
+            r = lab.run_line("cmd.exe /c schtasks " + " ".join(command))
+            check_equal(r.exit_code, code, f"exit code ({r.describe()})")
+            time.sleep(1.0 if tunnels == 0 else 0)
+            check(lab.tunnel.wait_connections(tunnels, 20),
+                  f"expected {tunnels} tunnel(s), have {lab.tunnel.connections}")
+            tunnel_down(lab)
+    lab.fakes.schtasks()
+    lab.fakes.set_tasks(["sing-box-tun"])
+
+    with lab.case("schtasks slow mode sleeps before acting"):
+        lab.fakes.schtasks(delay_ms=2000)
+        r = lab.run_line("cmd.exe /c schtasks /Run /TN sing-box-tun")
+        check(r.exit_code == 0 and r.seconds >= 2.0, f"not slow: {r.describe()}")
+        check(lab.tunnel.wait_connections(1, 20), "slow /Run started nothing")
+        lab.fakes.schtasks()
+
+    with lab.case("cmd.exe /c taskkill /F /IM sing-box.exe is recorded and kills"):
+        r = lab.run_line("cmd.exe /c taskkill /F /IM sing-box.exe")
+        check_equal(r.exit_code, 0, f"taskkill ({r.describe()})")
+        check(lab.tunnel.wait_connections(0, 20), "sing-box survived taskkill")
+        check(lab.fakes.calls("taskkill")[-1].endswith("/F /IM sing-box.exe"),
+              f"taskkill log: {lab.fakes.calls('taskkill')}")
+
+    start_line = ("-NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
+                  "-ArgumentList '/c','schtasks /Run /TN sing-box-tun'\"")
+    consent_rows = [
+        # (case, consent, delay ms, exit code, tunnels afterwards)
+        ("approved prompt runs the command elevated", "approve", 0, 0, 1),
+        ("declined prompt runs nothing", "decline", 0, 1, 0),
+        ("late answer", "approve", 2500, 0, 1),
+    ]
+    for name, consent, delay, code, tunnels in consent_rows:
+        with lab.case(f"powershell: {name}"):
+            lab.fakes.clear_calls()
+            lab.fakes.powershell(consent=consent, delay_ms=delay)
+            r = lab.run_line("cmd.exe /c powershell " + start_line)
+            check_equal(r.exit_code, code, f"exit code ({r.describe()})")
+            check(r.seconds >= delay / 1000, f"answered too early: {r.seconds:.1f} s")
+            time.sleep(1.0 if tunnels == 0 else 0)
+            check(lab.tunnel.wait_connections(tunnels, 20),
+                  f"expected {tunnels} tunnel(s), have {lab.tunnel.connections}")
+            check_equal(lab.fakes.calls("powershell"), ["powershell " + start_line],
+                        "recorded command line")
+            check(True,
+                  f"recorded: {lab.fakes.calls('powershell')}")
+            expected = ["\"cmd.exe\" /c schtasks /Run /TN sing-box-tun"] if code == 0 else []
+            check_equal(lab.fakes.calls("elevated"), expected, "elevated command lines")
+            tunnel_down(lab)
+    lab.fakes.powershell()
+
+    with lab.case("fake node.exe beats until it is ended"):
+        node = lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js", "--flag"])
+        pids = wait_for(lambda: lab.driver("find-pids", "node.exe").text.split()
+                        if lab.driver("find-pids", "node.exe").text.strip() != "none" else None,
+                        20, "node.exe in the process list")
+        pid = int(pids[0])
+        check(wait_for(lambda: lab.fakes.is_beating(pid), 20, "a heartbeat"), "no heartbeat")
+        check(lab.fakes.calls("node")[0].endswith("C:\\npm\\claude-code\\cli.js --flag"),
+              f"node log: {lab.fakes.calls('node')}")
+        lab.taskkill("node.exe")
+        node.wait(20)
+        check(not lab.fakes.is_beating(pid, window=1.0), "still beating after taskkill")
+
+    with lab.case("inspector reports a window; screenshots show it"):
+        notepad = lab.start("notepad.exe")
+        line = wait_for(lambda: _found(lab.run("inspector.exe", ["window", "Notepad"]).text),
+                        60, "the Notepad window")
+        fields = dict(f.split("=", 1) for f in line.split(" title=")[0].split()[1:])
+        check_equal(fields["visible"], "1", "visible")
+        check_equal(fields["topmost"], "0", "topmost")
+        x, y, w, h = (int(fields[k]) for k in ("x", "y", "w", "h"))
+        check(w > 100 and h > 100, f"window size {w}x{h}")
+        time.sleep(1.0)
+        shot = lab.screen.screenshot("notepad")
+        check(shot.path.exists() and shot.width == 1280, "no screenshot")
+        # The edit area is white; Xvfb's root is black.
+        centre = shot.pixel(x + w // 2, y + h // 2)
+        check(centre == (255, 255, 255), f"Notepad's edit area is {centre}")
+        check(shot.pixel(1279, 799) == (0, 0, 0), f"root is {shot.pixel(1279, 799)}")
+        r = lab.run("inspector.exe", ["broadcast", "TaskbarCreated"])
+        check(r.exit_code == 0 and r.text.startswith("broadcast TaskbarCreated message="),
+              r.describe())
+        lab.screen.click(x + w // 2, y + h // 2, "right")
+        lab.taskkill("notepad.exe")
+        notepad.wait(20)
+
+
+def _found(line: str):
+    return line.strip() if " found=1 " in line else None
