@@ -1,0 +1,124 @@
+// vidiz-ovuv.exe: one-shot switches, or the tray controller itself.
+#include <windows.h>
+
+#include <cstring>
+
+#include "core/autostart.hpp"
+#include "core/command_line.hpp"
+#include "core/console.hpp"
+#include "core/probe.hpp"
+#include "core/single_instance.hpp"
+#include "core/state_files.hpp"
+#include "tray/tray_constants.hpp"
+#include "tray/tray_switches.hpp"
+#include "tray/win/fatal_hook.hpp"
+#include "tray/win/health_threads.hpp"
+#include "tray/win/state_icons.hpp"
+#include "tray/win/tray_icon.hpp"
+#include "tray/win/tray_log.hpp"
+#include "tray/win/tray_shell_objects.hpp"
+#include "tray/win/tray_window.hpp"
+
+namespace qw {
+namespace {
+
+int run_state_once() {
+  const std::string pinned = tray_state().pinned_exit_ip.get();
+  console_print(state_once_expected_line(pinned));
+  const StateOnceReport report = state_once_report(pinned, probe_exit_ip());
+  console_print(report.text);
+  return report.exit_code;
+}
+
+void draw_icons() {
+  TrayIcons icons;
+  icons.on = draw_state_icon(IconKind::On);
+  icons.off = draw_state_icon(IconKind::Off);
+  icons.turning_on = draw_state_icon(IconKind::TurningOn);
+  TrayShellObjects& shell = tray_shell();
+  std::lock_guard<std::mutex> hold(shell.icons_lock);
+  shell.icons = icons;
+}
+
+void fill_notify_data(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = TRAY_ICON_UID;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
+  TrayShellObjects& shell = tray_shell();
+  {
+    std::lock_guard<std::mutex> hold(shell.icons_lock);
+    data.hIcon = shell.icons.off;
+  }
+  const wchar_t starting[] = L"sing-box proxy: starting\u2026";
+  static_assert(sizeof starting <= sizeof data.szTip);
+  std::memcpy(data.szTip, starting, sizeof starting);
+  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  shell.notify_data = data;
+}
+
+void start_health_workers(HWND window) {
+  start_worker("sing-box watcher", [window] { sing_box_watcher_main(window); });
+  start_worker("exit-IP checker", [window] { exit_ip_checker_main(window); });
+  // The guard starts here, third, when it exists.
+}
+
+int message_loop() {
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+int run_tray(HINSTANCE instance) {
+  install_fatal_hook();
+  draw_icons();
+  tray_shell().taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
+  HWND window = create_tray_window(instance);
+  if (window == nullptr) return 1;
+  fill_notify_data(window);
+  ::SetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, nullptr);
+  tray_log("vidiz-ovuv started");
+  start_health_workers(window);
+  refresh_tray_icon(window);
+  return message_loop();
+}
+
+int run(HINSTANCE instance) {
+  const std::vector<std::string> args = process_arguments();
+  const TrayCommand command = choose_tray_command(args);
+  switch (command) {
+    case TrayCommand::Install:
+      install_autostart(TRAY_WINDOW_TITLE);
+      return 0;
+    case TrayCommand::Uninstall:
+      remove_autostart(TRAY_WINDOW_TITLE);
+      return 0;
+    case TrayCommand::StateOnce:
+    case TrayCommand::Tray:
+      break;
+  }
+  if (!acquire_single_instance(TRAY_MUTEX_NAME)) {
+    console_print("vidiz-ovuv is already running\n");
+    return 0;
+  }
+  tray_state().pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
+  if (command == TrayCommand::StateOnce) return run_state_once();
+  return run_tray(instance);
+}
+
+}  // namespace
+}  // namespace qw
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  try {
+    return qw::run(instance);
+  } catch (...) {
+    qw::log_current_exception_as_panic("start-up");
+    return 1;
+  }
+}

@@ -1,0 +1,80 @@
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/process_list.hpp"
+#include "core/state_files.hpp"
+#include "core/win/handles.hpp"
+#include "tray/exit_ip_check.hpp"
+#include "tray/sing_box_watch.hpp"
+#include "tray/tray_constants.hpp"
+#include "tray/win/fatal_hook.hpp"
+#include "tray/win/health_threads.hpp"
+#include "tray/win/tray_log.hpp"
+#include "tray/win/tray_shell_objects.hpp"
+
+namespace qw {
+namespace {
+
+// Wakes the checker a little after sing-box started, so the tunnel has a
+// moment to carry traffic before it is probed.
+void start_recheck_kicker() {
+  start_worker("re-check kicker", [] {
+    ::Sleep(kicker_delay_ms(turning_on_window_open(tray_state(), unix_now())));
+    wake_checker();
+  });
+}
+
+// Returns when any of the processes ends or after 5 s; sleeps the short
+// poll instead when they cannot all be waited on.
+void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
+  std::vector<win::ScopedHandle> owned;
+  std::vector<HANDLE> handles;
+  for (const std::uint32_t pid : pids) {
+    // Waiting needs nothing more than SYNCHRONIZE.
+    win::ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) continue;
+    handles.push_back(process.get());
+    owned.push_back(std::move(process));
+  }
+  if (can_wait_on_processes(handles.size(), pids.size())) {
+    ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                             WATCH_WAIT_MS);
+  } else {
+    ::Sleep(WATCH_POLL_MS);
+  }
+}
+
+void announce_down(HWND window) {
+  tray_log("[watch] sing-box not running \u2014 tunnel DOWN");
+  tray_state().display_state.store(DisplayState::Off);
+  post_tray_refresh(window);
+  wake_checker();
+}
+
+}  // namespace
+
+void sing_box_watcher_main(HWND window) {
+  TrayState& state = tray_state();
+  for (;;) {
+    const std::vector<std::uint32_t> pids = find_pids_by_image(SING_BOX_IMAGE);
+    const WatchStep step = decide_watch_step(state.sing_box_state.load(), !pids.empty());
+    if (step.changed) state.sing_box_state.store(step.new_state);
+    if (step.delete_cache) {
+      std::error_code ignored;
+      std::filesystem::remove(exit_ip_cache_path(), ignored);
+    }
+    if (step.announce_down) announce_down(window);
+    if (step.announce_started) {
+      tray_log("[watch] sing-box started \u2014 re-checking exit IP");
+      start_recheck_kicker();
+    }
+    if (step.next == WatchNext::WaitOnProcesses) {
+      wait_for_any_exit(pids);
+    } else {
+      ::Sleep(WATCH_POLL_MS);
+    }
+  }
+}
+
+}  // namespace qw

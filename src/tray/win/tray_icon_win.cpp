@@ -1,0 +1,115 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "core/settings_store.hpp"
+#include "core/state_files.hpp"
+#include "core/text.hpp"
+#include "tray/tooltip.hpp"
+#include "tray/tray_constants.hpp"
+#include "tray/win/tray_icon.hpp"
+#include "tray/win/tray_log.hpp"
+#include "tray/win/tray_shell_objects.hpp"
+
+namespace qw {
+namespace {
+
+// The only caller of Shell_NotifyIconW.
+bool shell_notify(DWORD message, NOTIFYICONDATAW& data) {
+  return ::Shell_NotifyIconW(message, &data) != FALSE;
+}
+
+HICON icon_for(IconKind kind) {
+  TrayShellObjects& shell = tray_shell();
+  std::lock_guard<std::mutex> hold(shell.icons_lock);
+  switch (kind) {
+    case IconKind::On: return shell.icons.on;
+    case IconKind::TurningOn: return shell.icons.turning_on;
+    case IconKind::Off: break;
+  }
+  return shell.icons.off;
+}
+
+TooltipChoice compose_tooltip(DisplayState first_read) {
+  TrayState& state = tray_state();
+  TooltipInputs in;
+  in.state = first_read;
+  in.ip = state.last_exit_ip.get();
+  in.suffix = renewal_suffix();
+  in.sing_box_state = state.sing_box_state.load();
+  in.turning_on = state.turning_on.load();
+  in.turning_on_since = state.turning_on_since.load();
+  in.now = unix_now();
+  in.marked_off = proxy_marked_off();
+  in.state_again = state.display_state.load();
+  return choose_tooltip(in);
+}
+
+void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
+  const std::wstring tip = utf8_to_wide(cut_to_utf16_units(text, TIP_MAX_UNITS));
+  std::memset(data.szTip, 0, sizeof data.szTip);
+  std::memcpy(data.szTip, tip.data(), tip.size() * sizeof(wchar_t));
+}
+
+void add_icon(NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
+  TrayState& tray = tray_state();
+  shell_notify(NIM_DELETE, data);  // a stale entry would make the add fail
+  if (!shell_notify(NIM_ADD, data)) {
+    tray_log("NIM_ADD failed, err=" + std::to_string(::GetLastError()));
+    return;
+  }
+  tray.icon_added = true;
+  tray.last_shown_state = static_cast<std::uint8_t>(state);
+  if (prev == 255) {
+    tray_log("tray icon added ok");
+  } else {
+    tray_log("[tray] icon re-added, state " + std::to_string(static_cast<int>(state)));
+  }
+}
+
+}  // namespace
+
+std::string renewal_suffix() {
+  return renewal_suffix_text(setting_enabled("renew_countdown"), read_renew_deadline(), unix_now());
+}
+
+void refresh_tray_icon(HWND window) {
+  const DisplayState state = tray_state().display_state.load();
+  const TooltipChoice choice = compose_tooltip(state);
+  const HICON icon = icon_for(choice.icon);
+
+  TrayShellObjects& shell = tray_shell();
+  TrayState& tray = tray_state();
+  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  if (!shell.notify_data) return;
+  NOTIFYICONDATAW& data = *shell.notify_data;
+  data.cbSize = sizeof(NOTIFYICONDATAW);
+  data.hWnd = window;
+  data.uID = TRAY_ICON_UID;
+  data.hIcon = icon;
+  set_tip(data, choice.text);
+  const std::uint8_t prev = tray.last_shown_state;
+  if (!tray.icon_added) {
+    add_icon(data, state, prev);
+  } else if (!shell_notify(NIM_MODIFY, data)) {
+    tray.icon_added = false;
+    tray_log("NIM_MODIFY failed, err=" + std::to_string(::GetLastError()));
+  } else {
+    tray.last_shown_state = static_cast<std::uint8_t>(state);
+  }
+}
+
+void readd_tray_icon_silently() {
+  TrayShellObjects& shell = tray_shell();
+  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  if (shell.notify_data) shell_notify(NIM_ADD, *shell.notify_data);
+}
+
+void delete_tray_icon() {
+  TrayShellObjects& shell = tray_shell();
+  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  if (shell.notify_data) shell_notify(NIM_DELETE, *shell.notify_data);
+}
+
+}  // namespace qw

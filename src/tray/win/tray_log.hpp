@@ -1,0 +1,13 @@
+// vidiz-ovuv.log in the program folder: one "[{unix_seconds}] {message}"
+// line per event, opened, appended and closed per line.
+#pragma once
+
+#include <string_view>
+
+namespace qw {
+
+// Callable from any thread; a file that cannot be opened or written drops
+// the line silently.
+void tray_log(std::string_view message);
+
+}  // namespace qw

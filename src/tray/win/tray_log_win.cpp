@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <string>
+
+#include "core/state_files.hpp"
+#include "core/win/handles.hpp"
+#include "tray/log_line.hpp"
+#include "tray/tray_constants.hpp"
+#include "tray/win/tray_log.hpp"
+
+namespace qw {
+namespace {
+
+const std::wstring& log_path() {
+  static const std::wstring path = (exe_dir() / TRAY_LOG_FILE).wstring();
+  return path;
+}
+
+}  // namespace
+
+void tray_log(std::string_view message) {
+  const std::string line = format_log_line(unix_now(), message);
+  // Append mode puts every write at the end, so threads and processes that
+  // log at once never overwrite each other's lines; no lock is needed.
+  win::ScopedFile file(::CreateFileW(log_path().c_str(), FILE_APPEND_DATA,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace qw

@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/process_list.hpp"
+#include "core/state_files.hpp"
+#include "tray/task_commands.hpp"
+#include "tray/tray_constants.hpp"
+#include "tray/win/run_hidden.hpp"
+#include "tray/win/tray_log.hpp"
+#include "tray/win/tunnel_control.hpp"
+
+namespace qw {
+namespace {
+
+bool sing_box_exists() { return !find_pids_by_image(SING_BOX_IMAGE).empty(); }
+
+std::string signed_rc(std::uint32_t rc) { return std::to_string(static_cast<std::int32_t>(rc)); }
+
+// A line that cannot be built (the name holds a line break, which would cut
+// cmd's command short and run some other task) is not run at all.
+std::uint32_t run_line(const std::optional<std::string>& line, unsigned timeout_ms) {
+  return line ? run_hidden(*line, timeout_ms) : RUN_NOT_CREATED;
+}
+
+}  // namespace
+
+void start_tunnel() {
+  tray_log("start: schtasks /Run");
+  const std::string task = tunnel_task_name();
+  const std::uint32_t rc = run_line(start_command_line(task), SCHTASKS_TIMEOUT_MS);
+  if (rc == 0) return;
+  if (sing_box_exists()) {
+    tray_log("start: schtasks rc=" + signed_rc(rc) + " but sing-box already running \u2014 ok");
+    return;
+  }
+  tray_log("start: schtasks rc=" + signed_rc(rc) + ", UAC fallback");
+  run_line(start_elevated_command_line(task), SCHTASKS_TIMEOUT_MS);
+}
+
+void stop_tunnel() {
+  tray_log("stop: schtasks /End + taskkill");
+  const std::string task = tunnel_task_name();
+  run_line(end_command_line(task), SCHTASKS_TIMEOUT_MS);
+  run_hidden(kill_sing_box_command_line(), TASKKILL_TIMEOUT_MS);
+  ::Sleep(KILL_SETTLE_MS);
+  if (sing_box_exists()) {
+    tray_log("stop: still alive \u2014 UAC fallback");
+    run_line(stop_elevated_command_line(task), ELEVATED_STOP_TIMEOUT_MS);
+    ::Sleep(KILL_SETTLE_MS);
+  }
+  if (sing_box_exists()) {
+    tray_log("stop: FAILED \u2014 sing-box still running (tunnel still up!)");
+  } else {
+    tray_log("stop: sing-box stopped");
+  }
+}
+
+}  // namespace qw
