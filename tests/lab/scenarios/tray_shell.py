@@ -1,0 +1,168 @@
+"""vidiz-ovuv.exe's shell: "--state-once" in its three outcomes, autostart
+install and removal, the single-instance rule, the log's first lines, the
+hidden window and its end on WM_CLOSE. The helpers here serve the other
+tray_* scenarios too."""
+
+import re
+
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+
+TIMEOUT = 300
+
+TRAY = "vidiz-ovuv.exe"
+TRAY_FOLDER = "C:\\quillon"
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+DASH = "\u2014"
+LOG_LINE = re.compile(r"^\[(\d+)\] (.*)$")
+WM_CLOSE = 0x10
+
+
+def state_file(lab, name):
+    folder = lab.user_profile / ".quillon-watch"
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder / name
+
+
+def pin(lab, ip):
+    """Writes expected-exit-ip.txt; None removes it."""
+    path = state_file(lab, "expected-exit-ip.txt")
+    if ip is None:
+        path.unlink(missing_ok=True)
+    else:
+        path.write_text(ip + "\r\n")
+
+
+def tunnel(lab, up):
+    if up and not lab.tunnel.up:
+        lab.start("sing-box.exe")
+        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
+    elif not up and lab.tunnel.up:
+        lab.taskkill("sing-box.exe")
+        check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
+
+
+def log_path(lab):
+    return lab.host_path(TRAY_FOLDER + "\\vidiz-ovuv.log")
+
+
+def log_messages(lab):
+    """The messages of vidiz-ovuv.log, each line checked for its form."""
+    path = log_path(lab)
+    if not path.exists():
+        return []
+    data = path.read_bytes()
+    check(data == b"" or data.endswith(b"\n"), "the log ends with a line end")
+    messages = []
+    for line in data.decode("utf-8").split("\n")[:-1]:
+        match = LOG_LINE.match(line)
+        check(match is not None, f"log line of the wrong form: {line!r}")
+        messages.append(match.group(2))
+    return messages
+
+
+def wait_log(lab, message, timeout, count=1):
+    """Waits until the log holds message (exactly) at least count times."""
+    return wait_for(lambda: log_messages(lab).count(message) >= count, timeout,
+                    f"log line {message!r}")
+
+
+def start_tray(lab, env=None):
+    """Starts the tray and waits until its icon is added."""
+    before = log_messages(lab).count("tray icon added ok")
+    proc = lab.start(TRAY, env=env)
+    wait_log(lab, "tray icon added ok", 30, before + 1)
+    return proc
+
+
+def check_run(result, stdout, exit_code):
+    check(not result.timed_out, f"did not end: {result.describe()}")
+    check_equal(result.text, stdout, "stdout")
+    check_equal(result.exit_code, exit_code, "exit code")
+
+
+def scenario(lab):
+    installed = f"autostart installed: \"{TRAY_FOLDER}\\{TRAY}\"\n"
+    # (case, pinned, tunnel up, endpoints refuse, stdout, exit code)
+    rows = [
+        ("state-once ON when the exit IP is the pinned one", DEFAULT_TUNNEL_IP, True, False,
+         f"expected: {DEFAULT_TUNNEL_IP}\nexit IP : {DEFAULT_TUNNEL_IP}\nstate   : ON\n", 0),
+        ("state-once OFF with nothing pinned", None, True, False,
+         f"expected: <none>\nexit IP : {DEFAULT_TUNNEL_IP}\nstate   : OFF\n", 0),
+        ("state-once OFF when the tunnel is down", DEFAULT_TUNNEL_IP, False, False,
+         f"expected: {DEFAULT_TUNNEL_IP}\nexit IP : {DEFAULT_RAW_IP}\nstate   : OFF\n", 0),
+        ("state-once UNKNOWN without connectivity", DEFAULT_TUNNEL_IP, False, True,
+         f"expected: {DEFAULT_TUNNEL_IP}\nstate   : UNKNOWN (no connectivity)\n", 2),
+    ]
+    for name, pinned, up, refuse, stdout, code in rows:
+        with lab.case(name):
+            pin(lab, pinned)
+            tunnel(lab, up)
+            lab.endpoints.reset()
+            if refuse:
+                for endpoint in lab.endpoints:
+                    endpoint.refuse()
+            check_run(lab.run(TRAY, ["--state-once"]), stdout, code)
+    lab.endpoints.reset()
+
+    with lab.case("state-once probes directly, past a fresh cache entry"):
+        pin(lab, DEFAULT_TUNNEL_IP)
+        tunnel(lab, False)
+        cache = state_file(lab, "exit-ip-cache.txt")
+        now = int(lab.driver("unix-now").text.strip())
+        cache.write_text(f"{now} {DEFAULT_TUNNEL_IP}")
+        check_run(lab.run(TRAY, ["--state-once"]),
+                  f"expected: {DEFAULT_TUNNEL_IP}\nexit IP : {DEFAULT_RAW_IP}\nstate   : OFF\n", 0)
+        check_equal(cache.read_text(), f"{now} {DEFAULT_TUNNEL_IP}", "cache left alone")
+
+    with lab.case("install and uninstall write and remove QuillonTray"):
+        check_run(lab.run(TRAY, ["--install"]), installed, 0)
+        check_equal(lab.reg_query(RUN_KEY, "QuillonTray"), f"\"{TRAY_FOLDER}\\{TRAY}\"",
+                    "Run value")
+        check_run(lab.run(TRAY, ["--uninstall"]), "autostart removed\n", 0)
+        check_equal(lab.reg_query(RUN_KEY, "QuillonTray"), None, "Run value after removal")
+        check_run(lab.run(TRAY, ["--uninstall"]), "nothing to remove (rc=2)\n", 0)
+
+    with lab.case("the switch table's order wins over the argument order"):
+        check_run(lab.run(TRAY, ["--uninstall", "--state-once", "--install"]), installed, 0)
+        check_run(lab.run(TRAY, ["--state-once", "--uninstall"]), "autostart removed\n", 0)
+    check(not log_path(lab).exists(), "one-shot switches write no log")
+
+    tunnel(lab, True)
+    pin(lab, DEFAULT_TUNNEL_IP)
+    with lab.case("the tray starts: first log line, then the icon added"):
+        tray = start_tray(lab)
+        messages = log_messages(lab)
+        check_equal(messages[0], "vidiz-ovuv started", "first log line")
+        check("tray icon added ok" in messages, "icon add logged")
+        lines = log_path(lab).read_text().split("\n")
+        check(re.match(r"^\[\d+\] vidiz-ovuv started$", lines[0]) is not None, lines[0])
+
+    with lab.case("the hidden window QuillonTrayWnd exists and is never shown"):
+        r = lab.run("inspector.exe", ["window", "QuillonTrayWnd"])
+        check_equal(r.exit_code, 0, f"inspector: {r.describe()}")
+        check(" visible=0 " in r.text + " ", f"window visible: {r.text}")
+        check("title=QuillonTray" in r.text, f"window title: {r.text}")
+
+    already = "vidiz-ovuv is already running\n"
+    with lab.case("while the tray runs: state-once and a second start are refused"):
+        check_run(lab.run(TRAY, ["--state-once"]), already, 0)
+        check_run(lab.run(TRAY), already, 0)
+        # Upper case is not the switch; later switches are not accepted yet.
+        for args in (["--Install"], ["--doctor"], ["--kill-list"], ["--kill-now"]):
+            check_run(lab.run(TRAY, args), already, 0)
+        check(tray.running(), "the first tray keeps running")
+        check_equal(log_messages(lab).count("vidiz-ovuv started"), 1, "starts logged")
+
+    with lab.case("install and uninstall still work while the tray runs"):
+        check_run(lab.run(TRAY, ["--install"]), installed, 0)
+        check_run(lab.run(TRAY, ["--uninstall"]), "autostart removed\n", 0)
+
+    with lab.case("closing the window logs the end, removes the icon and exits 0"):
+        lab.run("inspector.exe", ["post", "QuillonTrayWnd", str(WM_CLOSE), "0", "0"])
+        result = tray.wait(30)
+        check_equal(result.exit_code, 0, "exit code")
+        check_equal(log_messages(lab)[-1], f"wndproc: WM_DESTROY {DASH} exiting", "last line")
+
+    with lab.case("after the end a new tray starts normally"):
+        tray = start_tray(lab)
+        check_equal(log_messages(lab).count("vidiz-ovuv started"), 2, "starts logged")
