@@ -62,8 +62,11 @@ def setup_namespace(out_dir: Path, hosts: list[str]) -> None:
     (etc / "resolv.conf").write_text("nameserver 127.0.0.1\n", encoding="ascii")
     _bind(etc / "hosts", Path("/etc/hosts"))
     _bind(etc / "resolv.conf", Path("/etc/resolv.conf"))
-    for folder in (Path("/tmp/.X11-unix"), Path(f"/tmp/.wine-{os.getuid()}")):
-        folder.mkdir(mode=0o1777, exist_ok=True)
+    # Xvfb's sockets and compiled keymaps, and the wineserver sockets, are
+    # named after display numbers and prefixes that parallel scenarios share.
+    for folder in (Path("/tmp/.X11-unix"), Path(f"/tmp/.wine-{os.getuid()}"),
+                   Path("/var/lib/xkb")):
+        folder.mkdir(mode=0o1777, parents=True, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", str(folder)],
                        check=True)
 

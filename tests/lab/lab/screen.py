@@ -9,6 +9,8 @@ SCREEN_SIZE = (1280, 800)
 
 
 class Screen:
+    """Xvfb in the scenario's namespaces. No lock file: /tmp is shared with
+    other scenarios, whose process ids this namespace cannot see."""
     def __init__(self, out_dir: Path):
         self.out_dir = out_dir
         self.out_dir.mkdir(parents=True, exist_ok=True)
@@ -16,7 +18,7 @@ class Screen:
         w, h = SCREEN_SIZE
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-nolock"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
             stderr=open(out_dir / "xvfb.log", "wb"))
         os.close(write_fd)

@@ -117,7 +117,7 @@ def scenario(lab):
     with lab.case("inspector reports a window; screenshots show it"):
         notepad = lab.start("notepad.exe")
         line = wait_for(lambda: _found(lab.run("inspector.exe", ["window", "Notepad"]).text),
-                        60, "the Notepad window")
+                        60, "the Notepad window shown")
         fields = dict(f.split("=", 1) for f in line.split(" title=")[0].split()[1:])
         check_equal(fields["visible"], "1", "visible")
         check_equal(fields["topmost"], "0", "topmost")
@@ -139,4 +139,4 @@ def scenario(lab):
 
 
 def _found(line: str):
-    return line.strip() if " found=1 " in line else None
+    return line.strip() if " found=1 " in line and " visible=1 " in line else None

@@ -1,0 +1,25 @@
+"""A silent echo endpoint costs the probe one 6 s receive time-out, then the
+next row answers. In a file of its own because it waits on real time."""
+
+from lab import check, check_equal
+
+TIMEOUT = 180
+
+
+def scenario(lab):
+    with lab.case("a silent first row costs one time-out, the second answers"):
+        lab.endpoints[0].silent()
+        lab.endpoints[1].answer("198.51.100.4")
+        r = lab.driver("probe", timeout=60)
+        check_equal(r.stdout, b"198.51.100.4\n", "probe output")
+        check_equal(lab.endpoints.counts(), [1, 1, 0], "requests per endpoint")
+        # 6 s for the time-out plus Wine's start; far below two time-outs.
+        check(5.5 <= r.seconds < 11.5, f"the probe took {r.seconds:.1f} s")
+
+    with lab.case("a reply slower than the time-out fails the row"):
+        lab.endpoints.reset()
+        lab.endpoints[0].answer("192.0.2.9", delay=8.0)
+        lab.endpoints[1].answer("198.51.100.4")
+        r = lab.driver("probe", timeout=60)
+        check_equal(r.stdout, b"198.51.100.4\n", "probe output")
+        check(5.5 <= r.seconds < 11.5, f"the probe took {r.seconds:.1f} s")

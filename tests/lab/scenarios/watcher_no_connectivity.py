@@ -1,0 +1,59 @@
+"""Real time: one failed exit-IP lookup between good ones shows nothing; two
+in a row (the second one a recorded failure in the shared cache) give the
+amber no-connectivity banner."""
+
+import sys
+import time
+from pathlib import Path
+
+from lab import DEFAULT_TUNNEL_IP, check, wait_for
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from watcher_window import (AMBER, NEAR_BLACK, check_strip, start_watcher,  # noqa: E402
+                            state_folder, stay_hidden, wait_visible)
+
+TIMEOUT = 480
+
+
+def cache_text(path):
+    try:
+        return path.read_bytes().decode("ascii", "replace")
+    except OSError:
+        return ""
+
+
+def all_endpoints(lab, refuse):
+    for endpoint in lab.endpoints:
+        if refuse:
+            endpoint.refuse()
+        else:
+            endpoint.follow_tunnel()
+
+
+def scenario(lab):
+    lab.start("sing-box.exe")
+    check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
+    cache = state_folder(lab) / "exit-ip-cache.txt"
+    proc, quiet_end = start_watcher(lab, DEFAULT_TUNNEL_IP)
+    stay_hidden(lab, quiet_end + 5, "while the tunnel is healthy")
+
+    with lab.case("one failed lookup alone shows nothing"):
+        all_endpoints(lab, refuse=True)
+        wait_for(lambda: cache_text(cache).endswith(" -"), 60, "a failed probe in the cache")
+        # As the tray controller does on a tunnel change: the next lookup
+        # probes afresh, and now succeeds.
+        all_endpoints(lab, refuse=False)
+        cache.unlink()
+        wait_for(lambda: cache_text(cache).endswith(" " + DEFAULT_TUNNEL_IP), 40,
+                 "a good probe after the failure")
+        stay_hidden(lab, time.monotonic() + 20, "after a single failed lookup")
+
+    with lab.case("two failed lookups in a row give the amber no-connectivity banner"):
+        all_endpoints(lab, refuse=True)
+        wait_for(lambda: cache_text(cache).endswith(" -"), 60, "a failed probe in the cache")
+        failed_at = time.monotonic()
+        # The next cycle, 15 s on, reads the recorded failure: the second one.
+        wait_visible(lab, True, 40, "the amber banner")
+        lab.log(f"amber {time.monotonic() - failed_at:.1f} s after the failed probe")
+        check_strip(lab, "no-connectivity", AMBER, NEAR_BLACK)
+        check(proc.running(), "the watcher ended")

@@ -1,0 +1,31 @@
+"""Real time: a left click snoozes a red banner for two minutes although the
+poll loop keeps reporting the problem; after that a poll shows it again."""
+
+import sys
+import time
+from pathlib import Path
+
+from lab import DEFAULT_TUNNEL_IP, check
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from watcher_window import start_watcher, stay_hidden, wait_visible  # noqa: E402
+
+TIMEOUT = 540
+SNOOZE_SECS = 120
+
+
+def scenario(lab):
+    # No tunnel: a wrong exit IP with the proxy not off, so a red banner.
+    proc, quiet_end = start_watcher(lab, DEFAULT_TUNNEL_IP)
+    wait_visible(lab, True, quiet_end - time.monotonic() + 60, "the red banner")
+
+    with lab.case("a left click hides it for the whole snooze"):
+        lab.screen.click(640, 40, "left")
+        clicked = time.monotonic()
+        wait_visible(lab, False, 5, "the banner to hide")
+        stay_hidden(lab, clicked + SNOOZE_SECS - 5, "during the snooze")
+
+    with lab.case("a poll after the snooze shows it again"):
+        wait_visible(lab, True, 45, "the banner after the snooze")
+        lab.log(f"shown again {time.monotonic() - clicked:.1f} s after the click")
+        check(proc.running(), "the watcher ended")
