@@ -48,4 +48,6 @@ def scenario(lab):
         grown = (running[1] - running[0]) - (not_running[1] - not_running[0])
         lab.log(f"detail line {not_running} when dropped, {running} when misrouted")
         check(60 <= grown <= 250, f"detail line grew by {grown} px, not by 16 characters")
+        shifts = (not_running[0] - running[0], running[1] - not_running[1])
+        check(abs(shifts[0] - shifts[1]) <= 4, f"not the same centred line: {shifts}")
         check_equal(proc.running(), True, "watcher running")
