@@ -67,7 +67,7 @@ def run_scenario(args) -> int:
         lab.open()
         module.scenario(lab)
     except Exception as error:  # noqa: BLE001 - reported below, clean-up follows
-        where = f" in case {lab._case!r}" if lab._case else ""
+        where = f" in case {lab.current_case!r}" if lab.current_case else ""
         setup_error = f"{type(error).__name__}{where}: {error}"
         if not isinstance(error, ScenarioDeadline):
             setup_error += "\n" + traceback.format_exc()

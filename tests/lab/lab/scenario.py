@@ -105,6 +105,10 @@ class Lab:
             shutil.rmtree(self.prefix, ignore_errors=True)
 
     # --- cases -------------------------------------------------------------
+    @property
+    def current_case(self) -> str | None:
+        return self._case
+
     @contextlib.contextmanager
     def case(self, name: str):
         """Names a case: a failure inside is recorded under this name and the

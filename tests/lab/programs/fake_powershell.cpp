@@ -6,12 +6,20 @@
 //   powershell.exit_code=N               exit code of any other command
 // Every command line that an approved prompt launched is added to
 // logs\elevated.log.
+// Also understands the process query "Get-CimInstance Win32_Process |
+// Where-Object { $_.Name -eq '<image>' -and $_.CommandLine -match '<re>'
+// [-and $_.CommandLine -notmatch '<re>'] }" followed by ".ProcessId |
+// Set-Content '<file>'" (ids with CR LF) or "Stop-Process"; command lines come
+// from the fake apps' heartbeat\<pid>.cmdline records.
 #include <cwctype>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/win/handles.hpp"
 #include "fake_support.hpp"
+
+#include <tlhelp32.h>
 
 namespace {
 
@@ -127,6 +135,87 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
   return 0;
 }
 
+struct CimQuery {
+  bool found = false;
+  std::wstring image, match, not_match, set_content;
+  bool has_not_match = false;
+  bool stop = false;
+};
+
+CimQuery parse_cim_query(const std::vector<Token>& t) {
+  CimQuery q;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::wstring& w = t[i].text;
+    bool has_two = i + 2 < t.size();
+    if (w.find(L"Win32_Process") != std::wstring::npos) q.found = true;
+    if (has_two && iequals(w, L"$_.Name") && iequals(t[i + 1].text, L"-eq")) q.image = t[i + 2].text;
+    if (has_two && iequals(w, L"$_.CommandLine") && iequals(t[i + 1].text, L"-match"))
+      q.match = t[i + 2].text;
+    if (has_two && iequals(w, L"$_.CommandLine") && iequals(t[i + 1].text, L"-notmatch")) {
+      q.not_match = t[i + 2].text;
+      q.has_not_match = true;
+    }
+    if (i + 1 < t.size() && iequals(w, L"Set-Content")) q.set_content = t[i + 1].text;
+    if (iequals(w, L"Stop-Process")) q.stop = true;
+  }
+  return q;
+}
+
+std::wstring recorded_command_line(DWORD pid) {
+  std::wstring path = qw::lab::own_folder() + L"heartbeat\\" + std::to_wstring(pid) + L".cmdline";
+  qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {};
+  char buf[16384];
+  DWORD got = 0;
+  if (!ReadFile(file.get(), buf, sizeof buf, &got, nullptr)) return {};
+  return qw::lab::to_wide(std::string_view(buf, got));
+}
+
+bool regex_hit(const std::wstring& pattern, const std::wstring& text) {
+  try {
+    return std::regex_search(text, std::wregex(pattern, std::regex::icase | std::regex::ECMAScript));
+  } catch (const std::regex_error&) {
+    return false;
+  }
+}
+
+std::vector<DWORD> cim_matches(const CimQuery& q) {
+  std::vector<DWORD> pids;
+  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return pids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
+    if (!iequals(entry.szExeFile, q.image)) continue;
+    std::wstring line = recorded_command_line(entry.th32ProcessID);
+    if (!q.match.empty() && !regex_hit(q.match, line)) continue;
+    if (q.has_not_match && regex_hit(q.not_match, line)) continue;
+    pids.push_back(entry.th32ProcessID);
+  }
+  return pids;
+}
+
+int run_cim_query(const CimQuery& q) {
+  std::vector<DWORD> pids = cim_matches(q);
+  std::string ids;
+  for (DWORD pid : pids) ids += std::to_string(pid) + "\r\n";
+  if (q.stop) {
+    for (DWORD pid : pids) {
+      qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+      if (process) TerminateProcess(process.get(), 1);
+    }
+  } else if (!q.set_content.empty()) {
+    qw::win::ScopedFile file(CreateFileW(q.set_content.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file) WriteFile(file.get(), ids.data(), static_cast<DWORD>(ids.size()), &written, nullptr);
+  } else {
+    qw::lab::print_out(ids);
+  }
+  return 0;
+}
+
 // Everything after -Command, joined with blanks as PowerShell does.
 std::wstring command_text(const std::vector<std::wstring>& args) {
   std::wstring text;
@@ -147,7 +236,10 @@ std::wstring command_text(const std::vector<std::wstring>& args) {
 int wmain() {
   qw::lab::log_call(L"powershell");
   auto conf = qw::lab::read_conf();
-  StartProcess sp = parse_start_process(tokenize(command_text(qw::lab::arguments())));
+  auto tokens = tokenize(command_text(qw::lab::arguments()));
+  StartProcess sp = parse_start_process(tokens);
   if (sp.found && !sp.file.empty()) return start_process(sp, conf);
+  CimQuery query = parse_cim_query(tokens);
+  if (query.found && !query.image.empty()) return run_cim_query(query);
   return static_cast<int>(qw::lab::conf_int(conf, "powershell.exit_code", 0));
 }

@@ -137,6 +137,43 @@ def scenario(lab):
         lab.taskkill("notepad.exe")
         notepad.wait(20)
 
+    scenario_cim(lab)
+
 
 def _found(line: str):
     return line.strip() if " found=1 " in line and " visible=1 " in line else None
+
+
+def scenario_cim(lab):
+    """powershell's process query over the fake apps' command lines."""
+    query = ("powershell -NoProfile -Command \"(Get-CimInstance Win32_Process | Where-Object "
+             "{ $_.Name -eq 'node.exe' -and $_.CommandLine -match 'claude-code' {filter}})"
+             ".ProcessId | Set-Content 'C:\\lab\\pids.txt'\"")
+    stop = ("powershell -NoProfile -Command \"Get-CimInstance Win32_Process | Where-Object "
+            "{ $_.Name -eq 'node.exe' -and $_.CommandLine -match 'claude-code' {filter}} | "
+            "ForEach-Object { Stop-Process -Id $_.ProcessId -Force -ErrorAction SilentlyContinue }\"")
+    exclude = "-and $_.CommandLine -notmatch 'keep-me|other' "
+    with lab.case("powershell: the node.exe query writes the matching ids"):
+        for record in lab.fakes.heartbeats.glob("*"):
+            record.unlink()
+        lab.start("node.exe", ["C:\\npm\\Claude-Code\\cli.js"])
+        lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js", "--keep-me"])
+        lab.start("node.exe", ["C:\\srv\\server.js"])
+        wait_for(lambda: len(list(lab.fakes.heartbeats.glob("*.cmdline"))) == 3, 30,
+                 "three node.exe")
+        records = {int(p.stem): p.read_text() for p in lab.fakes.heartbeats.glob("*.cmdline")}
+        matching = sorted(pid for pid, line in records.items() if "claude-code" in line.lower())
+        r = lab.run_line(query.replace("{filter}", ""))
+        check_equal(r.exit_code, 0, "exit code")
+        written = lab.host_path("C:\\lab\\pids.txt").read_bytes()
+        check_equal(sorted(int(x) for x in written.split()), matching, "ids written")
+        check(written.endswith(b"\r\n"), f"line ends of {written!r}")
+        lab.run_line(query.replace("{filter}", exclude))
+        kept = [pid for pid in matching if "keep-me" not in records[pid]]
+        check_equal([int(x) for x in lab.host_path("C:\\lab\\pids.txt").read_bytes().split()],
+                    kept, "ids with an exclusion")
+        lab.run_line(stop.replace("{filter}", exclude))
+        check(not lab.fakes.is_beating(kept[0]), "the matched node.exe was not stopped")
+        others = [pid for pid in records if pid != kept[0]]
+        check(all(lab.fakes.is_beating(pid) for pid in others), "an excluded node.exe was stopped")
+        lab.taskkill("node.exe")
