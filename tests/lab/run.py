@@ -19,13 +19,9 @@ LAB_DIR = Path(__file__).resolve().parent
 sys.path.insert(0, str(LAB_DIR))
 
 from lab import namespace  # noqa: E402
-from lab.scenario import Lab  # noqa: E402
+from lab.scenario import Lab, ScenarioAbort  # noqa: E402
 
 DEFAULT_TIMEOUT = 300
-
-
-class ScenarioDeadline(Exception):
-    pass
 
 
 def parse_args(argv):
@@ -54,10 +50,10 @@ def run_scenario(args) -> int:
     timeout = int(getattr(module, "TIMEOUT", DEFAULT_TIMEOUT))
 
     def on_deadline(_signum, _frame):
-        raise ScenarioDeadline(f"scenario deadline of {timeout} s passed")
+        raise ScenarioAbort(f"scenario deadline of {timeout} s passed")
 
     def on_term(_signum, _frame):
-        raise ScenarioDeadline("terminated from outside (time-out of the test driver?)")
+        raise ScenarioAbort("terminated from outside (time-out of the test driver?)")
 
     signal.signal(signal.SIGALRM, on_deadline)
     signal.signal(signal.SIGTERM, on_term)
@@ -66,11 +62,10 @@ def run_scenario(args) -> int:
     try:
         lab.open()
         module.scenario(lab)
+    except ScenarioAbort as abort:
+        setup_error = str(abort)
     except Exception as error:  # noqa: BLE001 - reported below, clean-up follows
-        where = f" in case {lab.current_case!r}" if lab.current_case else ""
-        setup_error = f"{type(error).__name__}{where}: {error}"
-        if not isinstance(error, ScenarioDeadline):
-            setup_error += "\n" + traceback.format_exc()
+        setup_error = f"{type(error).__name__}: {error}\n{traceback.format_exc()}"
     finally:
         signal.alarm(0)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)

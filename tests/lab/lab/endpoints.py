@@ -107,6 +107,8 @@ class Endpoint:
         self._lock = threading.Lock()
         self._mode = Mode("tunnel")
         self._requests: list[bytes] = []
+        self._times: list[float] = []
+        self._streams: list[tuple[int, bool]] = []
         self._listener = None
         self._open_conns: set[socket.socket] = set()
         self._stopping = False
@@ -163,9 +165,24 @@ class Endpoint:
         with self._lock:
             return list(self._requests)
 
+    @property
+    def request_times(self) -> list[float]:
+        """time.monotonic() of each accepted connection, in order."""
+        with self._lock:
+            return list(self._times)
+
+    @property
+    def streams(self) -> list[tuple[int, bool]]:
+        """Per endless reply: bytes sent, and whether the client closed
+        before the server's own limit."""
+        with self._lock:
+            return list(self._streams)
+
     def reset_count(self) -> None:
         with self._lock:
             self._requests.clear()
+            self._times.clear()
+            self._streams.clear()
 
     def stop(self) -> None:
         self._stopping = True
@@ -210,6 +227,7 @@ class Endpoint:
             with self._lock:
                 mode = self._mode
                 self._open_conns.add(conn)
+                self._times.append(time.monotonic())
             threading.Thread(target=self._serve, args=(conn, mode), daemon=True).start()
 
     def _serve(self, conn: socket.socket, mode: Mode) -> None:
@@ -230,7 +248,9 @@ class Endpoint:
             elif mode.kind == "raw":
                 conn.sendall(mode.raw)
             elif mode.kind == "endless":
-                _stream_endless(conn)
+                result = _stream_endless(conn)
+                with self._lock:
+                    self._streams.append(result)
             elif mode.kind == "silent":
                 _hold_silently(conn, lambda: self._stopping)
         except OSError:
@@ -264,14 +284,18 @@ def _read_request(conn: socket.socket) -> bytes:
     return data
 
 
-def _stream_endless(conn: socket.socket) -> None:
+def _stream_endless(conn: socket.socket) -> tuple[int, bool]:
     conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n")
     chunk = b"198.51.100.99\n" * 512
     sent = 0
     conn.settimeout(10.0)
-    while sent < ENDLESS_LIMIT_BYTES:
-        conn.sendall(chunk)
-        sent += len(chunk)
+    try:
+        while sent < ENDLESS_LIMIT_BYTES:
+            conn.sendall(chunk)
+            sent += len(chunk)
+    except OSError:
+        return sent, True
+    return sent, False
 
 
 def _hold_silently(conn: socket.socket, stopping) -> None:

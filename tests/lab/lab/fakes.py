@@ -30,6 +30,8 @@ class Fakes:
             system32 = prefix / "drive_c" / "windows" / "system32"
             for name in SYSTEM32_FAKES:
                 if (lab_bin / name).exists():
+                    # A hard link to the template's file: unlink, never overwrite.
+                    (system32 / name).unlink(missing_ok=True)
                     shutil.copy2(lab_bin / name, system32 / name)
         self._conf: dict[str, str] = {}
         self._write_conf()

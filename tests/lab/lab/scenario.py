@@ -27,6 +27,11 @@ class CheckFailed(AssertionError):
     pass
 
 
+class ScenarioAbort(BaseException):
+    """The scenario's deadline passed or the test driver ended it: no case
+    may swallow this."""
+
+
 def check(condition, message: str) -> None:
     """Fails the current case with message when condition is false."""
     if not condition:
@@ -105,10 +110,6 @@ class Lab:
             shutil.rmtree(self.prefix, ignore_errors=True)
 
     # --- cases -------------------------------------------------------------
-    @property
-    def current_case(self) -> str | None:
-        return self._case
-
     @contextlib.contextmanager
     def case(self, name: str):
         """Names a case: a failure inside is recorded under this name and the
@@ -117,6 +118,9 @@ class Lab:
         self.log(f"--- case: {name}")
         try:
             yield
+        except ScenarioAbort as abort:
+            self._fail(name, str(abort))
+            raise
         except CheckFailed as failure:
             self._fail(name, str(failure))
         except Exception:

@@ -41,9 +41,25 @@ def ensure_template(template: Path, log) -> None:
         stamp.write_text(version)
 
 
+# Wine's own DLLs and programs, most of a prefix's 700 MB; nothing writes
+# them in place, so scenario prefixes share them with the template.
+SHARED_FOLDERS = ("drive_c/windows/system32", "drive_c/windows/syswow64")
+
+
 def copy_prefix(template: Path, prefix: Path) -> None:
+    """A private prefix: hard links for the shared folders, real copies of
+    everything else (registry, profile, ini files). Replace a shared file by
+    unlinking it first, never by writing into it."""
     shutil.rmtree(prefix, ignore_errors=True)
-    subprocess.run(["cp", "-a", "--reflink=auto", str(template), str(prefix)], check=True)
+    subprocess.run(["cp", "-al", str(template), str(prefix)], check=True)
+    shared = tuple(prefix / folder for folder in SHARED_FOLDERS)
+    for path in prefix.rglob("*"):
+        if path.is_symlink() or not path.is_file() or path.is_relative_to(shared[0]) \
+                or path.is_relative_to(shared[1]):
+            continue
+        private = path.with_name(path.name + ".lab-copy")
+        shutil.copy2(path, private)
+        os.replace(private, path)
 
 
 @dataclass

@@ -55,7 +55,8 @@ def scenario(lab):
             r = lab.driver("probe", timeout=60)
             check_equal(r.stdout, f"{expected}\n".encode(), "probe output")
             check_equal(lab.endpoints.counts(), counts, "requests per endpoint")
-            check(r.seconds < 5, f"the probe took {r.seconds:.1f} s")
+            for sent, cut_by_client in lab.endpoints[0].streams:
+                check(cut_by_client, f"the client read {sent} bytes of the endless body")
             for i, endpoint in enumerate(lab.endpoints):
                 for sent in endpoint.requests:
                     if sent:  # a close-at-once endpoint reads nothing

@@ -212,7 +212,9 @@ def scenario(lab):
     for name, timeout_ms, line, printed, longest in rows:
         with lab.case(name):
             r = lab.run(DRIVER, ["run", str(timeout_ms), line], timeout=60)
-            check_equal(r.text, printed, f"driver output ({r.describe()})")
+            # Wine hands the driver's console to the child, so the child's own
+            # output may come first.
+            check(r.text.endswith(printed), f"driver output: {r.describe()}")
             check(r.seconds < longest, f"took {r.seconds:.1f} s")
     with lab.case("a hanging child is left running after the time-out"):
         check(any(p.lower().endswith("core-driver.exe") for p in lab.windows_processes()),
@@ -250,15 +252,18 @@ def scenario(lab):
             drive(lab, "start", env)
             wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /Run")
             got = task_argument(lab.fakes.calls("schtasks")[1])
-            if not (wine_expands and got != name):
-                check_equal(got, name, "/TN argument of the elevated /Run")
+            if wine_expands and got != name:
+                # The same Wine difference; its expanded stop line is not
+                # followed further here.
+                lab.log(f"KNOWN WINE DIFFERENCE: elevated cmd.exe expanded {name!r} to {got!r}")
+                continue
+            check_equal(got, name, "/TN argument of the elevated /Run")
             tunnel_by_hand(lab, True)
             lab.fakes.clear_calls()
             with TaskkillThatFails(lab):
                 drive(lab, "stop", env)
                 wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /End")
                 time.sleep(0.5)
-            got = task_argument(lab.fakes.calls("schtasks")[1])
-            if not (wine_expands and got != name):
-                check_equal(got, name, "/TN argument of the elevated /End")
+            check_equal(task_argument(lab.fakes.calls("schtasks")[1]), name,
+                        "/TN argument of the elevated /End")
             tunnel_by_hand(lab, False)
