@@ -1,5 +1,5 @@
 """Run-key values: written, rewritten from another folder, read back (also
-through Wine's reg query), removed, and removed again."""
+through Wine's reg query), removed, and removed again; and console output."""
 
 from lab import check_equal
 
@@ -54,3 +54,8 @@ def scenario(lab):
             lab.run("reg", ["add", RUN_KEY, "/v", NAME, "/t", "REG_BINARY", "/d", data, "/f"])
             check_equal(lab.driver("read-autostart", NAME).text, '"C:\\x.exe"\n', "read-autostart")
     lab.driver("remove-autostart", NAME)
+
+    with lab.case("console_print writes redirected text once, bytes unchanged"):
+        text = "exit IP  : 198.51.100.7 \u2014 ok \u00b7 done\n"
+        r = lab.driver("console-print", text)
+        check_equal(r.stdout, text.encode("utf-8"), "stdout")

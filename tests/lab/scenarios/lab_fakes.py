@@ -133,7 +133,10 @@ def scenario(lab):
         r = lab.run("inspector.exe", ["broadcast", "TaskbarCreated"])
         check(r.exit_code == 0 and r.text.startswith("broadcast TaskbarCreated message="),
               r.describe())
+        # A right click in the edit area opens its context menu.
         lab.screen.click(x + w // 2, y + h // 2, "right")
+        wait_for(lambda: _found(lab.run("inspector.exe", ["window", "#32768"]).text), 30,
+                 "the context menu after a right click")
         lab.taskkill("notepad.exe")
         notepad.wait(20)
 
