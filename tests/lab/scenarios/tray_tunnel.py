@@ -232,6 +232,9 @@ def scenario(lab):
                 # /c command line (the variable "^VAR^" is not defined) and then
                 # strips the carets; Wine's cmd expands the variable anyway.
                 lab.log(f"KNOWN WINE DIFFERENCE: cmd.exe expanded {name!r} to {got!r}")
+                # No such task, so the start went on to the elevated line;
+                # let it finish before the next case.
+                wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 30, "the elevated /Run")
             else:
                 check_equal(got, name, "/TN argument of /Run")
                 check(lab.tunnel.wait_connections(1, 30), "the named task did not start")
@@ -241,9 +244,11 @@ def scenario(lab):
                             "/TN argument of /End")
                 check(lab.tunnel.wait_connections(0, 10), "the named task did not end")
 
-        if fake_misreads_quotes:
+        if fake_misreads_quotes or wine_expands:
             # The lab's fake PowerShell reads only ' as a quote; real
-            # PowerShell also reads U+2018..U+201B, which the unit tests cover.
+            # PowerShell also reads U+2018..U+201B, which the unit tests
+            # cover. The elevated lines of the %var% names meet the same Wine
+            # difference as above.
             continue
         with lab.case(f"hostile name {name!r} reaches schtasks whole through PowerShell"):
             reset(lab, [name])
@@ -252,11 +257,6 @@ def scenario(lab):
             drive(lab, "start", env)
             wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /Run")
             got = task_argument(lab.fakes.calls("schtasks")[1])
-            if wine_expands and got != name:
-                # The same Wine difference; its expanded stop line is not
-                # followed further here.
-                lab.log(f"KNOWN WINE DIFFERENCE: elevated cmd.exe expanded {name!r} to {got!r}")
-                continue
             check_equal(got, name, "/TN argument of the elevated /Run")
             tunnel_by_hand(lab, True)
             lab.fakes.clear_calls()
