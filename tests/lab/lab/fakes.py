@@ -11,10 +11,12 @@ import time
 from pathlib import Path
 
 FAKES_FOLDER = "C:\\lab"
-# Wine's own schtasks.exe in system32 wins over PATH when a program starts
-# "schtasks" directly; these fakes replace it in the scenario's prefix.
-SYSTEM32_FAKES = ("schtasks.exe",)
+# Wine's own tools in system32 win over PATH when a program starts them
+# directly; these fakes replace them in the scenario's prefix. (taskkill is
+# not among them: its fake hands over to Wine's real one.)
+SYSTEM32_FAKES = ("schtasks.exe", "tasklist.exe", "find.exe", "netsh.exe")
 DEFAULT_TASKS = ("sing-box-tun",)
+DEFAULT_CONGESTION_PROVIDER = "bbr2"
 
 
 class Fakes:
@@ -33,13 +35,17 @@ class Fakes:
                     # A hard link to the template's file: unlink, never overwrite.
                     (system32 / name).unlink(missing_ok=True)
                     shutil.copy2(lab_bin / name, system32 / name)
+        self._lab_bin = lab_bin
         self._conf: dict[str, str] = {}
         self._write_conf()
         self.set_tasks(DEFAULT_TASKS)
+        self.netsh()
 
     @staticmethod
     def dll_overrides() -> str:
-        return ";".join(f"{name}=n" for name in SYSTEM32_FAKES)
+        # dnsapi: native first, which only programs with the fake DLL beside
+        # them have; all others get Wine's.
+        return ";".join([f"{name}=n" for name in SYSTEM32_FAKES] + ["dnsapi=n,b"])
 
     # --- behaviour -------------------------------------------------------
     def set(self, **values) -> None:
@@ -71,6 +77,31 @@ class Fakes:
         self.set(powershell__consent=consent, powershell__delay_ms=delay_ms,
                  powershell__exit_code=exit_code)
 
+    def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0) -> None:
+        """The congestion provider that "netsh int tcp show supplemental"
+        prints (a "set … CongestionProvider=X" changes it); exit_code != 0
+        fails every netsh call, printing nothing."""
+        _write_atomic(self.folder / "netsh-provider.txt", provider)
+        self.set(netsh__exit_code=exit_code)
+
+    def congestion_provider(self) -> str:
+        return (self.folder / "netsh-provider.txt").read_text(encoding="utf-8")
+
+    def install_dnsapi(self, program_folder: Path) -> None:
+        """Puts the fake dnsapi.dll beside the programs of program_folder (a
+        host path); they then see the resolver cache of dns_cache()."""
+        program_folder.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(self._lab_bin / "dnsapi.dll", program_folder / "dnsapi.dll")
+
+    def dns_cache(self, names) -> None:
+        """The names DnsGetCacheDataTable lists (an empty name is an entry
+        without one); None makes the call fail, as Wine's own does."""
+        path = self.folder / "dns-cache.txt"
+        if names is None:
+            path.unlink(missing_ok=True)
+        else:
+            _write_atomic(path, "".join(f"{n}\n" for n in names))
+
     def set_tasks(self, names) -> None:
         """The scheduled tasks the fake schtasks knows; others give exit code 1."""
         _write_atomic(self.folder / "tasks.txt", "".join(f"{n}\n" for n in names))
@@ -81,7 +112,8 @@ class Fakes:
     # --- observation -----------------------------------------------------
     def calls(self, tool: str) -> list[str]:
         """Command lines (GetCommandLineW) the fake tool received, in order.
-        tool: schtasks, powershell, taskkill, sing-box, claude, node."""
+        tool: schtasks, powershell, elevated, taskkill, tasklist, find, netsh,
+        sing-box, claude, node; "dnsapi" has one line per DnsGetCacheDataTable."""
         return _lines(self.logs / f"{tool}.log")
 
     def clear_calls(self) -> None:

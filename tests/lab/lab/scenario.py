@@ -153,6 +153,11 @@ class Lab:
         """The host folder of the prefix's %USERPROFILE%."""
         return self.prefix / "drive_c" / "users" / os.environ.get("USER", "root")
 
+    def install_dnsapi(self, windows_folder: str = PROGRAM_FOLDER) -> None:
+        """The fake resolver cache for the programs of windows_folder (by
+        default the product programs' own folder); see fakes.dns_cache."""
+        self.fakes.install_dnsapi(self.host_path(windows_folder))
+
     def install(self, program: str, windows_folder: str) -> str:
         """Copies a program of the Windows bin folder (or of bin/lab) into a
         folder of the prefix; returns its Windows path."""

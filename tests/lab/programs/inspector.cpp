@@ -4,6 +4,8 @@
 //      title=<text to end of line>" (exit 0) or "window class=<c> found=0" (exit 1)
 //   inspector broadcast <registered message name>   e.g. TaskbarCreated
 //   inspector post <class> <message number> <wparam> <lparam>
+//   inspector dns-cache      the resolver cache names, one per line, then
+//                            "end"; "failed" when DnsGetCacheDataTable fails
 // Numbers are decimal or 0x hexadecimal.
 #include <cwchar>
 #include <string>
@@ -58,6 +60,40 @@ int post(const std::vector<std::wstring>& a) {
   return ok ? 0 : 1;
 }
 
+struct DnsCacheEntry {
+  DnsCacheEntry* next;
+  wchar_t* name;
+  unsigned short type;
+  unsigned short data_length;
+  unsigned long flags;
+};
+
+int dns_cache() {
+  HMODULE dns = LoadLibraryW(L"dnsapi.dll");
+  using GetTable = BOOL(WINAPI*)(DnsCacheEntry**);
+  using Free = void(WINAPI*)(void*, int);
+  auto get_table = dns ? reinterpret_cast<GetTable>(reinterpret_cast<void*>(
+                             GetProcAddress(dns, "DnsGetCacheDataTable")))
+                       : nullptr;
+  auto free_block = dns ? reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(dns, "DnsFree")))
+                        : nullptr;
+  DnsCacheEntry* head = nullptr;
+  if (!get_table || !free_block || !get_table(&head)) {
+    print_out("failed\n");
+    return 1;
+  }
+  std::string out;
+  for (DnsCacheEntry* e = head; e != nullptr;) {
+    out += (e->name ? to_utf8(e->name) : "<no name>") + "\n";
+    DnsCacheEntry* next = e->next;
+    free_block(e->name, 1);  // DnsFreeFlat
+    free_block(e, 1);
+    e = next;
+  }
+  print_out(out + "end\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -65,7 +101,8 @@ int wmain() {
   if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
   if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
   if (a.size() == 6 && a[1] == L"post") return post(a);
+  if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
   qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam>\n");
+                     "post <class> <msg> <wparam> <lparam> | dns-cache\n");
   return 2;
 }

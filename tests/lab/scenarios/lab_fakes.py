@@ -141,6 +141,7 @@ def scenario(lab):
         notepad.wait(20)
 
     scenario_cim(lab)
+    scenario_tools(lab)
 
 
 def _found(line: str):
@@ -180,3 +181,51 @@ def scenario_cim(lab):
         others = [pid for pid in records if pid != kept[0]]
         check(all(lab.fakes.is_beating(pid) for pid in others), "an excluded node.exe was stopped")
         lab.taskkill("node.exe")
+
+
+def scenario_tools(lab):
+    """tasklist, find and netsh stand-ins, and the fake resolver cache."""
+    # Wine 8's cmd runs the right side of "&&" and "||" whatever the exit
+    # code, so the pipeline's outcome is read with "if errorlevel" (README).
+    script = lab.host_path("C:\\lab\\probe.cmd")
+    script.write_bytes(b'@echo off\r\ntasklist /FI "IMAGENAME eq sing-box.exe" 2>nul | '
+                       b'find /I "SING-BOX.EXE" >nul\r\nif errorlevel 1 echo missing\r\n')
+    with lab.case("tasklist piped into find /I tells whether sing-box runs"):
+        check_equal(lab.run_line("cmd.exe /c C:\\lab\\probe.cmd").text, "missing\r\n",
+                    "without sing-box")
+        lab.start("sing-box.exe")
+        check(lab.tunnel.wait_connections(1, 20), "no fake sing-box")
+        check_equal(lab.run_line("cmd.exe /c C:\\lab\\probe.cmd").text, "", "with sing-box")
+        tunnel_down(lab)
+
+    rows = [("OFF\r\n", 0), ("on", 1)]
+    for content, code in rows:
+        with lab.case(f"find /I in a file holding {content!r}"):
+            lab.host_path("C:\\lab\\state.txt").write_text(content)
+            r = lab.run_line('cmd.exe /c find /I "off" "C:\\lab\\state.txt" >nul 2>&1')
+            check_equal(r.exit_code, code, "exit code")
+
+    with lab.case("netsh shows and sets the congestion provider"):
+        show = "netsh int tcp show supplemental"
+        check("Congestion Control Provider         : bbr2\r\n" in lab.run_line(show).text,
+              "default provider")
+        lab.fakes.netsh(provider="cubic")
+        check(": cubic\r\n" in lab.run_line("cmd.exe /c " + show).text, "provider cubic")
+        r = lab.run_line("netsh int tcp set supplemental Template=Internet CongestionProvider=BBR2")
+        check_equal(r.exit_code, 0, "set exit code")
+        check_equal(lab.fakes.congestion_provider(), "bbr2", "provider after set")
+        lab.fakes.netsh(exit_code=1)
+        check_equal(lab.run_line(show).stdout, b"", "a failing netsh prints nothing")
+        lab.fakes.netsh()
+
+    with lab.case("the fake resolver cache lists its names or fails"):
+        lab.install("inspector.exe", "C:\\dnstest")
+        lab.install_dnsapi("C:\\dnstest")
+        inspector = "C:\\dnstest\\inspector.exe"
+        check_equal(lab.run(inspector, ["dns-cache"]).text, "failed\n", "without a cache file")
+        lab.fakes.dns_cache(["api.Claude.ai", "", "example.org"])
+        check_equal(lab.run(inspector, ["dns-cache"]).text,
+                    "api.Claude.ai\n<no name>\nexample.org\nend\n", "names")
+        check_equal(len(lab.fakes.calls("dnsapi")), 2, "calls counted")
+        check_equal(lab.run("inspector.exe", ["dns-cache"]).text, "failed\n",
+                    "a program without the fake DLL gets Wine's")

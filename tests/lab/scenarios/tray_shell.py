@@ -41,13 +41,14 @@ def tunnel(lab, up):
         check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
 
 
-def log_path(lab):
-    return lab.host_path(TRAY_FOLDER + "\\vidiz-ovuv.log")
+def log_path(lab, folder=TRAY_FOLDER):
+    return lab.host_path(folder + "\\vidiz-ovuv.log")
 
 
-def log_messages(lab):
-    """The messages of vidiz-ovuv.log, each line checked for its form."""
-    path = log_path(lab)
+def log_messages(lab, folder=TRAY_FOLDER):
+    """The messages of vidiz-ovuv.log in the program folder, each line
+    checked for its form."""
+    path = log_path(lab, folder)
     if not path.exists():
         return []
     data = path.read_bytes()

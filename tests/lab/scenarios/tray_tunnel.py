@@ -12,16 +12,22 @@ from pathlib import Path
 from lab import check, check_equal, wait_for
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tray_shell import DASH, log_messages  # noqa: E402
+from tray_shell import DASH  # noqa: E402
+from tray_shell import log_messages as program_log  # noqa: E402
 
 TIMEOUT = 300
 
-DRIVER = "tray-lab-driver.exe"
+DRIVER = "tray-lab-driver.exe"  # in C:\\lab, so its log is C:\\lab\\vidiz-ovuv.log
+DRIVER_FOLDER = "C:\\lab"
 TASK = "sing-box-tun"
 START_UP = ("powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
             "-ArgumentList '/c','schtasks /Run /TN sing-box-tun'\"")
 STOP_UP = ("powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
            "-ArgumentList '/c','schtasks /End /TN sing-box-tun & taskkill /F /IM sing-box.exe'\"")
+
+
+def log_messages(lab):
+    return program_log(lab, DRIVER_FOLDER)
 
 
 def crt_argv(line):

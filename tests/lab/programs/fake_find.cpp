@@ -1,0 +1,95 @@
+// Stand-in for find (Wine's lacks /I): find [/V] [/C] [/I] "text" [file...]
+// prints the lines of standard input or of the files that hold text. Exit
+// code 0 when a line was found, 1 when none, 2 when a file is missing.
+#include <string>
+#include <vector>
+
+#include "core/win/handles.hpp"
+#include "fake_support.hpp"
+
+namespace {
+
+using qw::lab::iequals;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return s;
+}
+
+std::string read_all(HANDLE h) {
+  std::string data;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
+  return data;
+}
+
+struct Options {
+  bool invert = false, count = false, ignore_case = false;
+  std::string text;
+};
+
+// Matching lines of data, each ending in CR LF; count receives their number.
+std::string matches(const std::string& data, const Options& o, size_t& count) {
+  std::string out;
+  std::string needle = o.ignore_case ? lower(o.text) : o.text;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool hit = (o.ignore_case ? lower(line) : line).find(needle) != std::string::npos;
+    if (hit != o.invert) {
+      ++count;
+      out += line + "\r\n";
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int wmain() {
+  qw::lab::log_call(L"find");
+  auto a = qw::lab::arguments();
+  Options o;
+  std::vector<std::wstring> files;
+  bool have_text = false;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (iequals(a[i], L"/V")) o.invert = true;
+    else if (iequals(a[i], L"/C")) o.count = true;
+    else if (iequals(a[i], L"/I")) o.ignore_case = true;
+    else if (!have_text) { o.text = qw::lab::to_utf8(a[i]); have_text = true; }
+    else files.push_back(a[i]);
+  }
+  if (!have_text) {
+    qw::lab::print_err("FIND: Parameter format not correct\r\n");
+    return 2;
+  }
+  size_t total = 0;
+  int rc = 0;
+  if (files.empty()) {
+    size_t n = 0;
+    std::string out = matches(read_all(GetStdHandle(STD_INPUT_HANDLE)), o, n);
+    qw::lab::print_out(o.count ? std::to_string(n) + "\r\n" : out);
+    total += n;
+  }
+  for (const auto& f : files) {
+    qw::win::ScopedFile file(CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      qw::lab::print_err("File not found - " + qw::lab::to_utf8(f) + "\r\n");
+      rc = 2;
+      continue;
+    }
+    size_t n = 0;
+    std::string out = matches(read_all(file.get()), o, n);
+    std::string head = "\r\n---------- " + qw::lab::to_utf8(f);
+    qw::lab::print_out(o.count ? head + ": " + std::to_string(n) + "\r\n" : head + "\r\n" + out);
+    total += n;
+  }
+  if (rc != 0) return rc;
+  return total > 0 ? 0 : 1;
+}
