@@ -1,16 +1,52 @@
-// Lab-only console program: calls the tray's tunnel control directly.
-//   tray-lab-driver start
-//   tray-lab-driver stop
-//   tray-lab-driver run <timeout_ms> <command line>   prints "rc={signed rc}"
+// Lab-only console program: calls the tray's own code directly.
+//   tray-lab-driver start | stop          start_tunnel / stop_tunnel
+//   tray-lab-driver run <ms> <line>       run_hidden, prints "rc={signed rc}"
+//   tray-lab-driver worker-throws         a worker whose body throws; prints
+//                                         "alive" when the process outlived it
+//   tray-lab-driver fault-thread <pid>    starts a thread at a bad address in
+//                                         another process (its fault handler)
 #include <windows.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "core/command_line.hpp"
 #include "core/console.hpp"
+#include "core/win/handles.hpp"
+#include "tray/win/fatal_hook.hpp"
 #include "tray/win/run_hidden.hpp"
 #include "tray/win/tunnel_control.hpp"
+
+namespace {
+
+int worker_throws() {
+  qw::install_fatal_hook();
+  qw::win::ScopedHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE signal = done.get();
+  qw::start_worker("lab worker", [signal] {
+    ::SetEvent(signal);
+    throw std::runtime_error("lab failure");
+  });
+  ::WaitForSingleObject(signal, 10000);
+  ::Sleep(500);  // the worker logs and ends
+  qw::write_stdout("alive\n");
+  return 0;
+}
+
+int fault_thread(DWORD pid) {
+  qw::win::ScopedHandle process(::OpenProcess(
+      PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
+          PROCESS_VM_READ,
+      FALSE, pid));
+  if (!process) return 2;
+  // Address 0x10 is never mapped: the new thread faults at once.
+  const auto bad = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<std::uintptr_t>(0x10));
+  qw::win::ScopedHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, bad, nullptr, 0, nullptr));
+  return thread ? 0 : 3;
+}
+
+}  // namespace
 
 int wmain() {
   const std::vector<std::string> args = qw::process_arguments();
@@ -27,6 +63,11 @@ int wmain() {
     qw::write_stdout("rc=" + std::to_string(static_cast<std::int32_t>(rc)) + "\n");
     return 0;
   }
-  qw::write_stderr("usage: tray-lab-driver start | stop | run <timeout_ms> <command line>\n");
+  if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
+  if (args.size() == 3 && args[1] == "fault-thread") {
+    return fault_thread(static_cast<DWORD>(std::stoul(args[2])));
+  }
+  qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
+                   "fault-thread <pid>\n");
   return 64;
 }

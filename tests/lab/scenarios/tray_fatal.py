@@ -1,0 +1,36 @@
+"""The fatal-error hook: a worker whose body throws logs a PANIC and ends
+alone; a fault on any thread of the tray logs a PANIC and ends the tray."""
+
+import re
+import sys
+from pathlib import Path
+
+from lab import check, check_equal, wait_for
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from tray_shell import log_messages, pin, start_tray, tunnel  # noqa: E402
+
+TIMEOUT = 180
+
+
+def scenario(lab):
+    with lab.case("a worker that throws logs PANIC and the process goes on"):
+        r = lab.run("tray-lab-driver.exe", ["worker-throws"])
+        check_equal(r.exit_code, 0, r.describe())
+        check(r.text.endswith("alive\n"), f"the process did not outlive its worker: {r.text!r}")
+        check_equal(log_messages(lab, "C:\\lab"), ["PANIC: lab worker: lab failure"], "driver log")
+
+    with lab.case("a fault in a thread of the tray logs PANIC and ends the tray"):
+        tunnel(lab, True)
+        pin(lab, "198.51.100.7")
+        tray = start_tray(lab)
+        pids = lab.driver("find-pids", "vidiz-ovuv.exe").text.split()
+        check_equal(len(pids), 1, f"tray processes: {pids}")
+        r = lab.run("tray-lab-driver.exe", ["fault-thread", pids[0]])
+        check_equal(r.exit_code, 0, f"remote thread: {r.describe()}")
+        result = tray.wait(30)
+        check(not result.timed_out, "the tray did not end")
+        panics = [m for m in log_messages(lab) if m.startswith("PANIC: ")]
+        check_equal(len(panics), 1, f"PANIC lines: {panics}")
+        check(re.match(r"^PANIC: unhandled exception 0xC0000005 at \S+ in thread \d+$", panics[0]),
+              panics[0])
