@@ -33,8 +33,15 @@ def watcher_pid():
 
 
 def cpu_seconds(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """CPU time of all the process's threads, from the scheduler's nanosecond
+    counters (utime and stime count in 10 ms ticks)."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            total += int((task / "schedstat").read_text().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
 
 
 def rss_kib(pid):
@@ -104,9 +111,13 @@ def scenario(lab):
         cpu0, rss0 = cpu_seconds(pid), rss_kib(pid)
         time.sleep(MINUTE)
         cpu1, rss1 = cpu_seconds(pid), rss_kib(pid)
-        figures["resident memory"] = f"{rss0 / 1024:.1f} MiB after start-up, {rss1 / 1024:.1f} MiB a minute later (Wine's runtime included)"
-        figures["CPU time"] = f"{(cpu1 - cpu0) * 1000:.0f} ms over {MINUTE:.0f} s of polling"
-        figures["probes per minute"] = f"{sum(lab.endpoints.counts())} requests to the echo endpoints"
+        figures["resident memory"] = (f"{rss0 / 1024:.1f} MiB after start-up, "
+                                      f"{rss1 / 1024:.1f} MiB a minute later "
+                                      "(Wine's runtime included)")
+        figures["CPU time"] = (f"{(cpu1 - cpu0) * 1000:.1f} ms over {MINUTE:.0f} s of polling "
+                               "(the watcher's threads; wineserver not counted)")
+        figures["probes per minute"] = (f"{sum(lab.endpoints.counts())} requests to the echo "
+                                        "endpoints (the shared cache spares every other poll)")
 
     with lab.case("tunnel drop to red banner"):
         quiet_left = started + 125 - time.monotonic()
