@@ -4,6 +4,7 @@ hidden window and its end on WM_CLOSE. The helpers here serve the other
 tray_* scenarios too."""
 
 import re
+import time
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 
@@ -157,6 +158,18 @@ def scenario(lab):
     with lab.case("install and uninstall still work while the tray runs"):
         check_run(lab.run(TRAY, ["--install"]), installed, 0)
         check_run(lab.run(TRAY, ["--uninstall"]), "autostart removed\n", 0)
+
+    with lab.case("a TaskbarCreated broadcast re-adds the icon silently"):
+        before = log_messages(lab)
+        r = lab.run("inspector.exe", ["broadcast", "TaskbarCreated"])
+        check_equal(r.exit_code, 0, f"inspector: {r.describe()}")
+        time.sleep(1)
+        check(tray.running(), "the tray keeps running")
+        check_equal(log_messages(lab), before, "log after the broadcast")
+        image = lab.screen.screenshot("after-taskbar-created")
+        icon = sum(image.count(c, box=(0, 0, 200, 100), tolerance=8)
+                   for c in ((200, 45, 45), (10, 185, 70), (225, 145, 10)))
+        check(icon >= 40, f"no state icon on the screen ({icon} pixels)")
 
     with lab.case("closing the window logs the end, removes the icon and exits 0"):
         lab.run("inspector.exe", ["post", "QuillonTrayWnd", str(WM_CLOSE), "0", "0"])
