@@ -88,6 +88,11 @@ def text_extent(image, colour, top, bottom):
     return min(xs), max(xs)
 
 
+def white_mask(image, x0, width):
+    """Which pixels of the detail line from x0 on are text-white."""
+    return [image.pixel(x, y) == WHITE for y in range(54, 80) for x in range(x0, x0 + width)]
+
+
 def check_geometry(info, width):
     check_equal({k: info.get(k) for k in ("x", "y", "w", "h", "topmost", "title")},
                 {"x": "0", "y": "0", "w": str(width), "h": str(HEIGHT), "topmost": "1",
@@ -125,8 +130,8 @@ def scenario(lab):
         proc = lab.start(WATCHER)
         # Well inside the 120 s start-up quiet period that poll results obey.
         info = wait_visible(lab, True, 20, "the configuration-error banner")
-        image = check_strip(lab, "config-error", GREY, WHITE)
-        check_geometry(info, image.width)
+        short = check_strip(lab, "config-error", GREY, WHITE)
+        check_geometry(info, short.width)
 
     with lab.case("a left click hides it and the watcher keeps running"):
         lab.screen.click(200, 30, "left")
@@ -143,3 +148,22 @@ def scenario(lab):
         check(proc.running(), "the watcher ended")
         proc.kill()
         settings.unlink()
+
+    with lab.case("a long path in the grey banner's detail ends in an ellipsis on one line"):
+        # A folder named expected-exit-ip.txt beside the program makes the
+        # program folder the state folder, and it cannot be read as a file.
+        folder = "C:\\quillon-long\\" + "\\".join(["tunnel & watch folder"] * 9)
+        exe = lab.install(WATCHER, folder)
+        (lab.host_path(folder) / "expected-exit-ip.txt").mkdir()
+        proc = lab.start(exe)
+        wait_visible(lab, True, 20, "the configuration-error banner")
+        image = check_strip(lab, "config-error-long-path", GREY, WHITE)
+        left, right = text_extent(image, WHITE, 54, 80)
+        check(left <= 16 and image.width - 60 <= right <= image.width - 10,
+              f"detail spans x {left}..{right}, not the whole rectangle")
+        # Cut at its end, not clipped at both sides: it starts like the short
+        # detail, "No expected IP found (looked in C:\".
+        short_left, _ = text_extent(short, WHITE, 54, 80)
+        check(white_mask(image, left, 200) == white_mask(short, short_left, 200),
+              "the detail line does not start with the text's beginning: clipped, not cut")
+        proc.kill()
