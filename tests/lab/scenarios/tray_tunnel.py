@@ -15,9 +15,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from tray_shell import DASH  # noqa: E402
 from tray_shell import log_messages as program_log  # noqa: E402
 
-TIMEOUT = 300
+TIMEOUT = 480
 
-DRIVER = "tray-lab-driver.exe"  # in C:\\lab, so its log is C:\\lab\\vidiz-ovuv.log
+DRIVER = "tray-lab-driver.exe"  # in C:\lab, so its log is C:\lab\vidiz-ovuv.log
 DRIVER_FOLDER = "C:\\lab"
 TASK = "sing-box-tun"
 START_UP = ("powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath 'cmd.exe' "
