@@ -94,8 +94,6 @@ def scenario(lab):
                   f"expected {tunnels} tunnel(s), have {lab.tunnel.connections}")
             check_equal(lab.fakes.calls("powershell"), ["powershell " + start_line],
                         "recorded command line")
-            check(True,
-                  f"recorded: {lab.fakes.calls('powershell')}")
             expected = ["\"cmd.exe\" /c schtasks /Run /TN sing-box-tun"] if code == 0 else []
             check_equal(lab.fakes.calls("elevated"), expected, "elevated command lines")
             tunnel_down(lab)
