@@ -59,7 +59,7 @@ std::string cut_to_utf16_units(std::string_view utf8, std::size_t max_units) {
     units += cost;
     i += len;
   }
-  return std::string(utf8.substr(0, i < utf8.size() ? i : utf8.size()));
+  return std::string(utf8.substr(0, i));
 }
 
 }  // namespace qw

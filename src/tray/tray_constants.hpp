@@ -2,6 +2,7 @@
 // behaviour names them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qw {

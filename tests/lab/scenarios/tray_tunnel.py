@@ -226,6 +226,19 @@ def scenario(lab):
         check(any(p.lower().endswith("core-driver.exe") for p in lab.windows_processes()),
               f"the child was ended: {lab.windows_processes()}")
 
+    with lab.case("a task name with a line break runs no schtasks at all"):
+        # cmd.exe would end the command at the line break and so run the task
+        # named by the first line.
+        reset(lab, [TASK])
+        tunnel_by_hand(lab, False)
+        env = {"QUILLON_WATCH_TASK": TASK + "\nother"}
+        check_equal(drive(lab, "start", env),
+                    ["start: schtasks /Run", f"start: task name holds a line break {DASH} not run"],
+                    "log")
+        check_equal(lab.fakes.calls("schtasks"), [], "schtasks calls")
+        check_equal(lab.fakes.calls("powershell"), [], "no consent prompt")
+        check(not lab.tunnel.up, "no tunnel was started")
+
     for name, wine_expands, fake_misreads_quotes in HOSTILE:
         env = {"QUILLON_WATCH_TASK": name}
         with lab.case(f"hostile name {name!r} reaches schtasks whole through cmd.exe"):
