@@ -64,11 +64,19 @@ def scenario(lab):
         check_equal(watch_lines(lab), [DOWN, STARTED], "[watch] lines")
 
     with lab.case("killing sing-box deletes the cache and logs DOWN at once; the icon is red"):
-        wait_for(cache.exists, 30, "the cache written by the checker")
+        # Right after one of the checker's probes its next cycle is 10 s
+        # away, so a probe within 3 s of the kill can only be the wake-up.
+        lab.endpoints.reset()
+        wait_for(lambda: sum(lab.endpoints.counts()) >= 1, 40, "a probe of the checker")
+        time.sleep(1)
+        lab.endpoints.reset()
         lab.taskkill("sing-box.exe")
         killed = time.monotonic()
         wait_log(lab, DOWN, 10, count=2)
         lab.log(f"DOWN logged {time.monotonic() - killed:.2f} s after the kill (figure: see bench)")
+        # Woken by the watcher, the checker probes again at once, past the
+        # deleted cache, instead of at the end of its wait.
+        wait_for(lambda: sum(lab.endpoints.counts()) >= 1, 3, "a probe right after the drop")
         wait_icon(lab, RED, 15, "red")
         # The checker, woken, probes again at once and may write a new cache
         # entry; what matters is that the tunnel's answer is gone from it.
