@@ -1,6 +1,7 @@
+#include <windows.h>
+
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
-#include "core/win/handles.hpp"
 #include "tray/exit_ip_check.hpp"
 #include "tray/win/health_threads.hpp"
 #include "tray/win/tray_shell_objects.hpp"
@@ -9,9 +10,11 @@ namespace qw {
 
 void exit_ip_checker_main(HWND window) {
   // Auto-reset: a wake that arrives mid-cycle stays set and ends the next
-  // wait at once; more wakes than one are not counted.
-  win::ScopedHandle wake(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  tray_shell().checker_wake.store(wake.get());
+  // wait at once; more wakes than one are not counted. Never closed: other
+  // threads may signal it at any time, even after this worker failed, and a
+  // closed handle's value could by then name something else.
+  const HANDLE wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  tray_shell().checker_wake.store(wake);
   const CheckerSeams seams{
       [] { return unix_now(); },
       [](std::uint64_t max_age) { return cached_exit_ip(max_age); },
@@ -20,8 +23,8 @@ void exit_ip_checker_main(HWND window) {
   };
   for (;;) {
     const unsigned wait_ms = run_checker_cycle(tray_state(), seams);
-    if (wake) {
-      ::WaitForSingleObject(wake.get(), wait_ms);
+    if (wake != nullptr) {
+      ::WaitForSingleObject(wake, wait_ms);
     } else {
       ::Sleep(wait_ms);
     }
