@@ -52,7 +52,14 @@ def rss_kib(pid):
 
 
 def visible(lab):
-    return " visible=1 " in lab.run("inspector.exe", ["window", "QuillonWatchWnd"]).text
+    """True or False as the inspector sees the banner; None when the
+    inspector could not be run (Wine under load, now and then)."""
+    for _ in range(3):
+        text = lab.run("inspector.exe", ["window", "QuillonWatchWnd"]).text
+        if text.startswith("window "):
+            return " visible=1 " in text
+        time.sleep(0.5)
+    return None
 
 
 def wait_until(predicate, timeout):
@@ -72,12 +79,12 @@ def measure_drop(lab, cache, delete_cache):
     dropped = time.monotonic()
     if delete_cache:
         cache.unlink(missing_ok=True)
-    shown = wait_until(lambda: visible(lab), 60)
+    shown = wait_until(lambda: visible(lab) is True, 60)
     took = time.monotonic() - dropped if shown else None
     lab.start("sing-box.exe")
     lab.tunnel.wait_connections(1, 30)
     cache.unlink(missing_ok=True)
-    wait_until(lambda: not visible(lab), 60)
+    wait_until(lambda: visible(lab) is False, 60)
     # Land the next drop at a different point of the poll cycle.
     time.sleep(7)
     return took

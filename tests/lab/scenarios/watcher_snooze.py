@@ -26,6 +26,8 @@ def scenario(lab):
         stay_hidden(lab, clicked + SNOOZE_SECS - 5, "during the snooze")
 
     with lab.case("a poll after the snooze shows it again"):
-        wait_visible(lab, True, 45, "the banner after the snooze")
+        # The first poll after the snooze's end, within one poll interval.
+        wait_visible(lab, True, clicked + SNOOZE_SECS + 45 - time.monotonic(),
+                     "the banner after the snooze")
         lab.log(f"shown again {time.monotonic() - clicked:.1f} s after the click")
         check(proc.running(), "the watcher ended")

@@ -28,7 +28,13 @@ def state_folder(lab):
 def banner(lab):
     """The inspector's view of the banner window as a dict (found, x, y, w, h,
     visible, topmost, title)."""
-    line = lab.run("inspector.exe", ["window", "QuillonWatchWnd"], timeout=30).text.strip()
+    for _ in range(3):
+        line = lab.run("inspector.exe", ["window", "QuillonWatchWnd"], timeout=30).text.strip()
+        # Under load Wine now and then fails to start a program at all; that
+        # run says nothing about the window.
+        if line.startswith("window "):
+            break
+        time.sleep(0.5)
     head, _, title = line.partition(" title=")
     info = dict(f.split("=", 1) for f in head.split()[1:] if "=" in f)
     info["title"] = title
