@@ -93,7 +93,20 @@ class Lab:
         hosts = namespace.endpoint_hosts(self.source_dir)
         self.endpoints = Endpoints(hosts, namespace.ENDPOINT_ADDRESSES, self.tunnel)
         subprocess.run(["wineserver", "-p"], env=self.wine_env(), check=True, timeout=60)
+        self._warm_up()
         self.log(f"lab ready: prefix {self.prefix}, display {self.screen.display}")
+
+    def _warm_up(self) -> None:
+        """Starts the prefix's session (services, device manager) with a
+        throw-away program, so that no scenario's first program pays for it.
+        On a loaded machine the very first start now and then hangs; a second
+        try gets through."""
+        for attempt in (1, 2):
+            r = self.run("core-driver.exe", ["unix-now"], timeout=45)
+            if r.exit_code == 0:
+                return
+            self.log(f"warm-up attempt {attempt} failed: {r.describe()}")
+        raise RuntimeError("Wine did not start a program in the fresh prefix")
 
     def close(self, keep_prefix: bool) -> None:
         for proc in self._procs:
