@@ -1,6 +1,8 @@
 // The IP echo endpoints, asked strictly in this order on TCP port 80.
 #pragma once
 
+#include <cstddef>
+
 namespace qw {
 
 struct IpEchoEndpoint {
