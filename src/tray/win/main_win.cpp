@@ -85,7 +85,9 @@ int run_tray(HINSTANCE instance) {
   tray_log("vidiz-ovuv started");
   start_health_workers(window);
   refresh_tray_icon(window);
-  return message_loop();
+  // The workers are never joined and may be mid-cycle: end the process here,
+  // before static destructors could tear their shared records down under them.
+  ::ExitProcess(static_cast<UINT>(message_loop()));
 }
 
 int run(HINSTANCE instance) {
