@@ -43,6 +43,16 @@ def check_equal(actual, expected, what: str) -> None:
         raise CheckFailed(f"{what}: expected {expected!r}, got {actual!r}")
 
 
+def check_run(result, stdout: str, exit_code: int, stderr: str | None = None) -> None:
+    """A one-shot run ended on its own with exactly stdout and exit_code (and
+    stderr, when given)."""
+    check(not result.timed_out, f"did not end: {result.describe()}")
+    check_equal(result.text, stdout, "stdout")
+    if stderr is not None:
+        check_equal(result.stderr.decode("utf-8", "replace"), stderr, "stderr")
+    check_equal(result.exit_code, exit_code, "exit code")
+
+
 def wait_for(predicate, timeout: float, what: str, interval: float = 0.1):
     """Polls predicate until it returns a true value and returns that value;
     fails the case with what when timeout seconds pass first."""

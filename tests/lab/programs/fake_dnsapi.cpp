@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_support.hpp"
+
 namespace {
 
 // The resolver cache entry as DnsGetCacheDataTable hands it out.
@@ -24,37 +26,14 @@ constexpr LONG NO_DNS_SERVERS = 9852;       // DNS_ERROR_NO_DNS_SERVERS
 const wchar_t* const LAB = L"C:\\lab\\";
 
 void count_call() {
-  HANDLE f = CreateFileW((std::wstring(LAB) + L"logs\\dnsapi.log").c_str(), FILE_APPEND_DATA,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(f, "DnsGetCacheDataTable\n", 21, &written, nullptr);
-  CloseHandle(f);
+  qw::lab::append_line(std::wstring(LAB) + L"logs\\dnsapi.log", "DnsGetCacheDataTable");
 }
 
 bool read_names(std::vector<std::wstring>& names) {
-  HANDLE f = CreateFileW((std::wstring(LAB) + L"dns-cache.txt").c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  std::string data;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
-  CloseHandle(f);
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), n);
-    names.push_back(wide);  // an empty line is an entry without a name
-    pos = end + 1;
-  }
+  auto data = qw::lab::read_file(std::wstring(LAB) + L"dns-cache.txt");
+  if (!data) return false;
+  // An empty line is an entry without a name.
+  for (const auto& line : qw::lab::split_lines(*data)) names.push_back(qw::lab::to_wide(line));
   return true;
 }
 

@@ -10,18 +10,11 @@
 namespace {
 
 using qw::lab::iequals;
+using qw::lab::read_all;
 
 std::string lower(std::string s) {
   for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return s;
-}
-
-std::string read_all(HANDLE h) {
-  std::string data;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
-  return data;
 }
 
 struct Options {
@@ -33,18 +26,12 @@ struct Options {
 std::string matches(const std::string& data, const Options& o, size_t& count) {
   std::string out;
   std::string needle = o.ignore_case ? lower(o.text) : o.text;
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const auto& line : qw::lab::split_lines(data)) {
     bool hit = (o.ignore_case ? lower(line) : line).find(needle) != std::string::npos;
     if (hit != o.invert) {
       ++count;
       out += line + "\r\n";
     }
-    pos = end + 1;
   }
   return out;
 }

@@ -22,23 +22,8 @@ std::wstring folder() { return qw::lab::own_folder(); }
 
 std::vector<std::wstring> read_lines(const std::wstring& path) {
   std::vector<std::wstring> lines;
-  qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return lines;
-  std::string data;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(file.get(), buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const auto& line : qw::lab::split_lines(qw::lab::read_file(path).value_or("")))
     if (!line.empty()) lines.push_back(qw::lab::to_wide(line));
-    pos = end + 1;
-  }
   return lines;
 }
 

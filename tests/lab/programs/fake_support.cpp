@@ -1,7 +1,5 @@
 #include "fake_support.hpp"
 
-#include <shellapi.h>
-
 #include <cstdlib>
 
 #include "core/win/handles.hpp"
@@ -34,16 +32,34 @@ std::wstring own_folder() {
   return slash == std::wstring::npos ? L".\\" : path.substr(0, slash + 1);
 }
 
-static std::optional<std::string> read_whole(const std::wstring& path) {
+std::string read_all(HANDLE handle) {
+  std::string data;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(handle, buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
+  return data;
+}
+
+std::optional<std::string> read_file(const std::wstring& path) {
   win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
-  std::string data;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(file.get(), buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
-  return data;
+  return read_all(file.get());
+}
+
+std::vector<std::string> split_lines(std::string_view data) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string_view::npos) end = data.size();
+    std::string_view line = data.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    pos = end + 1;
+  }
+  return lines;
 }
 
 static std::string_view trim(std::string_view s) {
@@ -54,16 +70,11 @@ static std::string_view trim(std::string_view s) {
 
 Conf read_conf() {
   Conf conf;
-  std::string text = read_whole(own_folder() + L"lab.conf").value_or("");
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + pos, end - pos);
+  for (const auto& text : split_lines(read_file(own_folder() + L"lab.conf").value_or(""))) {
+    std::string_view line = text;
     size_t eq = line.find('=');
     if (eq != std::string_view::npos)
       conf[std::string(trim(line.substr(0, eq)))] = std::string(trim(line.substr(eq + 1)));
-    pos = end + 1;
   }
   return conf;
 }
@@ -92,29 +103,6 @@ void append_line(const std::wstring& path, std::string_view line) {
 
 void log_call(const wchar_t* tool) {
   append_line(own_folder() + L"logs\\" + tool + L".log", to_utf8(GetCommandLineW()));
-}
-
-std::vector<std::wstring> arguments() {
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::wstring> out;
-  if (!argv) return out;
-  for (int i = 0; i < count; ++i) out.emplace_back(argv[i]);
-  LocalFree(argv);
-  return out;
-}
-
-std::wstring command_tail() {
-  std::wstring_view line = GetCommandLineW();
-  size_t i = 0;
-  // The program name ends at the closing quote or at the first blank.
-  if (!line.empty() && line[0] == L'"') {
-    size_t close = line.find(L'"', 1);
-    i = close == std::wstring_view::npos ? line.size() : close + 1;
-  }
-  while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
-  while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
-  return std::wstring(line.substr(i));
 }
 
 static void write_handle(DWORD which, std::string_view text) {

@@ -1,5 +1,6 @@
 // Shared plumbing of the lab's Windows fakes: their folder C:\lab, its
-// lab.conf, the call logs and process helpers. Test code only.
+// lab.conf, files and their lines, the call logs and process helpers. Test
+// code only.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,14 @@ std::wstring to_wide(std::string_view utf8);
 
 // Folder of the running executable, with a trailing backslash.
 std::wstring own_folder();
+
+// Everything a handle yields until its end, and a whole file (none when it
+// cannot be opened).
+std::string read_all(HANDLE handle);
+std::optional<std::string> read_file(const std::wstring& path);
+// The lines of data, split at LF with a CR before it dropped; an LF at the
+// very end starts no further line. Empty lines are kept.
+std::vector<std::string> split_lines(std::string_view data);
 
 // lab.conf beside the executable, read afresh on every call.
 using Conf = std::map<std::string, std::string>;

@@ -2,13 +2,10 @@
 alone; a fault on any thread of the tray logs a PANIC and ends the tray."""
 
 import re
-import sys
-from pathlib import Path
 
-from lab import check, check_equal, wait_for
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tray_shell import log_messages, pin, start_tray, tunnel  # noqa: E402
+from lab import DEFAULT_TUNNEL_IP, check, check_equal
+from lab.state import pin, set_tunnel
+from lab.tray import log_messages, start_tray
 
 TIMEOUT = 180
 
@@ -21,8 +18,8 @@ def scenario(lab):
         check_equal(log_messages(lab, "C:\\lab"), ["PANIC: lab worker: lab failure"], "driver log")
 
     with lab.case("a fault in a thread of the tray logs PANIC and ends the tray"):
-        tunnel(lab, True)
-        pin(lab, "198.51.100.7")
+        set_tunnel(lab, True)
+        pin(lab, DEFAULT_TUNNEL_IP + "\r\n")
         tray = start_tray(lab)
         pids = lab.driver("find-pids", "vidiz-ovuv.exe").text.split()
         check_equal(len(pids), 1, f"tray processes: {pids}")

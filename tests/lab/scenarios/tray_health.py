@@ -2,66 +2,40 @@
 start, a tunnel drop (cache deleted, DOWN logged, red icon) and its return
 (re-check, "on" written, green icon)."""
 
-import sys
 import time
-from pathlib import Path
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tray_shell import (DASH, WM_CLOSE, log_messages, pin, start_tray, state_file,  # noqa: E402
-                        tunnel, wait_log)
+from lab.state import pin, set_tunnel, state_file
+from lab.tray import (ICON_GREEN, ICON_RED, SING_BOX_DOWN, SING_BOX_STARTED, close_tray_window,
+                      log_messages, start_tray, wait_icon, wait_log)
 
 TIMEOUT = 300
-
-RED = (200, 45, 45)
-GREEN = (10, 185, 70)
-AMBER = (225, 145, 10)
-# Wine's fallback notification window sits at the top left.
-TRAY_BOX = (0, 0, 200, 100)
-DOWN = f"[watch] sing-box not running {DASH} tunnel DOWN"
-STARTED = f"[watch] sing-box started {DASH} re-checking exit IP"
-
-
-def icon_colour(lab, name):
-    image = lab.screen.screenshot(name)
-    counts = {colour: image.count(colour, box=TRAY_BOX, tolerance=8)
-              for colour in (RED, GREEN, AMBER)}
-    lab.log(f"icon colours in {name}: {counts}")
-    best = max(counts, key=counts.get)
-    return best if counts[best] >= 40 else None
-
-
-def wait_icon(lab, colour, timeout, name):
-    return wait_for(lambda: icon_colour(lab, name) == colour, timeout, f"the {name} icon",
-                    interval=0.5)
-
 
 def watch_lines(lab):
     return [m for m in log_messages(lab) if m.startswith("[watch]")]
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
+    pin(lab, DEFAULT_TUNNEL_IP + "\r\n")
     intent = state_file(lab, "proxy-state.txt")
     cache = state_file(lab, "exit-ip-cache.txt")
 
     with lab.case("sing-box absent at start: DOWN logged once and the icon is red"):
-        tunnel(lab, False)
+        set_tunnel(lab, False)
         tray = start_tray(lab)
-        wait_log(lab, DOWN, 10)
-        wait_icon(lab, RED, 15, "red")
+        wait_log(lab, SING_BOX_DOWN, 10)
+        wait_icon(lab, ICON_RED, 15, "red")
         time.sleep(2)
-        check_equal(watch_lines(lab), [DOWN], "[watch] lines")
+        check_equal(watch_lines(lab), [SING_BOX_DOWN], "[watch] lines")
 
     with lab.case("sing-box starting: re-check, \"on\" written, the icon turns green"):
         intent.unlink(missing_ok=True)
-        tunnel(lab, True)
-        wait_log(lab, STARTED, 10)
+        set_tunnel(lab, True)
+        wait_log(lab, SING_BOX_STARTED, 10)
         wait_for(lambda: intent.exists() and intent.read_bytes() == b"on", 30,
                  "\"on\" in proxy-state.txt")
-        wait_icon(lab, GREEN, 15, "green")
-        check_equal(watch_lines(lab), [DOWN, STARTED], "[watch] lines")
+        wait_icon(lab, ICON_GREEN, 15, "green")
+        check_equal(watch_lines(lab), [SING_BOX_DOWN, SING_BOX_STARTED], "[watch] lines")
 
     with lab.case("killing sing-box deletes the cache and logs DOWN at once; the icon is red"):
         # Right after one of the checker's probes its next cycle is 10 s
@@ -72,12 +46,12 @@ def scenario(lab):
         lab.endpoints.reset()
         lab.taskkill("sing-box.exe")
         killed = time.monotonic()
-        wait_log(lab, DOWN, 10, count=2)
+        wait_log(lab, SING_BOX_DOWN, 10, count=2)
         lab.log(f"DOWN logged {time.monotonic() - killed:.2f} s after the kill (figure: see bench)")
         # Woken by the watcher, the checker probes again at once, past the
         # deleted cache, instead of at the end of its wait.
         wait_for(lambda: sum(lab.endpoints.counts()) >= 1, 3, "a probe right after the drop")
-        wait_icon(lab, RED, 15, "red")
+        wait_icon(lab, ICON_RED, 15, "red")
         # The checker, woken, probes again at once and may write a new cache
         # entry; what matters is that the tunnel's answer is gone from it.
         check(not cache.exists() or DEFAULT_TUNNEL_IP not in cache.read_text(),
@@ -85,17 +59,17 @@ def scenario(lab):
         lab.tunnel.wait_connections(0, 10)
 
     with lab.case("the window closes cleanly"):
-        lab.run("inspector.exe", ["post", "QuillonTrayWnd", str(WM_CLOSE), "0", "0"])
+        close_tray_window(lab)
         check_equal(tray.wait(30).exit_code, 0, "exit code")
 
     with lab.case("sing-box running at start: no [watch] line, first cycle verifies"):
-        tunnel(lab, True)
+        set_tunnel(lab, True)
         intent.unlink(missing_ok=True)
         cache.unlink(missing_ok=True)
         before = len(watch_lines(lab))
         tray = start_tray(lab)
         wait_for(lambda: intent.exists() and intent.read_bytes() == b"on", 30,
                  "\"on\" in proxy-state.txt")
-        wait_icon(lab, GREEN, 15, "green")
+        wait_icon(lab, ICON_GREEN, 15, "green")
         time.sleep(2)
         check_equal(len(watch_lines(lab)), before, "[watch] lines since the start")

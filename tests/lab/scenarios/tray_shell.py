@@ -1,104 +1,37 @@
 """vidiz-ovuv.exe's shell: "--state-once" in its three outcomes, autostart
 install and removal, the single-instance rule, the log's first lines, the
-hidden window and its end on WM_CLOSE. The helpers here serve the other
-tray_* scenarios too."""
+hidden window and its end on WM_CLOSE."""
 
 import re
 import time
 
-from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, check_run
+from lab.state import DASH, RUN_KEY, pin, set_tunnel, state_file
+from lab.tray import (TRAY, TRAY_FOLDER, close_tray_window, icon_counts, log_messages,
+                      log_path, start_tray)
 
 TIMEOUT = 300
 
-TRAY = "vidiz-ovuv.exe"
-TRAY_FOLDER = "C:\\quillon"
-RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-DASH = "\u2014"
-LOG_LINE = re.compile(r"^\[(\d+)\] (.*)$")
-WM_CLOSE = 0x10
-
-
-def state_file(lab, name):
-    folder = lab.user_profile / ".quillon-watch"
-    folder.mkdir(parents=True, exist_ok=True)
-    return folder / name
-
-
-def pin(lab, ip):
-    """Writes expected-exit-ip.txt; None removes it."""
-    path = state_file(lab, "expected-exit-ip.txt")
-    if ip is None:
-        path.unlink(missing_ok=True)
-    else:
-        path.write_text(ip + "\r\n")
-
-
-def tunnel(lab, up):
-    if up and not lab.tunnel.up:
-        lab.start("sing-box.exe")
-        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
-    elif not up and lab.tunnel.up:
-        lab.taskkill("sing-box.exe")
-        check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
-
-
-def log_path(lab, folder=TRAY_FOLDER):
-    return lab.host_path(folder + "\\vidiz-ovuv.log")
-
-
-def log_messages(lab, folder=TRAY_FOLDER):
-    """The messages of vidiz-ovuv.log in the program folder, each line
-    checked for its form."""
-    path = log_path(lab, folder)
-    if not path.exists():
-        return []
-    data = path.read_bytes()
-    check(data == b"" or data.endswith(b"\n"), "the log ends with a line end")
-    messages = []
-    for line in data.decode("utf-8").split("\n")[:-1]:
-        match = LOG_LINE.match(line)
-        check(match is not None, f"log line of the wrong form: {line!r}")
-        messages.append(match.group(2))
-    return messages
-
-
-def wait_log(lab, message, timeout, count=1):
-    """Waits until the log holds message (exactly) at least count times."""
-    return wait_for(lambda: log_messages(lab).count(message) >= count, timeout,
-                    f"log line {message!r}")
-
-
-def start_tray(lab, env=None):
-    """Starts the tray and waits until its icon is added."""
-    before = log_messages(lab).count("tray icon added ok")
-    proc = lab.start(TRAY, env=env)
-    wait_log(lab, "tray icon added ok", 30, before + 1)
-    return proc
-
-
-def check_run(result, stdout, exit_code):
-    check(not result.timed_out, f"did not end: {result.describe()}")
-    check_equal(result.text, stdout, "stdout")
-    check_equal(result.exit_code, exit_code, "exit code")
+PINNED = DEFAULT_TUNNEL_IP + "\r\n"
 
 
 def scenario(lab):
     installed = f"autostart installed: \"{TRAY_FOLDER}\\{TRAY}\"\n"
     # (case, pinned, tunnel up, endpoints refuse, stdout, exit code)
     rows = [
-        ("state-once ON when the exit IP is the pinned one", DEFAULT_TUNNEL_IP, True, False,
+        ("state-once ON when the exit IP is the pinned one", PINNED, True, False,
          f"expected: {DEFAULT_TUNNEL_IP}\nexit IP : {DEFAULT_TUNNEL_IP}\nstate   : ON\n", 0),
         ("state-once OFF with nothing pinned", None, True, False,
          f"expected: <none>\nexit IP : {DEFAULT_TUNNEL_IP}\nstate   : OFF\n", 0),
-        ("state-once OFF when the tunnel is down", DEFAULT_TUNNEL_IP, False, False,
+        ("state-once OFF when the tunnel is down", PINNED, False, False,
          f"expected: {DEFAULT_TUNNEL_IP}\nexit IP : {DEFAULT_RAW_IP}\nstate   : OFF\n", 0),
-        ("state-once UNKNOWN without connectivity", DEFAULT_TUNNEL_IP, False, True,
+        ("state-once UNKNOWN without connectivity", PINNED, False, True,
          f"expected: {DEFAULT_TUNNEL_IP}\nstate   : UNKNOWN (no connectivity)\n", 2),
     ]
     for name, pinned, up, refuse, stdout, code in rows:
         with lab.case(name):
             pin(lab, pinned)
-            tunnel(lab, up)
+            set_tunnel(lab, up)
             lab.endpoints.reset()
             if refuse:
                 for endpoint in lab.endpoints:
@@ -107,8 +40,8 @@ def scenario(lab):
     lab.endpoints.reset()
 
     with lab.case("state-once probes directly, past a fresh cache entry"):
-        pin(lab, DEFAULT_TUNNEL_IP)
-        tunnel(lab, False)
+        pin(lab, PINNED)
+        set_tunnel(lab, False)
         cache = state_file(lab, "exit-ip-cache.txt")
         now = int(lab.driver("unix-now").text.strip())
         cache.write_text(f"{now} {DEFAULT_TUNNEL_IP}")
@@ -129,8 +62,8 @@ def scenario(lab):
         check_run(lab.run(TRAY, ["--state-once", "--uninstall"]), "autostart removed\n", 0)
     check(not log_path(lab).exists(), "one-shot switches write no log")
 
-    tunnel(lab, True)
-    pin(lab, DEFAULT_TUNNEL_IP)
+    set_tunnel(lab, True)
+    pin(lab, PINNED)
     with lab.case("the tray starts: first log line, then the icon added"):
         tray = start_tray(lab)
         messages = log_messages(lab)
@@ -167,12 +100,11 @@ def scenario(lab):
         check(tray.running(), "the tray keeps running")
         check_equal(log_messages(lab), before, "log after the broadcast")
         image = lab.screen.screenshot("after-taskbar-created")
-        icon = sum(image.count(c, box=(0, 0, 200, 100), tolerance=8)
-                   for c in ((200, 45, 45), (10, 185, 70), (225, 145, 10)))
+        icon = sum(icon_counts(image).values())
         check(icon >= 40, f"no state icon on the screen ({icon} pixels)")
 
     with lab.case("closing the window logs the end, removes the icon and exits 0"):
-        lab.run("inspector.exe", ["post", "QuillonTrayWnd", str(WM_CLOSE), "0", "0"])
+        close_tray_window(lab)
         result = tray.wait(30)
         check_equal(result.exit_code, 0, "exit code")
         check_equal(log_messages(lab)[-1], f"wndproc: WM_DESTROY {DASH} exiting", "last line")

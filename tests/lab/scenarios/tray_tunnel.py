@@ -5,15 +5,11 @@ codes, and hostile task names reaching schtasks as one unchanged argument
 through cmd.exe and through PowerShell's elevated lines."""
 
 import shutil
-import sys
 import time
-from pathlib import Path
 
 from lab import check, check_equal, wait_for
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tray_shell import DASH  # noqa: E402
-from tray_shell import log_messages as program_log  # noqa: E402
+from lab.state import DASH, set_tunnel
+from lab.tray import log_messages as program_log
 
 TIMEOUT = 480
 
@@ -87,15 +83,6 @@ def reset(lab, tasks=(TASK,)):
     lab.fakes.clear_calls()
 
 
-def tunnel_by_hand(lab, up):
-    if up and not lab.tunnel.up:
-        lab.start("sing-box.exe")
-        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
-    elif not up and lab.tunnel.up:
-        lab.taskkill("sing-box.exe")
-        check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
-
-
 class TaskkillThatFails:
     """Puts a taskkill in C:\\lab that ends nothing, so that a sing-box.exe
     survives the unelevated stop steps (the user-level kill is denied)."""
@@ -142,7 +129,7 @@ HOSTILE = [
 def scenario(lab):
     with lab.case("default name: start runs exactly the plain line"):
         reset(lab)
-        tunnel_by_hand(lab, False)
+        set_tunnel(lab, False)
         check_equal(drive(lab, "start"), ["start: schtasks /Run"], "log")
         check(lab.tunnel.wait_connections(1, 30), "the task did not start sing-box")
         check_equal(lab.fakes.calls("schtasks"), ["schtasks /Run /TN sing-box-tun"], "schtasks")
@@ -160,7 +147,7 @@ def scenario(lab):
 
     with lab.case("start: schtasks failing while sing-box runs is ok, without a prompt"):
         reset(lab)
-        tunnel_by_hand(lab, True)
+        set_tunnel(lab, True)
         lab.fakes.schtasks(exit_code=1)
         check_equal(drive(lab, "start"),
                     ["start: schtasks /Run",
@@ -169,7 +156,7 @@ def scenario(lab):
 
     with lab.case("start: schtasks failing without sing-box takes the exact elevated line"):
         reset(lab)
-        tunnel_by_hand(lab, False)
+        set_tunnel(lab, False)
         lab.fakes.schtasks(run_exit_code=5)
         check_equal(drive(lab, "start"),
                     ["start: schtasks /Run", "start: schtasks rc=5, UAC fallback"], "log")
@@ -180,7 +167,7 @@ def scenario(lab):
 
     with lab.case("stop: a declined prompt leaves the tunnel up and says so"):
         reset(lab)
-        tunnel_by_hand(lab, True)
+        set_tunnel(lab, True)
         lab.fakes.schtasks(end_exit_code=1)
         lab.fakes.powershell(consent="decline")
         with TaskkillThatFails(lab):
@@ -193,7 +180,7 @@ def scenario(lab):
 
     with lab.case("stop: an approved prompt runs the elevated line and the tunnel ends"):
         reset(lab)
-        tunnel_by_hand(lab, True)
+        set_tunnel(lab, True)
         lab.fakes.schtasks(end_exit_code=1)
         # The elevated taskkill is the real one again: only the first fails.
         before = len(log_messages(lab))
@@ -230,7 +217,7 @@ def scenario(lab):
         # cmd.exe would end the command at the line break and so run the task
         # named by the first line.
         reset(lab, [TASK])
-        tunnel_by_hand(lab, False)
+        set_tunnel(lab, False)
         env = {"QUILLON_WATCH_TASK": TASK + "\nother"}
         check_equal(drive(lab, "start", env),
                     ["start: schtasks /Run", f"start: task name holds a line break {DASH} not run"],
@@ -243,7 +230,7 @@ def scenario(lab):
         env = {"QUILLON_WATCH_TASK": name}
         with lab.case(f"hostile name {name!r} reaches schtasks whole through cmd.exe"):
             reset(lab, [name])
-            tunnel_by_hand(lab, False)
+            set_tunnel(lab, False)
             drive(lab, "start", env)
             got = task_argument(lab.fakes.calls("schtasks")[0])
             if wine_expands and got != name:
@@ -271,13 +258,13 @@ def scenario(lab):
             continue
         with lab.case(f"hostile name {name!r} reaches schtasks whole through PowerShell"):
             reset(lab, [name])
-            tunnel_by_hand(lab, False)
+            set_tunnel(lab, False)
             lab.fakes.schtasks(run_exit_code=1, end_exit_code=1)
             drive(lab, "start", env)
             wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /Run")
             got = task_argument(lab.fakes.calls("schtasks")[1])
             check_equal(got, name, "/TN argument of the elevated /Run")
-            tunnel_by_hand(lab, True)
+            set_tunnel(lab, True)
             lab.fakes.clear_calls()
             with TaskkillThatFails(lab):
                 drive(lab, "stop", env)
@@ -285,4 +272,4 @@ def scenario(lab):
                 time.sleep(0.5)
             check_equal(task_argument(lab.fakes.calls("schtasks")[1]), name,
                         "/TN argument of the elevated /End")
-            tunnel_by_hand(lab, False)
+            set_tunnel(lab, False)

@@ -2,15 +2,11 @@
 within about 5 s, before the next poll; switched on again, the next poll
 shows it."""
 
-import sys
 import time
-from pathlib import Path
 
 from lab import DEFAULT_TUNNEL_IP, check, wait_for
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from watcher_window import (RED, WHITE, check_strip, start_watcher, state_folder,  # noqa: E402
-                            wait_visible)
+from lab.state import state_folder
+from lab.watcher import RED, WHITE, check_strip, start_watcher, wait_visible
 
 TIMEOUT = 480
 

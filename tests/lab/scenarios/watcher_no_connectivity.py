@@ -2,15 +2,11 @@
 in a row (the second one a recorded failure in the shared cache) give the
 amber no-connectivity banner."""
 
-import sys
 import time
-from pathlib import Path
 
 from lab import DEFAULT_TUNNEL_IP, check, wait_for
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from watcher_window import (AMBER, NEAR_BLACK, check_strip, start_watcher,  # noqa: E402
-                            state_folder, stay_hidden, wait_visible)
+from lab.state import set_tunnel, state_folder
+from lab.watcher import AMBER, NEAR_BLACK, check_strip, start_watcher, stay_hidden, wait_visible
 
 TIMEOUT = 480
 
@@ -31,8 +27,7 @@ def all_endpoints(lab, refuse):
 
 
 def scenario(lab):
-    lab.start("sing-box.exe")
-    check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
+    set_tunnel(lab, True)
     cache = state_folder(lab) / "exit-ip-cache.txt"
     proc, quiet_end = start_watcher(lab, DEFAULT_TUNNEL_IP)
     stay_hidden(lab, quiet_end + 5, "while the tunnel is healthy")

@@ -1,44 +1,11 @@
 """quillon-watch.exe one-shot modes: --check-once with its four verdicts,
 --ip, autostart install and removal, and the single-instance refusal."""
 
-from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, check_run, wait_for
+from lab.state import DASH, RUN_KEY, pin, set_tunnel, state_file
+from lab.watcher import WATCHER, banner
 
 TIMEOUT = 300
-
-WATCHER = "quillon-watch.exe"
-RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-DASH = "\u2014"
-
-
-def state_file(lab, name):
-    folder = lab.user_profile / ".quillon-watch"
-    folder.mkdir(parents=True, exist_ok=True)
-    return folder / name
-
-
-def pin(lab, text):
-    """Writes expected-exit-ip.txt; None removes it."""
-    path = state_file(lab, "expected-exit-ip.txt")
-    if text is None:
-        path.unlink(missing_ok=True)
-    else:
-        path.write_bytes(text.encode())
-
-
-def tunnel(lab, up):
-    if up and not lab.tunnel.up:
-        lab.start("sing-box.exe")
-        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
-    elif not up and lab.tunnel.up:
-        lab.taskkill("sing-box.exe")
-        check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
-
-
-def check_run(result, stdout, exit_code, stderr=""):
-    check(not result.timed_out, f"did not end: {result.describe()}")
-    check_equal(result.text, stdout, "stdout")
-    check_equal(result.stderr.decode("utf-8", "replace"), stderr, "stderr")
-    check_equal(result.exit_code, exit_code, "exit code")
 
 
 def expected_line(ip):
@@ -80,7 +47,7 @@ def scenario(lab):
     for name, pinned, up, refuse, extra, stdout, code, stderr in rows:
         with lab.case(f"--check-once: {name}"):
             pin(lab, pinned)
-            tunnel(lab, up)
+            set_tunnel(lab, up)
             for endpoint in lab.endpoints:
                 if refuse:
                     endpoint.refuse()
@@ -91,12 +58,13 @@ def scenario(lab):
 
     with lab.case("--check-once probes live and leaves the cache alone"):
         pin(lab, DEFAULT_TUNNEL_IP)
-        tunnel(lab, True)
+        set_tunnel(lab, True)
         cache = state_file(lab, "exit-ip-cache.txt")
         cache.write_bytes(b"4000000000 -")  # in the future: fresh for no reader
         lab.endpoints.reset()
         check_run(lab.run(WATCHER, ["--check-once"], timeout=90),
-                  expected_line(DEFAULT_TUNNEL_IP) + f"exit IP  : {DEFAULT_TUNNEL_IP}\n" + ok, 0)
+                  expected_line(DEFAULT_TUNNEL_IP) + f"exit IP  : {DEFAULT_TUNNEL_IP}\n" + ok, 0,
+                  stderr="")
         check_equal(lab.endpoints.counts(), [1, 0, 0], "requests per endpoint")
         check_equal(cache.read_bytes(), b"4000000000 -", "cache file")
         cache.unlink()
@@ -105,22 +73,23 @@ def scenario(lab):
     with lab.case("--install together with --uninstall only installs"):
         exe = lab.resolve(WATCHER)
         check_run(lab.run(WATCHER, ["--uninstall", "--install"]),
-                  f'autostart installed: "{exe}"\n', 0)
+                  f'autostart installed: "{exe}"\n', 0, stderr="")
         check_equal(lab.reg_query(RUN_KEY, "QuillonWatch"), f'"{exe}"', "Run value QuillonWatch")
 
     with lab.case("--uninstall removes the Run value, a second time finds nothing"):
-        check_run(lab.run(WATCHER, ["--uninstall"]), "autostart removed\n", 0)
+        check_run(lab.run(WATCHER, ["--uninstall"]), "autostart removed\n", 0, stderr="")
         check_equal(lab.reg_query(RUN_KEY, "QuillonWatch"), None, "Run value after removal")
-        check_run(lab.run(WATCHER, ["--uninstall"]), "nothing to remove (rc=2)\n", 0)
+        check_run(lab.run(WATCHER, ["--uninstall"]), "nothing to remove (rc=2)\n", 0,
+                  stderr="")
 
     with lab.case("a second instance is refused, --check-once included"):
         pin(lab, DEFAULT_TUNNEL_IP)
         first = lab.start(WATCHER, ["--test-banner"])
-        wait_for(lambda: "found=1" in lab.run("inspector.exe", ["window", "QuillonWatchWnd"]).text,
-                 30, "the first watcher's window")
+        wait_for(lambda: banner(lab).get("found") == "1", 30, "the first watcher's window")
         lab.endpoints.reset()
         for args in ([], ["--check-once"], ["--test-banner"], ["--check-once", "--ip", "1.2.3.4"]):
-            check_run(lab.run(WATCHER, args, timeout=60), "quillon-watch is already running\n", 0)
+            check_run(lab.run(WATCHER, args, timeout=60), "quillon-watch is already running\n", 0,
+                      stderr="")
         check_equal(lab.endpoints.counts(), [0, 0, 0], "requests from refused instances")
         check(first.running(), "the first watcher ended")
         first.kill()

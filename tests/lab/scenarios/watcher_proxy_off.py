@@ -2,15 +2,10 @@
 amber banner once the start-up quiet period is over, not before; switching
 the intent back on turns the same exit IP red on a later poll."""
 
-import sys
-from pathlib import Path
-
 from lab import DEFAULT_TUNNEL_IP, check
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from watcher_window import (AMBER, NEAR_BLACK, RED, WHITE, check_strip,  # noqa: E402
-                            start_watcher, state_folder, stay_hidden, wait_colour,
-                            wait_visible)
+from lab.state import state_folder
+from lab.watcher import (AMBER, NEAR_BLACK, RED, WHITE, check_strip, start_watcher, stay_hidden,
+                         wait_colour, wait_visible)
 
 TIMEOUT = 480
 

@@ -1,14 +1,10 @@
 """Real time: a left click snoozes a red banner for two minutes although the
 poll loop keeps reporting the problem; after that a poll shows it again."""
 
-import sys
 import time
-from pathlib import Path
 
 from lab import DEFAULT_TUNNEL_IP, check
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from watcher_window import start_watcher, stay_hidden, wait_visible  # noqa: E402
+from lab.watcher import start_watcher, stay_hidden, wait_visible
 
 TIMEOUT = 540
 SNOOZE_SECS = 120

@@ -3,38 +3,30 @@ brings the red banner naming the tunnel process NOT RUNNING; the tunnel
 coming back hides it; a running tunnel with a wrong exit IP is named
 RUNNING (routes misrouted?)."""
 
-import sys
-import time
-from pathlib import Path
-
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from watcher_window import (RED, WHITE, check_strip, start_watcher, stay_hidden,  # noqa: E402
-                            text_extent, wait_visible)
+from lab.state import set_tunnel
+from lab.watcher import (RED, WHITE, check_strip, start_watcher, stay_hidden, text_extent,
+                         wait_visible)
 
 TIMEOUT = 480
 
 
 def scenario(lab):
-    lab.start("sing-box.exe")
-    check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
+    set_tunnel(lab, True)
     proc, quiet_end = start_watcher(lab, DEFAULT_TUNNEL_IP)
 
     with lab.case("a healthy tunnel shows no banner, during the quiet period and after"):
         stay_hidden(lab, quiet_end + 10, "while the tunnel is healthy")
 
     with lab.case("a tunnel drop brings the red banner"):
-        lab.taskkill("sing-box.exe")
-        check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")
+        set_tunnel(lab, False)
         # The cache may hold the healthy answer for up to 25 s, then a probe.
         wait_visible(lab, True, 60, "the red banner after the drop")
         image = check_strip(lab, "tunnel-dropped", RED, WHITE)
         not_running = text_extent(image, WHITE, 54, 80)
 
     with lab.case("the tunnel coming back hides it"):
-        lab.start("sing-box.exe")
-        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come back")
+        set_tunnel(lab, True)
         wait_visible(lab, False, 60, "the banner to hide")
 
     with lab.case("a running tunnel with a wrong exit IP is red with the longer RUNNING word"):

@@ -1,0 +1,81 @@
+"""vidiz-ovuv.exe in the lab: starting it, its log, its hidden window and
+its notification icon."""
+
+import re
+
+from .scenario import PROGRAM_FOLDER, check, wait_for
+from .state import DASH
+
+TRAY = "vidiz-ovuv.exe"
+TRAY_FOLDER = PROGRAM_FOLDER
+WINDOW_CLASS = "QuillonTrayWnd"
+WM_CLOSE = 0x10
+LOG_LINE = re.compile(r"^\[(\d+)\] (.*)$")
+SING_BOX_DOWN = f"[watch] sing-box not running {DASH} tunnel DOWN"
+SING_BOX_STARTED = f"[watch] sing-box started {DASH} re-checking exit IP"
+
+ICON_RED = (200, 45, 45)
+ICON_GREEN = (10, 185, 70)
+ICON_AMBER = (225, 145, 10)
+# Wine's fallback notification window sits at the top left.
+ICON_BOX = (0, 0, 200, 100)
+
+
+def log_path(lab, folder=TRAY_FOLDER):
+    """vidiz-ovuv.log in the program folder, on the host side."""
+    return lab.host_path(folder + "\\vidiz-ovuv.log")
+
+
+def log_messages(lab, folder=TRAY_FOLDER):
+    """The messages of vidiz-ovuv.log in the program folder, each line
+    checked for its form."""
+    path = log_path(lab, folder)
+    if not path.exists():
+        return []
+    data = path.read_bytes()
+    check(data == b"" or data.endswith(b"\n"), "the log ends with a line end")
+    messages = []
+    for line in data.decode("utf-8").split("\n")[:-1]:
+        match = LOG_LINE.match(line)
+        check(match is not None, f"log line of the wrong form: {line!r}")
+        messages.append(match.group(2))
+    return messages
+
+
+def wait_log(lab, message, timeout, count=1):
+    """Waits until the log holds message (exactly) at least count times."""
+    return wait_for(lambda: log_messages(lab).count(message) >= count, timeout,
+                    f"log line {message!r}")
+
+
+def start_tray(lab, env=None):
+    """Starts the tray and waits until its icon is added."""
+    before = log_messages(lab).count("tray icon added ok")
+    proc = lab.start(TRAY, env=env)
+    wait_log(lab, "tray icon added ok", 30, before + 1)
+    return proc
+
+
+def close_tray_window(lab):
+    """Posts WM_CLOSE to the tray's hidden window, as a clean end does."""
+    return lab.run("inspector.exe", ["post", WINDOW_CLASS, str(WM_CLOSE), "0", "0"])
+
+
+def icon_counts(image):
+    """Pixels of each state colour of the icon in Wine's notification window."""
+    return {colour: image.count(colour, box=ICON_BOX, tolerance=8)
+            for colour in (ICON_RED, ICON_GREEN, ICON_AMBER)}
+
+
+def icon_colour(lab, name):
+    """The state colour of the icon on a screenshot named name; None when no
+    icon shows."""
+    counts = icon_counts(lab.screen.screenshot(name))
+    lab.log(f"icon colours in {name}: {counts}")
+    best = max(counts, key=counts.get)
+    return best if counts[best] >= 40 else None
+
+
+def wait_icon(lab, colour, timeout, name):
+    return wait_for(lambda: icon_colour(lab, name) == colour, timeout, f"the {name} icon",
+                    interval=0.5)
