@@ -68,14 +68,23 @@ class Fakes:
                  schtasks__end__exit_code=end_exit_code)
 
     def powershell(self, consent: str = "approve", delay_ms: int = 0,
-                   exit_code: int = 0) -> None:
+                   exit_code: int = 0, elevated_finishes_first: bool = False) -> None:
         """consent: approve (run the elevated command) or decline (exit 1, run
         nothing); delay_ms: the user answers late. exit_code: for commands
-        other than Start-Process."""
+        other than Start-Process. elevated_finishes_first: the elevated
+        program ends before the prompt returns (otherwise it only starts, as
+        with the real prompt), so a caller's settle time cannot race it."""
         if consent not in ("approve", "decline"):
             raise ValueError(f"consent must be approve or decline, not {consent}")
         self.set(powershell__consent=consent, powershell__delay_ms=delay_ms,
-                 powershell__exit_code=exit_code)
+                 powershell__exit_code=exit_code,
+                 powershell__elevated_finishes_first="yes" if elevated_finishes_first else "no")
+
+    def taskkill(self, unelevated_exit_code: int = 0) -> None:
+        """unelevated_exit_code != 0: every taskkill that an approved consent
+        prompt did not start is denied with that code and ends nothing (the
+        user may not end an elevated sing-box.exe); 0: Wine's real taskkill."""
+        self.set(taskkill__unelevated_exit_code=unelevated_exit_code)
 
     def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0) -> None:
         """The congestion provider that "netsh int tcp show supplemental"

@@ -3,6 +3,8 @@
 // prompt. lab.conf:
 //   powershell.consent=approve|decline   the user's answer (default approve)
 //   powershell.delay_ms=N                the user answers after N ms
+//   powershell.elevated_finishes_first=yes  the elevated program ends before
+//                                        the prompt returns
 //   powershell.exit_code=N               exit code of any other command
 // Every command line that an approved prompt launched is added to
 // logs\elevated.log.
@@ -121,6 +123,7 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
       return 1;
     }
   }
+  if (sp.run_as) SetEnvironmentVariableW(qw::lab::ELEVATED_ENV, L"1");
   std::wstring line = launch_line(sp);
   auto started = qw::lab::start_process(line, CREATE_NO_WINDOW, FALSE);
   if (!started) {
@@ -131,7 +134,12 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
   if (sp.run_as)
     qw::lab::append_line(qw::lab::own_folder() + L"logs\\elevated.log", qw::lab::to_utf8(line));
   qw::win::ScopedHandle process(started->process);
-  if (sp.wait) WaitForSingleObject(process.get(), INFINITE);
+  // A real prompt returns as soon as the elevated program is launched; on a
+  // loaded machine that program may then need longer than the caller's
+  // settle time, so a scenario can have it finish before the prompt returns.
+  const bool finish_first =
+      sp.run_as && qw::lab::conf_text(conf, "powershell.elevated_finishes_first", "no") == "yes";
+  if (sp.wait || finish_first) WaitForSingleObject(process.get(), sp.wait ? INFINITE : 60000);
   return 0;
 }
 

@@ -28,6 +28,10 @@ std::optional<std::string> read_file(const std::wstring& path);
 std::vector<std::string> split_lines(std::string_view data);
 
 // lab.conf beside the executable, read afresh on every call.
+// Set by the powershell fake for what an approved consent prompt runs, and
+// inherited by its children: their rights are the elevated ones.
+inline constexpr const wchar_t* ELEVATED_ENV = L"QW_LAB_ELEVATED";
+
 using Conf = std::map<std::string, std::string>;
 Conf read_conf();
 std::string conf_text(const Conf& conf, const std::string& key, const std::string& fallback);

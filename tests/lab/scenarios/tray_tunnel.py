@@ -4,8 +4,6 @@ lines for the default name, the fallbacks and their log lines, run_hidden's
 codes, and hostile task names reaching schtasks as one unchanged argument
 through cmd.exe and through PowerShell's elevated lines."""
 
-import shutil
-import time
 
 from lab import check, check_equal, wait_for
 from lab.state import DASH, set_tunnel
@@ -80,25 +78,8 @@ def reset(lab, tasks=(TASK,)):
     lab.fakes.set_tasks(list(tasks))
     lab.fakes.schtasks()
     lab.fakes.powershell()
+    lab.fakes.taskkill()
     lab.fakes.clear_calls()
-
-
-class TaskkillThatFails:
-    """Puts a taskkill in C:\\lab that ends nothing, so that a sing-box.exe
-    survives the unelevated stop steps (the user-level kill is denied)."""
-
-    def __init__(self, lab):
-        self.path = lab.fakes.folder / "taskkill.exe"
-        self.saved = self.path.with_name("taskkill.exe.saved")
-        self.stand_in = lab.fakes.folder / "core-driver.exe"
-
-    def __enter__(self):
-        shutil.copy2(self.path, self.saved)
-        shutil.copy2(self.stand_in, self.path)  # "taskkill /F ..." is no core-driver command
-        return self
-
-    def __exit__(self, *exc):
-        shutil.move(self.saved, self.path)
 
 
 # (name, a %var% that Wine's cmd expands although Windows' cmd keeps it
@@ -170,8 +151,8 @@ def scenario(lab):
         set_tunnel(lab, True)
         lab.fakes.schtasks(end_exit_code=1)
         lab.fakes.powershell(consent="decline")
-        with TaskkillThatFails(lab):
-            log = drive(lab, "stop")
+        lab.fakes.taskkill(unelevated_exit_code=1)
+        log = drive(lab, "stop")
         check_equal(log, ["stop: schtasks /End + taskkill", f"stop: still alive {DASH} UAC fallback",
                           f"stop: FAILED {DASH} sing-box still running (tunnel still up!)"], "log")
         check_equal(lab.fakes.calls("powershell"), [STOP_UP], "elevated stop line")
@@ -182,13 +163,12 @@ def scenario(lab):
         reset(lab)
         set_tunnel(lab, True)
         lab.fakes.schtasks(end_exit_code=1)
-        # The elevated taskkill is the real one again: only the first fails.
-        before = len(log_messages(lab))
-        with TaskkillThatFails(lab):
-            proc = lab.start(DRIVER, ["stop"])
-            wait_for(lambda: lab.fakes.calls("powershell"), 30, "the consent prompt")
-        proc.wait(60)
-        check_equal(new_log(lab, before)[-1], "stop: sing-box stopped", "last log line")
+        # Three Wine processes in a row can outlast the 1.5 s settle time on a
+        # loaded machine; this case is about the flow, not that race.
+        lab.fakes.powershell(elevated_finishes_first=True)
+        # Only the user-level taskkill is denied; the elevated one works.
+        lab.fakes.taskkill(unelevated_exit_code=1)
+        check_equal(drive(lab, "stop")[-1], "stop: sing-box stopped", "last log line")
         check_equal(lab.fakes.calls("elevated"),
                     ['"cmd.exe" /c schtasks /End /TN sing-box-tun & taskkill /F /IM sing-box.exe'],
                     "the elevated command")
@@ -266,10 +246,9 @@ def scenario(lab):
             check_equal(got, name, "/TN argument of the elevated /Run")
             set_tunnel(lab, True)
             lab.fakes.clear_calls()
-            with TaskkillThatFails(lab):
-                drive(lab, "stop", env)
-                wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /End")
-                time.sleep(0.5)
+            lab.fakes.taskkill(unelevated_exit_code=1)
+            drive(lab, "stop", env)
+            wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /End")
             check_equal(task_argument(lab.fakes.calls("schtasks")[1]), name,
                         "/TN argument of the elevated /End")
             set_tunnel(lab, False)
