@@ -9,6 +9,7 @@
 #include "core/probe.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
+#include "core/win/message_loop.hpp"
 #include "tray/tray_constants.hpp"
 #include "tray/tray_switches.hpp"
 #include "tray/win/fatal_hook.hpp"
@@ -65,15 +66,6 @@ void start_health_workers(HWND window) {
   // The guard starts here, third, when it exists.
 }
 
-int message_loop() {
-  MSG msg;
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  return 0;
-}
-
 int run_tray(HINSTANCE instance) {
   install_fatal_hook();
   draw_icons();
@@ -87,7 +79,7 @@ int run_tray(HINSTANCE instance) {
   refresh_tray_icon(window);
   // The workers are never joined and may be mid-cycle: end the process here,
   // before static destructors could tear their shared records down under them.
-  ::ExitProcess(static_cast<UINT>(message_loop()));
+  ::ExitProcess(static_cast<UINT>(win::run_message_loop()));
 }
 
 int run(HINSTANCE instance) {

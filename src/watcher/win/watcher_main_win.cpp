@@ -8,6 +8,7 @@
 #include "core/file_io.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
+#include "core/win/message_loop.hpp"
 #include "watcher/banner_visibility.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/watcher_options.hpp"
@@ -29,15 +30,6 @@ void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& 
     set_banner_text(shared, std::move(*outcome.config_error));
     set_banner_state(shared, BannerState::ConfigError);
   }
-}
-
-int run_message_loop() {
-  MSG msg;
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  return 0;
 }
 
 // Window thread from here on. The poll thread is never joined and may be in
