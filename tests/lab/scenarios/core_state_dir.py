@@ -87,3 +87,13 @@ def scenario(lab):
         check_equal(lab.driver("tunnel-task-name").text, "sing-box-tun\n", "unset")
         r = lab.driver("tunnel-task-name", env={"QUILLON_WATCH_TASK": "my tun"})
         check_equal(r.text, "my tun\n", "set")
+
+    with lab.case("a user profile outside ASCII holds the state files"):
+        profile = "C:\\users\\Jos\u00e9 \u4e2d"
+        r = lab.driver("--set", f"USERPROFILE={profile}", "state-dir", "+",
+                       "write-proxy-state", "off", "+", "proxy-marked-off", "+",
+                       "save-setting", "banner", "off", "+", "setting-enabled", "banner")
+        check_equal(r.text, f"{profile}\\.quillon-watch\nwritten\nyes\nsaved\noff\n", "driver")
+        folder = lab.host_path(profile + "\\.quillon-watch")
+        check_equal((folder / "proxy-state.txt").read_bytes(), b"off", "proxy-state.txt")
+        check_equal((folder / "settings.txt").read_bytes(), b"banner=off\n", "settings.txt")
