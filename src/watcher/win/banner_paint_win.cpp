@@ -49,14 +49,16 @@ void paint_banner(HWND window, WatcherShared& shared) {
   const std::wstring detail = utf8_to_wide(text.detail);
   const BannerLayout layout = banner_layout(client.right - client.left, client.bottom - client.top);
 
-  // Declared before the selection guard, so the previous font is back in the
-  // DC before either font is deleted.
+  // Declared before the selection guards, so the previous font is back in the
+  // DC before either font is deleted. The detail font gets a guard of its own:
+  // when the title font could not be made, the first guard has nothing to put
+  // back and the detail font would stay selected, so its delete would fail.
   ScopedFont title_font(make_font(TITLE_FONT));
   ScopedFont detail_font;
   ScopedSelectObject keep_previous(dc, title_font.get());
   draw_line(dc, title, layout.title);
   detail_font.reset(make_font(DETAIL_FONT));
-  ::SelectObject(dc, detail_font.get());
+  ScopedSelectObject keep_title(dc, detail_font.get());
   draw_line(dc, detail, layout.detail);
 }
 
