@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/settings_store.hpp"
@@ -49,7 +50,9 @@ TooltipChoice compose_tooltip(DisplayState first_read) {
 void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
   const std::wstring tip = utf8_to_wide(cut_to_utf16_units(text, TIP_MAX_UNITS));
   std::memset(data.szTip, 0, sizeof data.szTip);
-  std::memcpy(data.szTip, tip.data(), tip.size() * sizeof(wchar_t));
+  // The field's bound holds whatever the text was, the terminating zero kept.
+  const std::size_t units = std::min(tip.size(), std::size(data.szTip) - 1);
+  std::memcpy(data.szTip, tip.data(), units * sizeof(wchar_t));
 }
 
 void add_icon(NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
