@@ -247,6 +247,13 @@ class Lab:
     def run(self, exe: str, args=(), env: dict | None = None, cwd: str | Path | None = None,
             timeout: float = 60) -> Result:
         """Runs a program under Wine to its end, killed after timeout seconds."""
+        result = self._run_once(exe, args, env, cwd, timeout)
+        if _wine_start_failure(exe, result):
+            self.log("  -> Wine ended it at once, silent (a start failure under load); once more")
+            result = self._run_once(exe, args, env, cwd, timeout)
+        return result
+
+    def _run_once(self, exe, args, env, cwd, timeout) -> Result:
         result = self.start(exe, args, env, cwd).wait(timeout)
         self.log(f"  -> {'killed at deadline' if result.timed_out else result.exit_code} "
                  f"in {result.seconds:.1f} s, stdout {result.stdout[:300]!r}")
@@ -313,3 +320,17 @@ class Lab:
 
 def _slug(text: str) -> str:
     return re.sub(r"[^A-Za-z0-9.-]+", "_", text.split("\\")[-1])[:40]
+
+
+# Programs that never end with exit code 1 without a word on stdout or
+# stderr. On a loaded machine Wine now and then ends a new process at once,
+# before it ran, with exactly that; for these programs it cannot be their own
+# outcome, so such a run is made once more.
+_SPEAKS_ON_FAILURE = {"quillon-watch.exe", "vidiz-ovuv.exe", "core-driver.exe", "inspector.exe",
+                      "tray-lab-driver.exe"}
+
+
+def _wine_start_failure(exe: str, result: Result) -> bool:
+    name = exe.replace("\\", "/").rsplit("/", 1)[-1].lower()
+    return (name in _SPEAKS_ON_FAILURE and result.exit_code == 1 and not result.stdout
+            and not result.stderr)
