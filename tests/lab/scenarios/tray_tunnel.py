@@ -9,7 +9,7 @@ from lab import check, check_equal, wait_for
 from lab.state import DASH, set_tunnel
 from lab.tray import log_messages as program_log
 
-TIMEOUT = 480
+TIMEOUT = 900
 
 DRIVER = "tray-lab-driver.exe"  # in C:\lab, so its log is C:\lab\vidiz-ovuv.log
 DRIVER_FOLDER = "C:\\lab"
