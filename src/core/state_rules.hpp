@@ -16,6 +16,8 @@ inline constexpr const char* EXIT_IP_CACHE_FILE = "exit-ip-cache.txt";
 inline constexpr const char* SETTINGS_FILE = "settings.txt";
 inline constexpr const char* RENEW_DEADLINE_FILE = "renew-deadline.txt";
 inline constexpr const char* DEFAULT_TUNNEL_TASK = "sing-box-tun";
+// Image name of the tunnel process that both programs look for.
+inline constexpr const char* TUNNEL_IMAGE = "sing-box.exe";
 
 // The program folder when it holds expected-exit-ip.txt or USERPROFILE is
 // unusable (none or empty); otherwise USERPROFILE\.quillon-watch.

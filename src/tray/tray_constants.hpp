@@ -12,7 +12,6 @@ inline constexpr const wchar_t* TRAY_WINDOW_CLASS = L"QuillonTrayWnd";
 // Also the autostart value name.
 inline constexpr const wchar_t* TRAY_WINDOW_TITLE = L"QuillonTray";
 inline constexpr const char* TRAY_LOG_FILE = "vidiz-ovuv.log";
-inline constexpr const char* SING_BOX_IMAGE = "sing-box.exe";
 inline constexpr const char* NO_CONNECTIVITY_TEXT = "<no connectivity>";
 
 // Window messages (WM_APP + 5 and + 6).

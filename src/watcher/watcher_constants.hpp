@@ -9,7 +9,6 @@ inline constexpr const wchar_t* WATCHER_WINDOW_CLASS = L"QuillonWatchWnd";
 inline constexpr const wchar_t* WATCHER_WINDOW_TITLE = L"QuillonWatch";
 inline constexpr const wchar_t* WATCHER_MUTEX = L"QuillonWatchSingleton";
 inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
-inline constexpr const char* TUNNEL_IMAGE = "sing-box.exe";
 
 // WM_APP + 1; wParam carries the BannerState of one poll cycle.
 inline constexpr unsigned WM_APP_STATE = 0x8001;

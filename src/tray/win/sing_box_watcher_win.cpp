@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/process_list.hpp"
+#include "core/state_rules.hpp"
 #include "core/state_files.hpp"
 #include "core/win/handles.hpp"
 #include "tray/exit_ip_check.hpp"
@@ -57,7 +58,7 @@ void announce_down(HWND window) {
 void sing_box_watcher_main(HWND window) {
   TrayState& state = tray_state();
   for (;;) {
-    const std::vector<std::uint32_t> pids = find_pids_by_image(SING_BOX_IMAGE);
+    const std::vector<std::uint32_t> pids = find_pids_by_image(TUNNEL_IMAGE);
     const WatchStep step = decide_watch_step(state.sing_box_state.load(), !pids.empty());
     if (step.changed) state.sing_box_state.store(step.new_state);
     if (step.delete_cache) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/process_list.hpp"
+#include "core/state_rules.hpp"
 #include "core/state_files.hpp"
 #include "tray/task_commands.hpp"
 #include "tray/tray_constants.hpp"
@@ -14,7 +15,7 @@
 namespace qw {
 namespace {
 
-bool sing_box_exists() { return !find_pids_by_image(SING_BOX_IMAGE).empty(); }
+bool sing_box_exists() { return !find_pids_by_image(TUNNEL_IMAGE).empty(); }
 
 std::string signed_rc(std::uint32_t rc) { return std::to_string(static_cast<std::int32_t>(rc)); }
 

@@ -5,6 +5,7 @@
 
 #include "core/probe.hpp"
 #include "core/process_list.hpp"
+#include "core/state_rules.hpp"
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "watcher/poll_cycle.hpp"
