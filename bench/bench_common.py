@@ -26,4 +26,5 @@ def run_in_lab(bench_file, argv=None):
     runner = REPO / "tests" / "lab" / "run.py"
     os.execv(sys.executable, [sys.executable, str(runner), str(bench),
                               "--bin-dir", str(root / "windows" / "bin"),
+                              "--lab-bin-dir", str(root / "windows-lab" / "bin" / "lab"),
                               "--build-dir", str(root / "host"), *argv])

@@ -39,8 +39,6 @@ inline constexpr unsigned SCHTASKS_TIMEOUT_MS = 10000;
 inline constexpr unsigned TASKKILL_TIMEOUT_MS = 8000;
 inline constexpr unsigned ELEVATED_STOP_TIMEOUT_MS = 15000;
 inline constexpr unsigned KILL_SETTLE_MS = 1500;
-inline constexpr std::uint32_t RUN_STILL_ACTIVE = 259;
-inline constexpr std::uint32_t RUN_NOT_CREATED = 0xFFFFFFFF;
 
 // Tooltip field: 128 UTF-16 units including the terminating zero.
 inline constexpr std::size_t TIP_MAX_UNITS = 127;

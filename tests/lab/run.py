@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one lab scenario file in its own namespaces.
 
-    run.py SCENARIO.py --bin-dir WINDOWS_BIN --build-dir HOST_BUILD [--keep]
+    run.py SCENARIO.py --bin-dir WINDOWS_BIN --lab-bin-dir LAB_BIN --build-dir HOST_BUILD [--keep]
 
 A scenario file defines scenario(lab) and may set TIMEOUT (seconds, the
 whole run's deadline). Exit code 0 when every case passed.
@@ -28,7 +28,10 @@ def parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("scenario", type=Path)
-    parser.add_argument("--bin-dir", type=Path, required=True)
+    parser.add_argument("--bin-dir", type=Path, required=True,
+                        help="the shipped Windows programs (release build)")
+    parser.add_argument("--lab-bin-dir", type=Path, required=True,
+                        help="the lab's Windows fakes and drivers")
     parser.add_argument("--build-dir", type=Path, required=True)
     parser.add_argument("--keep", action="store_true", help="keep the prefix on success")
     return parser.parse_args(argv)
@@ -45,7 +48,8 @@ def load_scenario(path: Path):
 
 def run_scenario(args) -> int:
     name = args.scenario.stem
-    lab = Lab(name, LAB_DIR.parent.parent, args.bin_dir.resolve(), args.build_dir.resolve())
+    lab = Lab(name, LAB_DIR.parent.parent, args.bin_dir.resolve(), args.lab_bin_dir.resolve(),
+              args.build_dir.resolve())
     module = load_scenario(args.scenario)
     timeout = int(getattr(module, "TIMEOUT", DEFAULT_TIMEOUT))
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/autostart.hpp"
+#include "core/child_process.hpp"
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/probe.hpp"
@@ -109,10 +110,13 @@ int run(HINSTANCE instance) {
 }  // namespace qw
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  qw::restrict_dll_search();
   try {
     return qw::run(instance);
   } catch (...) {
+    // The last resort speaks, so that a failure is never a silent exit 1.
     qw::log_current_exception_as_panic("start-up");
+    qw::write_stderr("vidiz-ovuv: start-up failed (see PANIC in vidiz-ovuv.log)\n");
     return 1;
   }
 }

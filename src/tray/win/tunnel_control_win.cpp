@@ -8,7 +8,7 @@
 #include "core/state_files.hpp"
 #include "tray/task_commands.hpp"
 #include "tray/tray_constants.hpp"
-#include "tray/win/run_hidden.hpp"
+#include "core/child_process.hpp"
 #include "tray/win/tray_log.hpp"
 #include "tray/win/tunnel_control.hpp"
 
@@ -22,7 +22,7 @@ std::string signed_rc(std::uint32_t rc) { return std::to_string(static_cast<std:
 // A line that cannot be built (the name holds a line break, which would cut
 // cmd's command short and so name some other task) is not run at all.
 std::uint32_t run_line(const std::optional<std::string>& line, unsigned timeout_ms) {
-  return line ? run_hidden(*line, timeout_ms) : RUN_NOT_CREATED;
+  return line ? run_hidden(*line, timeout_ms) : CHILD_NOT_CREATED;
 }
 
 }  // namespace

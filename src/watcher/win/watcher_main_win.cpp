@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/autostart.hpp"
+#include "core/child_process.hpp"
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
@@ -86,9 +87,12 @@ int run_watcher(HINSTANCE instance) {
 }  // namespace qw::win
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  qw::restrict_dll_search();
   try {
     return qw::win::run_watcher(instance);
   } catch (...) {
+    // The last resort speaks, so that a failure is never a silent exit 1.
+    qw::write_stderr("quillon-watch: start-up failed (out of memory?)\n");
     return 1;
   }
 }

@@ -11,10 +11,17 @@ import time
 from pathlib import Path
 
 FAKES_FOLDER = "C:\\lab"
-# Wine's own tools in system32 win over PATH when a program starts them
-# directly; these fakes replace them in the scenario's prefix. (taskkill is
-# not among them: its fake hands over to Wine's real one.)
-SYSTEM32_FAKES = ("schtasks.exe", "tasklist.exe", "find.exe", "netsh.exe")
+# The programs run system tools from where Windows keeps them (and their
+# children start in the system folder), so these fakes replace Wine's tools
+# there in the scenario's prefix: file name -> folder under drive_c/windows.
+SYSTEM_FAKES = {
+    "schtasks.exe": "system32",
+    "tasklist.exe": "system32",
+    "find.exe": "system32",
+    "netsh.exe": "system32",
+    "taskkill.exe": "system32",
+    "powershell.exe": "system32/WindowsPowerShell/v1.0",
+}
 DEFAULT_TASKS = ("sing-box-tun",)
 DEFAULT_CONGESTION_PROVIDER = "bbr2"
 
@@ -29,12 +36,14 @@ class Fakes:
         if lab_bin.is_dir():
             for exe in lab_bin.glob("*.exe"):
                 shutil.copy2(exe, self.folder / exe.name)
-            system32 = prefix / "drive_c" / "windows" / "system32"
-            for name in SYSTEM32_FAKES:
+            windows = prefix / "drive_c" / "windows"
+            for name, folder in SYSTEM_FAKES.items():
                 if (lab_bin / name).exists():
+                    target = windows / folder / name
+                    target.parent.mkdir(parents=True, exist_ok=True)
                     # A hard link to the template's file: unlink, never overwrite.
-                    (system32 / name).unlink(missing_ok=True)
-                    shutil.copy2(lab_bin / name, system32 / name)
+                    target.unlink(missing_ok=True)
+                    shutil.copy2(lab_bin / name, target)
         self._lab_bin = lab_bin
         self._conf: dict[str, str] = {}
         self._write_conf()
@@ -45,7 +54,7 @@ class Fakes:
     def dll_overrides() -> str:
         # dnsapi: native first, which only programs with the fake DLL beside
         # them have; all others get Wine's.
-        return ";".join([f"{name}=n" for name in SYSTEM32_FAKES] + ["dnsapi=n,b"])
+        return ";".join([f"{name}=n" for name in SYSTEM_FAKES] + ["dnsapi=n,b"])
 
     # --- behaviour -------------------------------------------------------
     def set(self, **values) -> None:
@@ -83,7 +92,8 @@ class Fakes:
     def taskkill(self, unelevated_exit_code: int = 0) -> None:
         """unelevated_exit_code != 0: every taskkill that an approved consent
         prompt did not start is denied with that code and ends nothing (the
-        user may not end an elevated sing-box.exe); 0: Wine's real taskkill."""
+        user may not end an elevated sing-box.exe); 0: every call ends what
+        it names."""
         self.set(taskkill__unelevated_exit_code=unelevated_exit_code)
 
     def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0) -> None:

@@ -70,11 +70,12 @@ class Lab:
     """Everything one scenario owns: prefix, wineserver, display, endpoints,
     tunnel and fakes. Made by the runner; scenarios get it as their argument."""
 
-    def __init__(self, name: str, source_dir: Path, bin_dir: Path, build_dir: Path):
+    def __init__(self, name: str, source_dir: Path, bin_dir: Path, lab_bin_dir: Path,
+                 build_dir: Path):
         self.name = name
         self.source_dir = source_dir
         self.bin_dir = bin_dir
-        self.lab_bin_dir = bin_dir / "lab"
+        self.lab_bin_dir = lab_bin_dir
         self.out = build_dir / "lab" / "out" / name
         self.template = build_dir / "lab" / "template-prefix"
         self.prefix = self.out / "prefix"
@@ -94,7 +95,7 @@ class Lab:
         for name in ("core-driver.exe", "sing-box.exe"):
             if not (self.lab_bin_dir / name).exists():
                 raise RuntimeError(f"lab programs missing: {self.lab_bin_dir / name} "
-                                   "(build the windows preset with QW_LAB_PROGRAMS=ON)")
+                                   "(build the windows-lab preset's lab-programs target)")
         ensure_template(self.template, self.log)
         copy_prefix(self.template, self.prefix)
         self.fakes = Fakes(self.prefix, self.lab_bin_dir)
@@ -302,8 +303,9 @@ class Lab:
         return None
 
     def taskkill(self, image: str) -> Result:
-        """Wine's real taskkill /F /IM, bypassing the recording fake."""
-        return self.run("C:\\windows\\system32\\taskkill.exe", ["/F", "/IM", image])
+        """taskkill /F /IM for the harness itself: not recorded, never denied."""
+        return self.run(f"{FAKES_FOLDER}\\taskkill.exe", ["/F", "/IM", image],
+                        env={"QW_LAB_UNRECORDED": "1"})
 
     def windows_processes(self) -> list[str]:
         """Windows programs running in this scenario's wineserver, by path."""

@@ -30,7 +30,7 @@ int wmain() {
   size_t dot = image.rfind(L'.');
   qw::lab::log_call(image.substr(0, dot).c_str());
 
-  std::wstring base = qw::lab::own_folder() + L"heartbeat\\" + std::to_wstring(GetCurrentProcessId());
+  std::wstring base = qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(GetCurrentProcessId());
   write_whole(base + L".cmdline", qw::lab::to_utf8(GetCommandLineW()));
   for (unsigned long long beat = 1;; ++beat) {
     write_whole(base + L".txt", std::to_string(beat));

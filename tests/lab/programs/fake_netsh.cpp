@@ -11,7 +11,7 @@ namespace {
 
 using qw::lab::iequals;
 
-std::wstring provider_path() { return qw::lab::own_folder() + L"netsh-provider.txt"; }
+std::wstring provider_path() { return qw::lab::lab_folder() + L"netsh-provider.txt"; }
 
 std::string read_provider() {
   qw::win::ScopedFile file(CreateFileW(provider_path().c_str(), GENERIC_READ, FILE_SHARE_READ,

@@ -132,7 +132,7 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
     return 1;
   }
   if (sp.run_as)
-    qw::lab::append_line(qw::lab::own_folder() + L"logs\\elevated.log", qw::lab::to_utf8(line));
+    qw::lab::append_line(qw::lab::lab_folder() + L"logs\\elevated.log", qw::lab::to_utf8(line));
   qw::win::ScopedHandle process(started->process);
   // A real prompt returns as soon as the elevated program is launched; on a
   // loaded machine that program may then need longer than the caller's
@@ -170,7 +170,7 @@ CimQuery parse_cim_query(const std::vector<Token>& t) {
 }
 
 std::wstring recorded_command_line(DWORD pid) {
-  std::wstring path = qw::lab::own_folder() + L"heartbeat\\" + std::to_wstring(pid) + L".cmdline";
+  std::wstring path = qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(pid) + L".cmdline";
   qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};

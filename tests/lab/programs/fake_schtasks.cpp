@@ -18,7 +18,7 @@ namespace {
 using qw::lab::iequals;
 using qw::lab::to_utf8;
 
-std::wstring folder() { return qw::lab::own_folder(); }
+std::wstring folder() { return qw::lab::lab_folder(); }
 
 std::vector<std::wstring> read_lines(const std::wstring& path) {
   std::vector<std::wstring> lines;

@@ -24,13 +24,7 @@ std::wstring to_wide(std::string_view utf8) {
   return out;
 }
 
-std::wstring own_folder() {
-  std::wstring path(32768, L'\0');
-  DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? L".\\" : path.substr(0, slash + 1);
-}
+std::wstring lab_folder() { return L"C:\\lab\\"; }
 
 std::string read_all(HANDLE handle) {
   std::string data;
@@ -70,7 +64,7 @@ static std::string_view trim(std::string_view s) {
 
 Conf read_conf() {
   Conf conf;
-  for (const auto& text : split_lines(read_file(own_folder() + L"lab.conf").value_or(""))) {
+  for (const auto& text : split_lines(read_file(lab_folder() + L"lab.conf").value_or(""))) {
     std::string_view line = text;
     size_t eq = line.find('=');
     if (eq != std::string_view::npos)
@@ -102,7 +96,7 @@ void append_line(const std::wstring& path, std::string_view line) {
 }
 
 void log_call(const wchar_t* tool) {
-  append_line(own_folder() + L"logs\\" + tool + L".log", to_utf8(GetCommandLineW()));
+  append_line(lab_folder() + L"logs\\" + tool + L".log", to_utf8(GetCommandLineW()));
 }
 
 static void write_handle(DWORD which, std::string_view text) {

@@ -16,8 +16,9 @@ namespace qw::lab {
 std::string to_utf8(std::wstring_view wide);
 std::wstring to_wide(std::string_view utf8);
 
-// Folder of the running executable, with a trailing backslash.
-std::wstring own_folder();
+// C:\lab\, where the lab keeps lab.conf, the call logs and the
+// heartbeats; also when the fake runs from where Windows keeps the tool.
+std::wstring lab_folder();
 
 // Everything a handle yields until its end, and a whole file (none when it
 // cannot be opened).
@@ -27,7 +28,7 @@ std::optional<std::string> read_file(const std::wstring& path);
 // very end starts no further line. Empty lines are kept.
 std::vector<std::string> split_lines(std::string_view data);
 
-// lab.conf beside the executable, read afresh on every call.
+// lab.conf in the lab folder, read afresh on every call.
 // Set by the powershell fake for what an approved consent prompt runs, and
 // inherited by its children: their rights are the elevated ones.
 inline constexpr const wchar_t* ELEVATED_ENV = L"QW_LAB_ELEVATED";

@@ -1,22 +1,92 @@
-// Records the command line, then hands it to Wine's real taskkill, which ends
-// processes of the same wineserver. With taskkill.unelevated_exit_code=N a
-// call that does not come from an approved consent prompt is denied, as a
-// user-level kill of an elevated tunnel is.
-#include <string>
+// taskkill /F [/T] /IM image: ends every process of this wineserver with that
+// image name (ASCII case ignored), with /T their descendants too. Exit code
+// 0 when something was ended, 128 when nothing matched, as Wine's own. It
+// stands where Windows keeps taskkill.exe, so a command run by cmd.exe in the
+// system folder finds it. With taskkill.unelevated_exit_code=N a call that
+// does not come from an approved consent prompt is denied, as a user-level
+// kill of an elevated tunnel is. QW_LAB_UNRECORDED=1 (the harness's own
+// kills) skips the record and the denial.
+#include <windows.h>
+#include <tlhelp32.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/win/handles.hpp"
 #include "fake_support.hpp"
 
+namespace {
+
+struct Entry {
+  DWORD pid;
+  DWORD parent;
+  std::wstring image;
+};
+
+std::vector<Entry> snapshot() {
+  std::vector<Entry> entries;
+  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return entries;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e)) {
+    entries.push_back({e.th32ProcessID, e.th32ParentProcessID, e.szExeFile});
+  }
+  return entries;
+}
+
+bool ascii_iequals(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? a[i] + 32 : a[i];
+    wchar_t y = b[i] >= L'A' && b[i] <= L'Z' ? b[i] + 32 : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int wmain() {
-  qw::lab::log_call(L"taskkill");
+  const bool unrecorded = GetEnvironmentVariableW(L"QW_LAB_UNRECORDED", nullptr, 0) != 0;
+  if (!unrecorded) qw::lab::log_call(L"taskkill");
   const qw::lab::Conf conf = qw::lab::read_conf();
   const long long denied = qw::lab::conf_int(conf, "taskkill.unelevated_exit_code", 0);
-  if (denied != 0 && GetEnvironmentVariableW(qw::lab::ELEVATED_ENV, nullptr, 0) == 0) {
+  if (!unrecorded && denied != 0 &&
+      GetEnvironmentVariableW(qw::lab::ELEVATED_ENV, nullptr, 0) == 0) {
     qw::lab::print_err("ERROR: The process \"sing-box.exe\" could not be terminated.\r\n"
                        "Reason: Access is denied.\r\n");
     return static_cast<int>(denied);
   }
-  wchar_t system[MAX_PATH];
-  UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  std::wstring line = L"\"" + std::wstring(system, n) + L"\\taskkill.exe\" " + qw::lab::command_tail();
-  return static_cast<int>(qw::lab::run_and_wait(line, 0, TRUE));
+  const std::vector<std::wstring> args = qw::lab::arguments();
+  std::wstring image;
+  bool tree = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (ascii_iequals(args[i], L"/T")) tree = true;
+    if (ascii_iequals(args[i], L"/IM") && i + 1 < args.size()) image = args[++i];
+  }
+  const std::vector<Entry> entries = snapshot();
+  std::set<DWORD> targets;
+  for (const Entry& e : entries) {
+    if (ascii_iequals(e.image, image) && e.pid != GetCurrentProcessId()) targets.insert(e.pid);
+  }
+  if (targets.empty()) {
+    qw::lab::print_err("ERROR: The process \"" + qw::lab::to_utf8(image) + "\" not found.\r\n");
+    return 128;
+  }
+  for (bool grew = tree; grew;) {
+    grew = false;
+    for (const Entry& e : entries) {
+      if (targets.count(e.parent) && !targets.count(e.pid) && e.pid != GetCurrentProcessId()) {
+        grew = targets.insert(e.pid).second || grew;
+      }
+    }
+  }
+  for (const DWORD pid : targets) {
+    qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    if (process) TerminateProcess(process.get(), 1);
+  }
+  qw::lab::print_out("SUCCESS: terminated.\r\n");
+  return 0;
 }

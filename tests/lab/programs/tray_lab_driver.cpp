@@ -15,7 +15,7 @@
 #include "core/console.hpp"
 #include "core/win/handles.hpp"
 #include "tray/win/fatal_hook.hpp"
-#include "tray/win/run_hidden.hpp"
+#include "core/child_process.hpp"
 #include "tray/win/tunnel_control.hpp"
 
 namespace {
