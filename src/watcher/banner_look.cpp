@@ -12,8 +12,8 @@ constexpr std::uint32_t colorref(std::uint32_t r, std::uint32_t g, std::uint32_t
 
 }  // namespace
 
-BannerColours banner_colours(std::uint8_t state) {
-  switch (static_cast<BannerState>(state)) {
+BannerColours banner_colours(BannerState state) {
+  switch (state) {
     case BannerState::Leak:
       return {colorref(178, 24, 34), colorref(255, 255, 255)};
     case BannerState::Warning:

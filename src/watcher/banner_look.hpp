@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "watcher/banner_state.hpp"
+
 namespace qw {
 
 // Colours as Windows COLORREF values (0x00BBGGRR).
@@ -11,8 +13,8 @@ struct BannerColours {
   std::uint32_t text;
 };
 
-// Red for Leak, amber for Warning, grey for every other byte.
-BannerColours banner_colours(std::uint8_t state);
+// Red for Leak, amber for Warning, grey for every other state.
+BannerColours banner_colours(BannerState state);
 
 struct BannerRect {
   int left;

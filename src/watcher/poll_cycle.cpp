@@ -32,7 +32,7 @@ void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnviro
   if (!env.banner_enabled()) result.state = BannerState::Hidden;
   if (result.text) set_banner_text(shared, std::move(*result.text));
   set_banner_state(shared, result.state);
-  env.post_state(static_cast<std::uint8_t>(result.state));
+  env.post_state(result.state);
 }
 
 }  // namespace qw

@@ -34,7 +34,7 @@ struct PollEnvironment {
   std::function<bool()> proxy_marked_off;
   std::function<bool()> tunnel_running;
   std::function<bool()> banner_enabled;
-  std::function<void(std::uint8_t state)> post_state;
+  std::function<void(BannerState state)> post_state;
 };
 
 // Loop-local state: the expected IP copied once at the start, and the

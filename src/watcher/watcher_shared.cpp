@@ -25,10 +25,10 @@ BannerText banner_text_of(WatcherShared& shared) {
 }
 
 void set_banner_state(WatcherShared& shared, BannerState state) {
-  shared.banner_state.store(static_cast<std::uint8_t>(state), std::memory_order_release);
+  shared.banner_state.store(state, std::memory_order_release);
 }
 
-std::uint8_t banner_state_of(const WatcherShared& shared) {
+BannerState banner_state_of(const WatcherShared& shared) {
   return shared.banner_state.load(std::memory_order_acquire);
 }
 

@@ -25,7 +25,7 @@ struct WatcherShared {
 
   // Written by the entry and the poll loop (before each WM_APP_STATE post);
   // read by the painter and the window procedure.
-  std::atomic<std::uint8_t> banner_state{0};
+  std::atomic<BannerState> banner_state{BannerState::Hidden};
 
   // Window thread only: written and read by the window procedure.
   std::int64_t snooze_until = 0;
@@ -42,6 +42,6 @@ void set_banner_text(WatcherShared& shared, BannerText text);
 BannerText banner_text_of(WatcherShared& shared);
 
 void set_banner_state(WatcherShared& shared, BannerState state);
-std::uint8_t banner_state_of(const WatcherShared& shared);
+BannerState banner_state_of(const WatcherShared& shared);
 
 }  // namespace qw

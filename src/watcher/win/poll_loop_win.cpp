@@ -21,7 +21,9 @@ PollEnvironment real_environment(HWND window) {
       [] { return tunnel_process_running(); },
       [] { return setting_enabled("banner"); },
       // A lost post is made good by the next cycle.
-      [window](std::uint8_t state) { ::PostMessageW(window, WM_APP_STATE, state, 0); },
+      [window](BannerState state) {
+        ::PostMessageW(window, WM_APP_STATE, static_cast<WPARAM>(state), 0);
+      },
   };
 }
 

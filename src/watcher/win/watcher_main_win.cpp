@@ -52,7 +52,7 @@ void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& 
     set_banner_text(shared, test_banner_text());
     set_banner_state(shared, BannerState::Leak);
     show_banner(window);
-  } else if (banner_state_of(shared) == static_cast<std::uint8_t>(BannerState::ConfigError)) {
+  } else if (banner_state_of(shared) == BannerState::ConfigError) {
     show_banner(window);
   } else if (!start_poll_thread(window, shared)) {
     write_stderr("poll thread could not be started\n");

@@ -14,9 +14,9 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/win/handles.hpp"
-#include "tray/win/fatal_hook.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
-#include "tray/win/tunnel_control.hpp"
+#include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace {
 

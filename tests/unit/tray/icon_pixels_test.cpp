@@ -1,4 +1,4 @@
-#include "tray/icon_pixels.hpp"
+#include "tray/icon/icon_pixels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tray/log_line.hpp"
+#include "tray/shell/tray_log.hpp"
 
 #include <gtest/gtest.h>
 

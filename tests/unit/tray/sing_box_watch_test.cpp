@@ -1,8 +1,8 @@
-#include "tray/sing_box_watch.hpp"
+#include "tray/health/sing_box_watch.hpp"
 
 #include <gtest/gtest.h>
 
-#include "tray/display_state.hpp"
+#include "tray/shell/display_state.hpp"
 
 namespace qw {
 namespace {
@@ -11,21 +11,21 @@ TEST(SingBoxWatch, TransitionTable) {
   constexpr auto W = WatchNext::WaitOnProcesses;
   constexpr auto S = WatchNext::Sleep;
   struct Row {
-    std::uint8_t prev;
+    SingBoxState prev;
     bool running;
-    std::uint8_t after;
+    SingBoxState after;
     bool changed, delete_cache, down, started;
     WatchNext next;
   } rows[] = {
-      {SING_BOX_NOT_OBSERVED, true, SING_BOX_RUNNING, true, false, false, false, W},
-      {SING_BOX_NOT_OBSERVED, false, SING_BOX_NOT_RUNNING, true, true, true, false, S},
-      {SING_BOX_RUNNING, false, SING_BOX_NOT_RUNNING, true, true, true, false, S},
-      {SING_BOX_NOT_RUNNING, true, SING_BOX_RUNNING, true, true, false, true, W},
-      {SING_BOX_RUNNING, true, SING_BOX_RUNNING, false, false, false, false, W},
-      {SING_BOX_NOT_RUNNING, false, SING_BOX_NOT_RUNNING, false, false, false, false, S},
+      {SingBoxState::NotObserved, true, SingBoxState::Running, true, false, false, false, W},
+      {SingBoxState::NotObserved, false, SingBoxState::NotRunning, true, true, true, false, S},
+      {SingBoxState::Running, false, SingBoxState::NotRunning, true, true, true, false, S},
+      {SingBoxState::NotRunning, true, SingBoxState::Running, true, true, false, true, W},
+      {SingBoxState::Running, true, SingBoxState::Running, false, false, false, false, W},
+      {SingBoxState::NotRunning, false, SingBoxState::NotRunning, false, false, false, false, S},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE("prev " + std::to_string(row.prev) + (row.running ? " running" : " absent"));
+    SCOPED_TRACE("prev " + std::to_string(static_cast<int>(row.prev)) + (row.running ? " running" : " absent"));
     const WatchStep step = decide_watch_step(row.prev, row.running);
     EXPECT_EQ(step.new_state, row.after);
     EXPECT_EQ(step.changed, row.changed);

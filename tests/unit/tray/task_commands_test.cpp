@@ -2,7 +2,7 @@
 // the exact plain lines, and hostile names survive models of every layer
 // (cmd.exe, the C runtime's argv rules, PowerShell's single quotes,
 // Start-Process's joining) whole and unchanged.
-#include "tray/task_commands.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tray/tooltip.hpp"
+#include "tray/icon/tray_icon.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ TooltipInputs base() {
   TooltipInputs in{};
   in.state = DisplayState::Unverified;
   in.state_again = DisplayState::Unverified;
-  in.sing_box_state = SING_BOX_RUNNING;
+  in.sing_box_state = SingBoxState::Running;
   in.ip = "203.0.113.7";
   in.turning_on = false;
   in.turning_on_since = 0;
@@ -24,32 +24,32 @@ TEST(Tooltip, TableRowsAndIntentRule) {
   struct Row {
     const char* name;
     DisplayState state;
-    std::uint8_t sing_box;
+    SingBoxState sing_box;
     bool turning_on;
     std::int64_t since;
     bool marked_off;
     const char* text;
     IconKind icon;
   } rows[] = {
-      {"on", DisplayState::On, SING_BOX_RUNNING, false, 0, false,
+      {"on", DisplayState::On, SingBoxState::Running, false, 0, false,
        "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::On},
-      {"on wins over turning on", DisplayState::On, SING_BOX_RUNNING, true, NOW - 5, false,
+      {"on wins over turning on", DisplayState::On, SingBoxState::Running, true, NOW - 5, false,
        "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::On},
-      {"on with intent off", DisplayState::On, SING_BOX_RUNNING, false, 0, true,
+      {"on with intent off", DisplayState::On, SingBoxState::Running, false, 0, true,
        "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::Off},
-      {"turning on even when Off", DisplayState::Off, SING_BOX_NOT_RUNNING, true, NOW - 59, false,
+      {"turning on even when Off", DisplayState::Off, SingBoxState::NotRunning, true, NOW - 59, false,
        "sing-box proxy: turning ON \u2014 verifying exit IP\u2026", IconKind::TurningOn},
-      {"turning-on window closed at 60 s", DisplayState::Off, SING_BOX_NOT_RUNNING, true, NOW - 60,
+      {"turning-on window closed at 60 s", DisplayState::Off, SingBoxState::NotRunning, true, NOW - 60,
        false, "sing-box proxy: OFF \u2014 sing-box not running", IconKind::Off},
-      {"off raw exit", DisplayState::Off, SING_BOX_RUNNING, false, 0, false,
+      {"off raw exit", DisplayState::Off, SingBoxState::Running, false, 0, false,
        "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", IconKind::Off},
-      {"not observed counts as running", DisplayState::Off, SING_BOX_NOT_OBSERVED, false, 0, false,
+      {"not observed counts as running", DisplayState::Off, SingBoxState::NotObserved, false, 0, false,
        "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", IconKind::Off},
-      {"off no sing-box", DisplayState::Off, SING_BOX_NOT_RUNNING, false, 0, false,
+      {"off no sing-box", DisplayState::Off, SingBoxState::NotRunning, false, 0, false,
        "sing-box proxy: OFF \u2014 sing-box not running", IconKind::Off},
-      {"unverified intent on", DisplayState::Unverified, SING_BOX_RUNNING, false, 0, false,
+      {"unverified intent on", DisplayState::Unverified, SingBoxState::Running, false, 0, false,
        "sing-box proxy: ON \u2014 exit unverified (proxy busy?)", IconKind::On},
-      {"unverified intent off", DisplayState::Unverified, SING_BOX_RUNNING, false, 0, true,
+      {"unverified intent off", DisplayState::Unverified, SingBoxState::Running, false, 0, true,
        "sing-box proxy: OFF \u2014 checking\u2026", IconKind::Off},
   };
   for (const Row& row : rows) {

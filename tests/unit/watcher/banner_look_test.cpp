@@ -20,7 +20,7 @@ TEST(BannerLook, ColoursByState) {
       {255, 0x00404040, 0x00FFFFFF},
   };
   for (const auto& c : cases) {
-    const qw::BannerColours got = qw::banner_colours(c.state);
+    const qw::BannerColours got = qw::banner_colours(static_cast<qw::BannerState>(c.state));
     EXPECT_EQ(got.background, c.background) << "state " << int(c.state);
     EXPECT_EQ(got.text, c.text) << "state " << int(c.state);
   }

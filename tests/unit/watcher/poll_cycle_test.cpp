@@ -35,9 +35,9 @@ struct FakeWorld {
         [this] { return ++proxy_asked, proxy_off; },
         [this] { return ++tunnel_asked, tunnel; },
         [this] { return banner; },
-        [this](std::uint8_t state) {
-          posted.push_back(state);
-          stored_at_post.push_back(qw::banner_state_of(*shared));
+        [this](qw::BannerState state) {
+          posted.push_back(static_cast<std::uint8_t>(state));
+          stored_at_post.push_back(static_cast<std::uint8_t>(qw::banner_state_of(*shared)));
         },
     };
   }
@@ -136,7 +136,7 @@ TEST(PollCycle, BannerSettingOffPostsHiddenButKeepsTextsCurrent) {
   loop.world.banner = false;
   loop.run({RAW, NONE, NONE});
   EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{0, 0, 0}));
-  EXPECT_EQ(qw::banner_state_of(loop.shared), 0);
+  EXPECT_EQ(qw::banner_state_of(loop.shared), qw::BannerState::Hidden);
   EXPECT_EQ(qw::banner_text_of(loop.shared), qw::no_connectivity_text(false));
 }
 

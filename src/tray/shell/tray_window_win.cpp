@@ -1,34 +1,34 @@
-#include "tray/win/tray_window.hpp"
+#include "tray/shell/tray_window_win.hpp"
 
 #include "core/console.hpp"
-#include "tray/tray_constants.hpp"
-#include "tray/win/fatal_hook.hpp"
-#include "tray/win/tray_icon.hpp"
-#include "tray/win/tray_log.hpp"
-#include "tray/win/tray_shell_objects.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/icon/tray_icon_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/shell/tray_shell_objects_win.hpp"
 
 namespace qw {
 namespace {
 
 // The timer is a watchdog: it re-adds an icon that the shell lost within 5 s.
-void on_watchdog_timer(HWND window) {
-  if (!tray_state().icon_added) refresh_tray_icon(window);
+void on_watchdog_timer(const Tray& tray) {
+  if (!tray.state.icon_added) refresh_tray_icon(tray);
 }
 
 // The ON/OFF toggle attaches here.
-void on_left_click(HWND) {}
+void on_left_click(const Tray&) {}
 
 // The context menu attaches here.
-void on_right_click(HWND) {}
+void on_right_click(const Tray&) {}
 
-void on_tray_callback(HWND window, LPARAM mouse_message) {
+void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
   switch (mouse_message) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
-      on_left_click(window);
+      on_left_click(tray);
       break;
     case WM_RBUTTONUP:
-      on_right_click(window);
+      on_right_click(tray);
       break;
     default:
       break;
@@ -36,34 +36,36 @@ void on_tray_callback(HWND window, LPARAM mouse_message) {
 }
 
 // The shell was restarted and forgot every icon: add ours back as it is.
-void on_taskbar_created() { readd_tray_icon_silently(); }
+void on_taskbar_created(const Tray& tray) { readd_tray_icon_silently(tray.shell); }
 
-void on_destroy() {
+void on_destroy(const Tray& tray) {
   tray_log("wndproc: WM_DESTROY \u2014 exiting");
-  delete_tray_icon();
+  delete_tray_icon(tray.shell);
   ::PostQuitMessage(0);
 }
 
 LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto* tray = reinterpret_cast<const Tray*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (tray == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_TIMER:
-      on_watchdog_timer(window);
+      on_watchdog_timer(*tray);
       return 0;
     case WM_TRAY_CALLBACK_ID:
-      on_tray_callback(window, lparam);
+      on_tray_callback(*tray, lparam);
       return 0;
     case WM_TRAY_REFRESH_ID:
-      refresh_tray_icon(window);
+      refresh_tray_icon(*tray);
       return 0;
     case WM_DESTROY:
-      on_destroy();
+      on_destroy(*tray);
       return 0;
     default:
       break;
   }
-  const UINT taskbar_created = tray_shell().taskbar_created_msg;
+  const UINT taskbar_created = tray->shell.taskbar_created_msg;
   if (taskbar_created != 0 && message == taskbar_created) {
-    on_taskbar_created();
+    on_taskbar_created(*tray);
     return 0;
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
@@ -99,6 +101,10 @@ HWND create_tray_window(HINSTANCE instance) {
                                   nullptr, instance, nullptr);
   if (window == nullptr) write_stderr("CreateWindowExW failed\n");
   return window;
+}
+
+void attach_tray(HWND window, const Tray* tray) {
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tray));
 }
 
 }  // namespace qw

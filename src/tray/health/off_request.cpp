@@ -1,4 +1,4 @@
-#include "tray/off_request.hpp"
+#include "tray/health/off_request.hpp"
 
 namespace qw {
 

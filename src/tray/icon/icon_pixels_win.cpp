@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "core/win/handles.hpp"
-#include "tray/win/state_icons.hpp"
-#include "tray/win/tray_log.hpp"
+#include "tray/icon/icon_pixels_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 

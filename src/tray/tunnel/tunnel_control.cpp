@@ -1,4 +1,4 @@
-#include "tray/task_commands.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
 
 #include "core/quoting.hpp"
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tray/shell/display_state.hpp"
+
 namespace qw {
 
 enum class WatchNext : std::uint8_t {
@@ -13,7 +15,7 @@ enum class WatchNext : std::uint8_t {
 };
 
 struct WatchStep {
-  std::uint8_t new_state;  // the sing_box_state to store
+  SingBoxState new_state;  // the sing_box_state to store
   bool changed;            // store new_state
   bool delete_cache;       // the exit-IP cache no longer describes this tunnel
   bool announce_down;      // log DOWN, display Off, refresh, wake the checker
@@ -21,7 +23,7 @@ struct WatchStep {
   WatchNext next;
 };
 
-WatchStep decide_watch_step(std::uint8_t prev, bool running);
+WatchStep decide_watch_step(SingBoxState prev, bool running);
 
 // A wait on the found processes is possible only when every one could be
 // opened and they fit one wait.

@@ -1,6 +1,6 @@
-#include "tray/tooltip.hpp"
+#include "tray/icon/tray_icon.hpp"
 
-#include "tray/exit_ip_check.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
 namespace qw {
 namespace {
@@ -23,7 +23,7 @@ TooltipChoice choose_tooltip(const TooltipInputs& in) {
     return {"sing-box proxy: turning ON \u2014 verifying exit IP\u2026" + s, IconKind::TurningOn};
   }
   if (in.state == DisplayState::Off) {
-    if (in.sing_box_state != SING_BOX_NOT_RUNNING) {
+    if (in.sing_box_state != SingBoxState::NotRunning) {
       return {"sing-box proxy: OFF \u2014 raw exit " + in.ip + s, intent_icon(in)};
     }
     return {"sing-box proxy: OFF \u2014 sing-box not running" + s, intent_icon(in)};

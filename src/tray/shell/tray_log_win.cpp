@@ -4,9 +4,9 @@
 
 #include "core/state_files.hpp"
 #include "core/win/handles.hpp"
-#include "tray/log_line.hpp"
-#include "tray/tray_constants.hpp"
-#include "tray/win/tray_log.hpp"
+#include "tray/shell/tray_log.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {

@@ -1,16 +1,16 @@
-#include "tray/sing_box_watch.hpp"
+#include "tray/health/sing_box_watch.hpp"
 
-#include "tray/display_state.hpp"
-#include "tray/tray_constants.hpp"
+#include "tray/shell/display_state.hpp"
+#include "tray/shell/tray_constants.hpp"
 
 namespace qw {
 
-WatchStep decide_watch_step(std::uint8_t prev, bool running) {
-  const std::uint8_t now_state = running ? SING_BOX_RUNNING : SING_BOX_NOT_RUNNING;
+WatchStep decide_watch_step(SingBoxState prev, bool running) {
+  const SingBoxState now_state = running ? SingBoxState::Running : SingBoxState::NotRunning;
   WatchStep step{now_state, prev != now_state, false, false, false,
                  running ? WatchNext::WaitOnProcesses : WatchNext::Sleep};
   if (!step.changed) return step;
-  if (running && prev == SING_BOX_NOT_OBSERVED) return step;  // already up at start: silent
+  if (running && prev == SingBoxState::NotObserved) return step;  // already up at start: silent
   step.delete_cache = true;
   step.announce_down = !running;
   step.announce_started = running;

@@ -2,9 +2,9 @@
 // Window thread only.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+
+#include "tray/shell/tray_shell_objects_win.hpp"
 
 namespace qw {
 
@@ -13,12 +13,12 @@ std::string renewal_suffix();
 
 // Composes the tooltip, picks the icon and pushes both to the shell, adding
 // the icon when it is not believed present.
-void refresh_tray_icon(HWND window);
+void refresh_tray_icon(const Tray& tray);
 
 // NIM_ADD with the current record (after "TaskbarCreated"); icon_added and
 // the log are left alone.
-void readd_tray_icon_silently();
+void readd_tray_icon_silently(TrayShellObjects& shell);
 // NIM_DELETE with the current record (at the end of the program).
-void delete_tray_icon();
+void delete_tray_icon(TrayShellObjects& shell);
 
 }  // namespace qw

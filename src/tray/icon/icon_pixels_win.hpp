@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "tray/icon_pixels.hpp"
+#include "tray/icon/icon_pixels.hpp"
 
 namespace qw {
 

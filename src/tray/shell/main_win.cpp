@@ -11,45 +11,44 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/win/message_loop.hpp"
-#include "tray/tray_constants.hpp"
-#include "tray/tray_switches.hpp"
-#include "tray/win/fatal_hook.hpp"
-#include "tray/win/health_threads.hpp"
-#include "tray/win/state_icons.hpp"
-#include "tray/win/tray_icon.hpp"
-#include "tray/win/tray_log.hpp"
-#include "tray/win/tray_shell_objects.hpp"
-#include "tray/win/tray_window.hpp"
+#include "tray/health/exit_ip_check_win.hpp"
+#include "tray/health/sing_box_watch_win.hpp"
+#include "tray/icon/icon_pixels_win.hpp"
+#include "tray/icon/tray_icon_win.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/shell/tray_switches.hpp"
+#include "tray/shell/tray_window_win.hpp"
 
 namespace qw {
 namespace {
 
-int run_state_once() {
-  const std::string pinned = tray_state().pinned_exit_ip.get();
+int run_state_once(const TrayState& state) {
+  const std::string pinned = state.pinned_exit_ip.get();
   console_print(state_once_expected_line(pinned));
   const StateOnceReport report = state_once_report(pinned, probe_exit_ip());
   console_print(report.text);
   return report.exit_code;
 }
 
-void draw_icons() {
+void draw_icons(TrayShellObjects& shell) {
   TrayIcons icons;
   icons.on = draw_state_icon(IconKind::On);
   icons.off = draw_state_icon(IconKind::Off);
   icons.turning_on = draw_state_icon(IconKind::TurningOn);
-  TrayShellObjects& shell = tray_shell();
   std::lock_guard<std::mutex> hold(shell.icons_lock);
   shell.icons = icons;
 }
 
-void fill_notify_data(HWND window) {
+void fill_notify_data(TrayShellObjects& shell, HWND window) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof(data);
   data.hWnd = window;
   data.uID = TRAY_ICON_UID;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
-  TrayShellObjects& shell = tray_shell();
   {
     std::lock_guard<std::mutex> hold(shell.icons_lock);
     data.hIcon = shell.icons.off;
@@ -61,23 +60,28 @@ void fill_notify_data(HWND window) {
   shell.notify_data = data;
 }
 
-void start_health_workers(HWND window) {
-  start_worker("sing-box watcher", [window] { sing_box_watcher_main(window); });
-  start_worker("exit-IP checker", [window] { exit_ip_checker_main(window); });
+// The three endless workers, in this order.
+void start_workers(const Tray& tray) {
+  start_worker("sing-box watcher", [tray] { sing_box_watcher_main(tray); });
+  start_worker("exit-IP checker", [tray] { exit_ip_checker_main(tray); });
   // The guard starts here, third, when it exists.
 }
 
-int run_tray(HINSTANCE instance) {
+int run_tray(HINSTANCE instance, TrayState& state) {
   install_fatal_hook();
-  draw_icons();
-  tray_shell().taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
+  // Lives as long as the process: the window and every worker refer to it.
+  TrayShellObjects& shell = *new TrayShellObjects;
+  draw_icons(shell);
+  shell.taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
   HWND window = create_tray_window(instance);
   if (window == nullptr) return 1;
-  fill_notify_data(window);
+  const Tray& tray = *new Tray{state, shell, window};
+  attach_tray(window, &tray);
+  fill_notify_data(shell, window);
   ::SetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, nullptr);
   tray_log("vidiz-ovuv started");
-  start_health_workers(window);
-  refresh_tray_icon(window);
+  start_workers(tray);
+  refresh_tray_icon(tray);
   // The workers are never joined and may be mid-cycle: end the process here,
   // before static destructors could tear their shared records down under them.
   ::ExitProcess(static_cast<UINT>(win::run_message_loop()));
@@ -101,9 +105,11 @@ int run(HINSTANCE instance) {
     console_print("vidiz-ovuv is already running\n");
     return 0;
   }
-  tray_state().pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
-  if (command == TrayCommand::StateOnce) return run_state_once();
-  return run_tray(instance);
+  // Lives as long as the process, like the shell objects.
+  TrayState& state = *new TrayState;
+  state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
+  if (command == TrayCommand::StateOnce) return run_state_once(state);
+  return run_tray(instance, state);
 }
 
 }  // namespace

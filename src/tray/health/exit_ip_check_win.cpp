@@ -1,20 +1,19 @@
-#include <windows.h>
+#include "tray/health/exit_ip_check_win.hpp"
 
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
-#include "tray/exit_ip_check.hpp"
-#include "tray/win/health_threads.hpp"
-#include "tray/win/tray_shell_objects.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
 namespace qw {
 
-void exit_ip_checker_main(HWND window) {
+void exit_ip_checker_main(Tray tray) {
   // Auto-reset: a wake that arrives mid-cycle stays set and ends the next
   // wait at once; more wakes than one are not counted. Never closed: other
   // threads may signal it at any time, even after this worker failed, and a
   // closed handle's value could by then name something else.
   const HANDLE wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  tray_shell().checker_wake.store(wake);
+  tray.shell.checker_wake.store(wake);
+  const HWND window = tray.window;
   const CheckerSeams seams{
       [] { return unix_now(); },
       [](std::uint64_t max_age) { return cached_exit_ip(max_age); },
@@ -22,7 +21,7 @@ void exit_ip_checker_main(HWND window) {
       [window] { post_tray_refresh(window); },
   };
   for (;;) {
-    const unsigned wait_ms = run_checker_cycle(tray_state(), seams);
+    const unsigned wait_ms = run_checker_cycle(tray.state, seams);
     if (wake != nullptr) {
       ::WaitForSingleObject(wake, wait_ms);
     } else {

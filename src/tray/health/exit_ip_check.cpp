@@ -1,6 +1,6 @@
-#include "tray/exit_ip_check.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
-#include "tray/tray_constants.hpp"
+#include "tray/shell/tray_constants.hpp"
 
 namespace qw {
 
@@ -25,7 +25,7 @@ unsigned checker_wait_ms(bool window_open) {
 unsigned kicker_delay_ms(bool window_open) { return window_open ? KICK_FAST_DELAY_MS : KICK_DELAY_MS; }
 
 CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
-                            std::uint8_t sing_box_state) {
+                            SingBoxState sing_box_state) {
   CheckOutcome outcome;
   if (!result) {
     outcome = {DisplayState::Unverified, NO_CONNECTIVITY_TEXT};
@@ -33,7 +33,7 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
     const bool pinned_match = !expected.empty() && *result == expected;
     outcome = {pinned_match ? DisplayState::On : DisplayState::Off, *result};
   }
-  if (sing_box_state == SING_BOX_NOT_RUNNING) outcome.state = DisplayState::Off;
+  if (sing_box_state == SingBoxState::NotRunning) outcome.state = DisplayState::Off;
   return outcome;
 }
 

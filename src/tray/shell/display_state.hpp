@@ -11,9 +11,11 @@ enum class DisplayState : std::uint8_t {
   Off = 2,         // exit IP differs, or sing-box does not run
 };
 
-// Values of TrayState::sing_box_state.
-inline constexpr std::uint8_t SING_BOX_NOT_RUNNING = 0;
-inline constexpr std::uint8_t SING_BOX_RUNNING = 1;
-inline constexpr std::uint8_t SING_BOX_NOT_OBSERVED = 2;
+// Whether any sing-box.exe process exists, as the sing-box watcher last saw.
+enum class SingBoxState : std::uint8_t {
+  NotRunning = 0,
+  Running = 1,
+  NotObserved = 2,  // before the watcher's first look
+};
 
 }  // namespace qw

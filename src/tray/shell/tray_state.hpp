@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "tray/display_state.hpp"
-#include "tray/locked_text.hpp"
-#include "tray/off_request.hpp"
+#include "tray/shell/display_state.hpp"
+#include "tray/shell/locked_text.hpp"
+#include "tray/health/off_request.hpp"
 
 namespace qw {
 
@@ -20,10 +20,9 @@ struct TrayState {
   // Read by: icon and tooltip, menu and toggle, guard.
   std::atomic<DisplayState> display_state{DisplayState::Unverified};
 
-  // SING_BOX_NOT_RUNNING / _RUNNING / _NOT_OBSERVED.
   // Written by: the sing-box watcher only.
   // Read by: the exit-IP checker, icon and tooltip, guard.
-  std::atomic<std::uint8_t> sing_box_state{SING_BOX_NOT_OBSERVED};
+  std::atomic<SingBoxState> sing_box_state{SingBoxState::NotObserved};
 
   // Last probed exit IP, or "<no connectivity>".
   // Written by: the exit-IP checker. Read by: icon and tooltip.

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tray/display_state.hpp"
-#include "tray/tray_state.hpp"
+#include "tray/shell/display_state.hpp"
+#include "tray/shell/tray_state.hpp"
 
 namespace qw {
 
@@ -29,7 +29,7 @@ struct CheckOutcome {
 // result: the exit IP, or none when no endpoint answered. A sing-box seen
 // not running forces Off; one not yet observed does not.
 CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
-                            std::uint8_t sing_box_state);
+                            SingBoxState sing_box_state);
 
 struct CheckerSeams {
   std::function<std::int64_t()> now;                                 // unix_now

@@ -7,11 +7,11 @@
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "tray/tooltip.hpp"
-#include "tray/tray_constants.hpp"
-#include "tray/win/tray_icon.hpp"
-#include "tray/win/tray_log.hpp"
-#include "tray/win/tray_shell_objects.hpp"
+#include "tray/icon/tray_icon.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/icon/tray_icon_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/shell/tray_shell_objects_win.hpp"
 
 namespace qw {
 namespace {
@@ -21,8 +21,7 @@ bool shell_notify(DWORD message, NOTIFYICONDATAW& data) {
   return ::Shell_NotifyIconW(message, &data) != FALSE;
 }
 
-HICON icon_for(IconKind kind) {
-  TrayShellObjects& shell = tray_shell();
+HICON icon_for(TrayShellObjects& shell, IconKind kind) {
   std::lock_guard<std::mutex> hold(shell.icons_lock);
   switch (kind) {
     case IconKind::On: return shell.icons.on;
@@ -32,8 +31,7 @@ HICON icon_for(IconKind kind) {
   return shell.icons.off;
 }
 
-TooltipChoice compose_tooltip(DisplayState first_read) {
-  TrayState& state = tray_state();
+TooltipChoice compose_tooltip(TrayState& state, DisplayState first_read) {
   TooltipInputs in;
   in.state = first_read;
   in.ip = state.last_exit_ip.get();
@@ -55,8 +53,7 @@ void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
   std::memcpy(data.szTip, tip.data(), units * sizeof(wchar_t));
 }
 
-void add_icon(NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
-  TrayState& tray = tray_state();
+void add_icon(TrayState& tray, NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
   shell_notify(NIM_DELETE, data);  // a stale entry would make the add fail
   if (!shell_notify(NIM_ADD, data)) {
     tray_log("NIM_ADD failed, err=" + std::to_string(::GetLastError()));
@@ -77,24 +74,24 @@ std::string renewal_suffix() {
   return renewal_suffix_text(setting_enabled("renew_countdown"), read_renew_deadline(), unix_now());
 }
 
-void refresh_tray_icon(HWND window) {
-  const DisplayState state = tray_state().display_state.load();
-  const TooltipChoice choice = compose_tooltip(state);
-  const HICON icon = icon_for(choice.icon);
+void refresh_tray_icon(const Tray& tray_context) {
+  TrayState& tray = tray_context.state;
+  TrayShellObjects& shell = tray_context.shell;
+  const DisplayState state = tray.display_state.load();
+  const TooltipChoice choice = compose_tooltip(tray, state);
+  const HICON icon = icon_for(shell, choice.icon);
 
-  TrayShellObjects& shell = tray_shell();
-  TrayState& tray = tray_state();
   std::lock_guard<std::mutex> hold(shell.notify_lock);
   if (!shell.notify_data) return;
   NOTIFYICONDATAW& data = *shell.notify_data;
   data.cbSize = sizeof(NOTIFYICONDATAW);
-  data.hWnd = window;
+  data.hWnd = tray_context.window;
   data.uID = TRAY_ICON_UID;
   data.hIcon = icon;
   set_tip(data, choice.text);
   const std::uint8_t prev = tray.last_shown_state;
   if (!tray.icon_added) {
-    add_icon(data, state, prev);
+    add_icon(tray, data, state, prev);
   } else if (!shell_notify(NIM_MODIFY, data)) {
     tray.icon_added = false;
     tray_log("NIM_MODIFY failed, err=" + std::to_string(::GetLastError()));
@@ -103,14 +100,12 @@ void refresh_tray_icon(HWND window) {
   }
 }
 
-void readd_tray_icon_silently() {
-  TrayShellObjects& shell = tray_shell();
+void readd_tray_icon_silently(TrayShellObjects& shell) {
   std::lock_guard<std::mutex> hold(shell.notify_lock);
   if (shell.notify_data) shell_notify(NIM_ADD, *shell.notify_data);
 }
 
-void delete_tray_icon() {
-  TrayShellObjects& shell = tray_shell();
+void delete_tray_icon(TrayShellObjects& shell) {
   std::lock_guard<std::mutex> hold(shell.notify_lock);
   if (shell.notify_data) shell_notify(NIM_DELETE, *shell.notify_data);
 }

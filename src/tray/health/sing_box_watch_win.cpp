@@ -6,23 +6,23 @@
 #include "core/state_rules.hpp"
 #include "core/state_files.hpp"
 #include "core/win/handles.hpp"
-#include "tray/exit_ip_check.hpp"
-#include "tray/sing_box_watch.hpp"
-#include "tray/tray_constants.hpp"
-#include "tray/win/fatal_hook.hpp"
-#include "tray/win/health_threads.hpp"
-#include "tray/win/tray_log.hpp"
-#include "tray/win/tray_shell_objects.hpp"
+#include "tray/health/exit_ip_check.hpp"
+#include "tray/health/sing_box_watch.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/health/sing_box_watch_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/shell/tray_shell_objects_win.hpp"
 
 namespace qw {
 namespace {
 
 // Wakes the checker a little after sing-box started, so the tunnel has a
 // moment to carry traffic before it is probed.
-void start_recheck_kicker() {
-  start_worker("re-check kicker", [] {
-    ::Sleep(kicker_delay_ms(turning_on_window_open(tray_state(), unix_now())));
-    wake_checker();
+void start_recheck_kicker(Tray tray) {
+  start_worker("re-check kicker", [tray] {
+    ::Sleep(kicker_delay_ms(turning_on_window_open(tray.state, unix_now())));
+    wake_checker(tray.shell);
   });
 }
 
@@ -46,17 +46,17 @@ void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
   }
 }
 
-void announce_down(HWND window) {
+void announce_down(const Tray& tray) {
   tray_log("[watch] sing-box not running \u2014 tunnel DOWN");
-  tray_state().display_state.store(DisplayState::Off);
-  post_tray_refresh(window);
-  wake_checker();
+  tray.state.display_state.store(DisplayState::Off);
+  post_tray_refresh(tray.window);
+  wake_checker(tray.shell);
 }
 
 }  // namespace
 
-void sing_box_watcher_main(HWND window) {
-  TrayState& state = tray_state();
+void sing_box_watcher_main(Tray tray) {
+  TrayState& state = tray.state;
   for (;;) {
     const std::vector<std::uint32_t> pids = find_pids_by_image(TUNNEL_IMAGE);
     const WatchStep step = decide_watch_step(state.sing_box_state.load(), !pids.empty());
@@ -65,10 +65,10 @@ void sing_box_watcher_main(HWND window) {
       std::error_code ignored;
       std::filesystem::remove(exit_ip_cache_path(), ignored);
     }
-    if (step.announce_down) announce_down(window);
+    if (step.announce_down) announce_down(tray);
     if (step.announce_started) {
       tray_log("[watch] sing-box started \u2014 re-checking exit IP");
-      start_recheck_kicker();
+      start_recheck_kicker(tray);
     }
     if (step.next == WatchNext::WaitOnProcesses) {
       wait_for_any_exit(pids);

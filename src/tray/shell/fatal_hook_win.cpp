@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "tray/log_line.hpp"
-#include "tray/win/fatal_hook.hpp"
-#include "tray/win/tray_log.hpp"
+#include "tray/shell/tray_log.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {

@@ -6,11 +6,11 @@
 #include "core/process_list.hpp"
 #include "core/state_rules.hpp"
 #include "core/state_files.hpp"
-#include "tray/task_commands.hpp"
-#include "tray/tray_constants.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
+#include "tray/shell/tray_constants.hpp"
 #include "core/child_process.hpp"
-#include "tray/win/tray_log.hpp"
-#include "tray/win/tunnel_control.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {
 namespace {

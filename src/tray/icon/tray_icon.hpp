@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "tray/display_state.hpp"
-#include "tray/icon_pixels.hpp"
+#include "tray/shell/display_state.hpp"
+#include "tray/icon/icon_pixels.hpp"
 
 namespace qw {
 
 struct TooltipInputs {
   DisplayState state;        // display_state read once at the start
   DisplayState state_again;  // display_state read again for the intent rule
-  std::uint8_t sing_box_state;
+  SingBoxState sing_box_state;
   std::string ip;  // last_exit_ip
   bool turning_on;
   std::int64_t turning_on_since;

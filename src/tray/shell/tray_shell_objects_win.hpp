@@ -1,5 +1,7 @@
-// The Windows-typed part of the tray's shared record, beside TrayState
-// (tray/tray_state.hpp), and the process-wide instances of both.
+// The Windows-typed half of the tray's shared record, beside TrayState
+// (tray/shell/tray_state.hpp), and Tray: what every Windows-side function of
+// the tray works on. The entry point owns the one instance of each and hands
+// a Tray to the window procedure and to every worker it starts.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "tray/tray_state.hpp"
+#include "tray/shell/tray_state.hpp"
 
 namespace qw {
 
@@ -42,12 +44,18 @@ struct TrayShellObjects {
   std::atomic<HANDLE> checker_wake{nullptr};
 };
 
-TrayState& tray_state();
-TrayShellObjects& tray_shell();
+// The shared record's two halves and the tray window. Copied freely: it
+// only refers to the entry point's instances, which live until the process
+// ends.
+struct Tray {
+  TrayState& state;
+  TrayShellObjects& shell;
+  HWND window;
+};
 
 // Makes the checker probe now (or as soon as its current cycle ends);
 // nothing before the checker has registered.
-void wake_checker();
+void wake_checker(TrayShellObjects& shell);
 // Asks the window thread to rebuild the icon and tooltip.
 void post_tray_refresh(HWND window);
 
