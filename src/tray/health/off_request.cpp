@@ -5,20 +5,24 @@ namespace qw {
 void begin_off_request(OffRequestGate& gate) {
   std::lock_guard<std::mutex> hold(gate.write_lock);
   gate.epoch.fetch_add(1);
-  gate.in_progress.store(true);
+  gate.off_in_force.store(true);
 }
 
-void end_off_request(OffRequestGate& gate) { gate.in_progress.store(false); }
+void begin_on_request(OffRequestGate& gate) {
+  std::lock_guard<std::mutex> hold(gate.write_lock);
+  gate.epoch.fetch_add(1);
+  gate.off_in_force.store(false);
+}
 
 OffSnapshot off_snapshot(const OffRequestGate& gate) {
-  // Epoch first: an OFF request that begins between the two loads then shows
-  // as a moved epoch at the end of the cycle.
+  // Epoch first: a request that comes between the two loads then shows as
+  // a moved epoch at the end of the cycle.
   const std::uint64_t epoch = gate.epoch.load();
-  return {epoch, gate.in_progress.load()};
+  return {epoch, gate.off_in_force.load()};
 }
 
 bool on_write_permitted(const OffSnapshot& at_start, const OffSnapshot& now) {
-  return !at_start.in_progress && !now.in_progress && at_start.epoch == now.epoch;
+  return !at_start.off_in_force && !now.off_in_force && at_start.epoch == now.epoch;
 }
 
 bool write_on_unless_off_requested(OffRequestGate& gate, const OffSnapshot& at_start,

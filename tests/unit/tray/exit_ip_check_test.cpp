@@ -117,25 +117,28 @@ TEST(CheckerCycle, UnverifiedOrOffCyclesWriteNothingAndKeepRhythm) {
   EXPECT_EQ(w.refreshes, 2);
 }
 
-TEST(CheckerCycle, OffRequestDuringTheLookupKeepsOnFromBeingWritten) {
+TEST(CheckerCycle, AnOffStaysOffUntilTheNextOnRequest) {
   FakeWorld w;
   w.state.pinned_exit_ip.set("203.0.113.7");
   w.state.sing_box_state = SingBoxState::Running;
   w.answer = "203.0.113.7";
-  // The user turns the proxy off while the probe is on the wire and the
-  // worker is still stopping the tunnel when the answer comes back.
+  // The user turns the proxy off while the probe is on the wire.
   w.during_lookup = [&] { begin_off_request(w.state.off_request); };
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::On);  // the display still tells the truth
 
-  // The OFF worker finished during a later lookup: the epoch moved, still no write.
-  w.during_lookup = [&] { end_off_request(w.state.off_request); };
-  begin_off_request(w.state.off_request);
+  // The stop failed and the tunnel stays verified: later cycles write nothing.
+  w.during_lookup = [] {};
+  for (int i = 0; i < 3; ++i) run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 0);
+
+  // An ON request during a lookup: that cycle's answer is too old to count.
+  w.during_lookup = [&] { begin_on_request(w.state.off_request); };
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 
-  // A cycle that starts and ends with no OFF request under way writes again.
+  // The next whole cycle after the ON request writes again.
   w.during_lookup = [] {};
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 1);
@@ -156,15 +159,16 @@ TEST(OffRequest, Decision) {
     bool permitted;
   } rows[] = {
       {{4, false}, {4, false}, true},
-      {{4, false}, {4, true}, false},   // in progress now
-      {{4, true}, {4, false}, false},   // ended during the cycle
-      {{4, false}, {5, false}, false},  // began and ended during the cycle
+      {{4, false}, {4, true}, false},   // in force now
+      {{4, true}, {4, false}, false},   // lifted during the cycle
+      {{4, false}, {5, false}, false},  // OFF and ON both during the cycle
       {{4, false}, {5, true}, false},
       {{4, true}, {4, true}, false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(on_write_permitted(row.start, row.now), row.permitted)
-        << row.start.epoch << row.start.in_progress << " " << row.now.epoch << row.now.in_progress;
+        << row.start.epoch << row.start.off_in_force << " " << row.now.epoch
+        << row.now.off_in_force;
   }
 }
 
