@@ -25,6 +25,12 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::optional<std::string> read_hand_written_file(const std::filesystem::path& path) {
+  const auto bytes = read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return decode_text_file(*bytes);
+}
+
 bool write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;

@@ -142,6 +142,36 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::string> decode_text_file(std::string_view bytes) {
+  constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+  if (bytes.substr(0, 3) == utf8_bom) bytes.remove_prefix(3);
+  const bool le = bytes.substr(0, 2) == "\xFF\xFE";
+  const bool be = bytes.substr(0, 2) == "\xFE\xFF";
+  if (!le && !be) {
+    if (!is_valid_utf8(bytes)) return std::nullopt;
+    return std::string(bytes);
+  }
+  bytes.remove_prefix(2);
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(le ? (a | (b << 8)) : ((a << 8) | b));
+  }
+  // An unpaired surrogate is as unreadable as invalid UTF-8.
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return wide_to_utf8(std::u16string_view(units));
+}
+
 std::wstring utf8_to_wide(std::string_view utf8) {
   std::wstring out;
   out.reserve(utf8.size());

@@ -2,6 +2,7 @@
 // interfaces, invalid sequences replaced by U+FFFD on every conversion.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@ namespace qw {
 // sequence with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+
+// A text file as editors save it: UTF-8, or UTF-8 after a byte-order mark
+// (Notepad), or UTF-16 after its byte-order mark (Windows PowerShell's ">").
+// The text as UTF-8, or none when the bytes are not valid in their encoding.
+std::optional<std::string> decode_text_file(std::string_view bytes);
 
 std::wstring utf8_to_wide(std::string_view utf8);
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.

@@ -30,7 +30,7 @@ SettingsCache& cache() {
 std::filesystem::path settings_path() { return state_dir() / SETTINGS_FILE; }
 
 SettingsList load_settings() {
-  const auto text = read_text_file(settings_path());
+  const auto text = read_hand_written_file(settings_path());
   return parse_settings(text ? *text : std::string());
 }
 

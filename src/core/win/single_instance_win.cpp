@@ -10,7 +10,9 @@ bool acquire_single_instance(const wchar_t* mutex_name) {
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name);
   const DWORD error = ::GetLastError();
   (void)mutex;
-  return error != ERROR_ALREADY_EXISTS;
+  // A copy running elevated holds a mutex that a normal one may not open:
+  // that is a copy running all the same.
+  return error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED;
 }
 
 }  // namespace qw

@@ -67,7 +67,7 @@ std::filesystem::path expected_ip_path() { return state_dir() / EXPECTED_IP_FILE
 std::filesystem::path exit_ip_cache_path() { return state_dir() / EXIT_IP_CACHE_FILE; }
 
 std::optional<std::string> read_expected_ip() {
-  const auto text = read_text_file(expected_ip_path());
+  const auto text = read_hand_written_file(expected_ip_path());
   if (!text) return std::nullopt;
   return expected_ip_from_text(*text);
 }
@@ -80,7 +80,7 @@ bool proxy_marked_off() {
 void write_proxy_state(bool on) { write_file_whole(proxy_state_path(), on ? "on" : "off"); }
 
 std::optional<std::int64_t> read_renew_deadline() {
-  const auto text = read_text_file(exe_dir() / RENEW_DEADLINE_FILE);
+  const auto text = read_hand_written_file(exe_dir() / RENEW_DEADLINE_FILE);
   if (!text) return std::nullopt;
   return parse_renew_deadline(*text);
 }

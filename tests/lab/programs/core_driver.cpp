@@ -16,6 +16,7 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/probe.hpp"
+#include "core/text.hpp"
 #include "core/process_list.hpp"
 #include "core/settings_store.hpp"
 #include "core/single_instance.hpp"
@@ -90,6 +91,21 @@ std::string run_hold(const Args& a) {
   for (;;) Sleep(INFINITE);
 }
 
+// Holds the name with a mutex whose empty DACL grants nobody any access, as
+// one made by an elevated copy looks to a normal one.
+std::string run_hold_locked(const Args& a) {
+  SECURITY_DESCRIPTOR sd;
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  ACL acl;
+  InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+  SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE);
+  SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  const std::wstring name = qw::utf8_to_wide(a[0]);
+  HANDLE mutex = CreateMutexW(&sa, FALSE, name.c_str());
+  print_out(line(mutex != nullptr ? "holding" : "failed " + std::to_string(GetLastError())));
+  for (;;) Sleep(INFINITE);
+}
+
 std::string run_find_pids(const Args& a) {
   std::string out;
   for (auto pid : qw::find_pids_by_image(a[0])) out += (out.empty() ? "" : " ") + std::to_string(pid);
@@ -131,6 +147,7 @@ const std::map<std::string, Command>& commands() {
       {"read-autostart", {1, run_read_autostart}},
       {"acquire-instance", {1, run_acquire}},
       {"hold-instance", {1, run_hold}},
+      {"hold-instance-locked", {1, run_hold_locked}},
       {"find-pids", {1, run_find_pids}},
       {"any-process", {1, run_any_process}},
       {"console-print", {1, run_console_print}},

@@ -22,6 +22,12 @@ def scenario(lab):
         holder.wait(20)
         check_equal(lab.driver("acquire-instance", MUTEX).text, "acquired\n", "after the holder")
 
+    with lab.case("a name held by a mutex this process may not open counts as held"):
+        locked = lab.start("core-driver.exe", ["hold-instance-locked", "QuillonLabLocked"])
+        check(locked.wait_for_output(b"holding\n", 30), f"holder printed {locked.stdout()!r}")
+        check_equal(lab.driver("acquire-instance", "QuillonLabLocked").text, "refused\n",
+                    "a normal process beside the locked holder")
+
     with lab.case("the name stays held for the process's lifetime"):
         r = lab.driver("acquire-instance", MUTEX, "+", "acquire-instance", MUTEX)
         check_equal(r.text, "acquired\nrefused\n", "two calls in one process")

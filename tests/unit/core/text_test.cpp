@@ -1,5 +1,8 @@
 #include "core/text.hpp"
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +60,30 @@ TEST(AsciiCase, FoldsOnlyAscii) {
   EXPECT_FALSE(qw::iequals_ascii("sing-box", "sing-box.exe"));
   EXPECT_FALSE(qw::iequals_ascii("\xC3\x89", "\xC3\xA9"));  // É vs é
   EXPECT_EQ(qw::to_lower_ascii("MiXeD \xC3\x89"), "mixed \xC3\x89");
+}
+
+TEST(DecodeTextFile, ByteOrderMarksOfTheUsualEditors) {
+  using namespace std::string_literals;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> text;
+  } rows[] = {
+      {"plain UTF-8", "203.0.113.7\r\n", "203.0.113.7\r\n"},
+      {"Notepad's UTF-8 mark", "\xEF\xBB\xBF" "203.0.113.7", "203.0.113.7"},
+      {"PowerShell's UTF-16LE", "\xFF\xFE" "2\0" "0\0" "3\0" "\r\0\n\0"s, "203\r\n"},
+      {"UTF-16BE", "\xFE\xFF" "\0o\0n"s, "on"},
+      {"UTF-16 beyond the BMP", "\xFF\xFE" "\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
+      {"only a mark", "\xEF\xBB\xBF", ""},
+      {"invalid UTF-8 after the mark", "\xEF\xBB\xBF\xC3", std::nullopt},
+      {"invalid UTF-8", "\xC3(", std::nullopt},
+      {"odd UTF-16 length", "\xFF\xFE" "a\0b"s, std::nullopt},
+      {"unpaired surrogate", "\xFF\xFE" "\x00\xD8" "a\0"s, std::nullopt},
+      {"one mark only: a second is text", "\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(qw::decode_text_file(row.bytes), row.text) << row.name;
+  }
 }
 
 }  // namespace
