@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace qw {
 
 std::vector<std::uint32_t> find_pids_by_image(std::string_view image);
+// The same, but none when the process snapshot itself fails, for callers to
+// whom "none running" and "could not look" mean different things.
+std::optional<std::vector<std::uint32_t>> snapshot_pids_by_image(std::string_view image);
 // Stops at the first match; false when the snapshot fails.
 bool any_process_with_image(std::string_view image);
 

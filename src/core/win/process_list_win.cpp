@@ -27,13 +27,18 @@ bool walk_processes(Visit visit) {
 
 }  // namespace
 
-std::vector<std::uint32_t> find_pids_by_image(std::string_view image) {
+std::optional<std::vector<std::uint32_t>> snapshot_pids_by_image(std::string_view image) {
   std::vector<std::uint32_t> pids;
-  walk_processes([&](const std::string& name, DWORD pid) {
+  const bool walked = walk_processes([&](const std::string& name, DWORD pid) {
     if (iequals_ascii(name, image)) pids.push_back(pid);
     return true;
   });
+  if (!walked) return std::nullopt;
   return pids;
+}
+
+std::vector<std::uint32_t> find_pids_by_image(std::string_view image) {
+  return snapshot_pids_by_image(image).value_or(std::vector<std::uint32_t>{});
 }
 
 bool any_process_with_image(std::string_view image) {

@@ -3,6 +3,10 @@
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
 #include "tray/health/exit_ip_check.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/tray_log.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/shell/worker_cycle.hpp"
 
 namespace qw {
 
@@ -21,7 +25,11 @@ void exit_ip_checker_main(Tray tray) {
       [window] { post_tray_refresh(window); },
   };
   for (;;) {
-    const unsigned wait_ms = run_checker_cycle(tray.state, seams);
+    unsigned wait_ms = CHECKER_WAIT_MS;
+    run_worker_cycle([&] { wait_ms = run_checker_cycle(tray.state, seams); },
+                     [](const char* what) {
+                       tray_log(panic_message(std::string("exit-IP checker cycle: ") + what));
+                     });
     if (wake != nullptr) {
       ::WaitForSingleObject(wake, wait_ms);
     } else {

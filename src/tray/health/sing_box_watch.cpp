@@ -5,7 +5,9 @@
 
 namespace qw {
 
-WatchStep decide_watch_step(SingBoxState prev, bool running) {
+WatchStep decide_watch_step(SingBoxState prev, std::optional<bool> observed) {
+  if (!observed) return {prev, false, false, false, false, WatchNext::Sleep};
+  const bool running = *observed;
   const SingBoxState now_state = running ? SingBoxState::Running : SingBoxState::NotRunning;
   WatchStep step{now_state, prev != now_state, false, false, false,
                  running ? WatchNext::WaitOnProcesses : WatchNext::Sleep};

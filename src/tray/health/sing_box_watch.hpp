@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "tray/shell/display_state.hpp"
 
@@ -23,7 +24,9 @@ struct WatchStep {
   WatchNext next;
 };
 
-WatchStep decide_watch_step(SingBoxState prev, bool running);
+// running: none when the process snapshot failed, which tells nothing about
+// sing-box: the state stays as it was and the watcher looks again shortly.
+WatchStep decide_watch_step(SingBoxState prev, std::optional<bool> running);
 
 // A wait on the found processes is possible only when every one could be
 // opened and they fit one wait.

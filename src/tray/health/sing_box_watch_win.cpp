@@ -1,18 +1,21 @@
+#include "tray/health/sing_box_watch_win.hpp"
+
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/process_list.hpp"
-#include "core/state_rules.hpp"
 #include "core/state_files.hpp"
+#include "core/state_rules.hpp"
 #include "core/win/handles.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/health/sing_box_watch.hpp"
-#include "tray/shell/tray_constants.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
-#include "tray/health/sing_box_watch_win.hpp"
+#include "tray/shell/tray_constants.hpp"
+#include "tray/shell/tray_log.hpp"
 #include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/shell/worker_cycle.hpp"
 
 namespace qw {
 namespace {
@@ -38,12 +41,18 @@ void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
     handles.push_back(process.get());
     owned.push_back(std::move(process));
   }
-  if (can_wait_on_processes(handles.size(), pids.size())) {
-    ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                             WATCH_WAIT_MS);
-  } else {
+  if (!can_wait_on_processes(handles.size(), pids.size())) {
     ::Sleep(WATCH_POLL_MS);
+    return;
   }
+  const DWORD count = static_cast<DWORD>(handles.size());
+  // A process that already ended but is still listed, or a wait that fails,
+  // returns at once: sleep the poll instead of spinning on the snapshot.
+  if (::WaitForMultipleObjects(count, handles.data(), FALSE, 0) != WAIT_TIMEOUT) {
+    ::Sleep(WATCH_POLL_MS);
+    return;
+  }
+  ::WaitForMultipleObjects(count, handles.data(), FALSE, WATCH_WAIT_MS);
 }
 
 void announce_down(const Tray& tray) {
@@ -53,28 +62,37 @@ void announce_down(const Tray& tray) {
   wake_checker(tray.shell);
 }
 
+void watch_cycle(const Tray& tray) {
+  TrayState& state = tray.state;
+  const auto found = snapshot_pids_by_image(TUNNEL_IMAGE);
+  const std::vector<std::uint32_t> pids = found.value_or(std::vector<std::uint32_t>{});
+  const WatchStep step = decide_watch_step(
+      state.sing_box_state.load(), found ? std::optional<bool>(!pids.empty()) : std::nullopt);
+  if (step.changed) state.sing_box_state.store(step.new_state);
+  if (step.delete_cache) {
+    std::error_code ignored;
+    std::filesystem::remove(exit_ip_cache_path(), ignored);
+  }
+  if (step.announce_down) announce_down(tray);
+  if (step.announce_started) {
+    tray_log("[watch] sing-box started \u2014 re-checking exit IP");
+    start_recheck_kicker(tray);
+  }
+  if (step.next == WatchNext::WaitOnProcesses) {
+    wait_for_any_exit(pids);
+  } else {
+    ::Sleep(WATCH_POLL_MS);
+  }
+}
+
 }  // namespace
 
 void sing_box_watcher_main(Tray tray) {
-  TrayState& state = tray.state;
   for (;;) {
-    const std::vector<std::uint32_t> pids = find_pids_by_image(TUNNEL_IMAGE);
-    const WatchStep step = decide_watch_step(state.sing_box_state.load(), !pids.empty());
-    if (step.changed) state.sing_box_state.store(step.new_state);
-    if (step.delete_cache) {
-      std::error_code ignored;
-      std::filesystem::remove(exit_ip_cache_path(), ignored);
-    }
-    if (step.announce_down) announce_down(tray);
-    if (step.announce_started) {
-      tray_log("[watch] sing-box started \u2014 re-checking exit IP");
-      start_recheck_kicker(tray);
-    }
-    if (step.next == WatchNext::WaitOnProcesses) {
-      wait_for_any_exit(pids);
-    } else {
-      ::Sleep(WATCH_POLL_MS);
-    }
+    const bool completed = run_worker_cycle([&] { watch_cycle(tray); }, [](const char* what) {
+      tray_log(panic_message(std::string("sing-box watcher cycle: ") + what));
+    });
+    if (!completed) ::Sleep(WATCH_POLL_MS);
   }
 }
 

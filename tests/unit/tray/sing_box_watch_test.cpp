@@ -36,6 +36,16 @@ TEST(SingBoxWatch, TransitionTable) {
   }
 }
 
+TEST(SingBoxWatch, AFailedSnapshotKeepsWhatWasSeen) {
+  for (const SingBoxState prev :
+       {SingBoxState::Running, SingBoxState::NotRunning, SingBoxState::NotObserved}) {
+    const WatchStep step = decide_watch_step(prev, std::nullopt);
+    EXPECT_FALSE(step.changed) << static_cast<int>(prev);
+    EXPECT_FALSE(step.delete_cache || step.announce_down || step.announce_started);
+    EXPECT_EQ(step.next, WatchNext::Sleep);
+  }
+}
+
 TEST(SingBoxWatch, WaitsOnlyWhenAllOpenedAndAtMost64) {
   EXPECT_TRUE(can_wait_on_processes(1, 1));
   EXPECT_TRUE(can_wait_on_processes(64, 64));
