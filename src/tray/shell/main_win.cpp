@@ -75,6 +75,9 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   shell.taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
   HWND window = create_tray_window(instance);
   if (window == nullptr) return 1;
+  // Run elevated, the window would not get the shell's broadcast from the
+  // unelevated Explorer without this.
+  ::ChangeWindowMessageFilterEx(window, shell.taskbar_created_msg, MSGFLT_ALLOW, nullptr);
   const Tray& tray = *new Tray{state, shell, window};
   attach_tray(window, &tray);
   fill_notify_data(shell, window);

@@ -6,6 +6,7 @@
 //   tray-lab-driver fault-thread <pid>    starts a thread at a bad address in
 //                                         another process (its fault handler)
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -34,14 +35,27 @@ int worker_throws() {
   return 0;
 }
 
-int fault_thread(DWORD pid) {
+// The load address of the process's own image, or 0.
+std::uintptr_t image_base(DWORD pid) {
+  qw::win::ScopedSnapshot modules(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  if (!modules || !::Module32FirstW(modules.get(), &entry)) return 0;
+  return reinterpret_cast<std::uintptr_t>(entry.modBaseAddr);
+}
+
+// Starts a thread in the process at an address that faults at once:
+// 0x10, which is never mapped, or with in_image the image's own header
+// (+0x40), which is mapped but not executable.
+int fault_thread(DWORD pid, bool in_image) {
   qw::win::ScopedHandle process(::OpenProcess(
       PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
           PROCESS_VM_READ,
       FALSE, pid));
   if (!process) return 2;
-  // Address 0x10 is never mapped: the new thread faults at once.
-  const auto bad = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<std::uintptr_t>(0x10));
+  const std::uintptr_t base = in_image ? image_base(pid) : 0;
+  if (in_image && base == 0) return 4;
+  const auto bad = reinterpret_cast<LPTHREAD_START_ROUTINE>(in_image ? base + 0x40 : 0x10);
   qw::win::ScopedHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, bad, nullptr, 0, nullptr));
   return thread ? 0 : 3;
 }
@@ -65,9 +79,12 @@ int wmain() {
   }
   if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
   if (args.size() == 3 && args[1] == "fault-thread") {
-    return fault_thread(static_cast<DWORD>(std::stoul(args[2])));
+    return fault_thread(static_cast<DWORD>(std::stoul(args[2])), false);
+  }
+  if (args.size() == 4 && args[1] == "fault-thread" && args[3] == "in-image") {
+    return fault_thread(static_cast<DWORD>(std::stoul(args[2])), true);
   }
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
-                   "fault-thread <pid>\n");
+                   "fault-thread <pid> [in-image]\n");
   return 64;
 }

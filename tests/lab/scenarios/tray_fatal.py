@@ -17,17 +17,24 @@ def scenario(lab):
         check(r.text.endswith("alive\n"), f"the process did not outlive its worker: {r.text!r}")
         check_equal(log_messages(lab, "C:\\lab"), ["PANIC: lab worker: lab failure"], "driver log")
 
-    with lab.case("a fault in a thread of the tray logs PANIC and ends the tray"):
-        set_tunnel(lab, True)
-        pin(lab, DEFAULT_TUNNEL_IP + "\r\n")
-        tray = start_tray(lab)
-        pids = lab.driver("find-pids", "vidiz-ovuv.exe").text.split()
-        check_equal(len(pids), 1, f"tray processes: {pids}")
-        r = lab.run("tray-lab-driver.exe", ["fault-thread", pids[0]])
-        check_equal(r.exit_code, 0, f"remote thread: {r.describe()}")
-        result = tray.wait(30)
-        check(not result.timed_out, "the tray did not end")
-        panics = [m for m in log_messages(lab) if m.startswith("PANIC: ")]
-        check_equal(len(panics), 1, f"PANIC lines: {panics}")
-        check(re.match(r"^PANIC: unhandled exception 0xC0000005 at \S+ in thread \d+$", panics[0]),
-              panics[0])
+    faults = [
+        # (case, driver arguments after the pid, where the PANIC line says it was)
+        ("outside every module", [], r"0x0*10 \(no module\)"),
+        ("inside the program, as module and offset", ["in-image"], r"vidiz-ovuv\.exe\+0x40"),
+    ]
+    set_tunnel(lab, True)
+    pin(lab, DEFAULT_TUNNEL_IP + "\r\n")
+    for name, extra, where in faults:
+        with lab.case(f"a fault in a thread of the tray logs PANIC and ends the tray: {name}"):
+            before = [m for m in log_messages(lab) if m.startswith("PANIC: ")]
+            tray = start_tray(lab)
+            pids = lab.driver("find-pids", "vidiz-ovuv.exe").text.split()
+            check_equal(len(pids), 1, f"tray processes: {pids}")
+            r = lab.run("tray-lab-driver.exe", ["fault-thread", pids[0], *extra])
+            check_equal(r.exit_code, 0, f"remote thread: {r.describe()}")
+            result = tray.wait(30)
+            check(not result.timed_out, "the tray did not end")
+            panics = [m for m in log_messages(lab) if m.startswith("PANIC: ")][len(before):]
+            check_equal(len(panics), 1, f"PANIC lines: {panics}")
+            check(re.match(rf"^PANIC: unhandled exception 0xC0000005 at {where} in thread \d+$",
+                           panics[0]), panics[0])
