@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "core/endpoints.hpp"
@@ -30,9 +31,53 @@ struct AddrInfoList {
   }
 };
 
-// The first resolved address that accepts a connection. Overlapped sockets,
-// because only those honour SO_RCVTIMEO and SO_SNDTIMEO.
-win::ScopedSocket connect_to(const char* host) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left before deadline, at most IP_ECHO_TIMEOUT_MS; 0 when it
+// has passed.
+DWORD step_budget_ms(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<DWORD>(left < IP_ECHO_TIMEOUT_MS ? left : IP_ECHO_TIMEOUT_MS);
+}
+
+// True when the socket becomes readable (or writable) within ms.
+bool wait_ready(SOCKET s, bool for_write, DWORD ms) {
+  if (ms == 0) return false;
+  fd_set ready;
+  fd_set failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(s, &ready);
+  FD_SET(s, &failed);
+  timeval tv{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
+  const int n = ::select(0, for_write ? nullptr : &ready, for_write ? &ready : nullptr, &failed, &tv);
+  return n > 0 && FD_ISSET(s, &ready) && !FD_ISSET(s, &failed);
+}
+
+// A connection attempt that gives up after ms: the system's own time-out
+// for a silent handshake is about 21 s, for every address tried.
+bool connect_within(SOCKET s, const sockaddr* address, int length, DWORD ms) {
+  u_long non_blocking = 1;
+  if (::ioctlsocket(s, FIONBIO, &non_blocking) != 0) return false;
+  if (::connect(s, address, length) != 0) {
+    if (::WSAGetLastError() != WSAEWOULDBLOCK || !wait_ready(s, /*for_write=*/true, ms)) return false;
+    int error = 0;
+    int size = sizeof(error);
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 ||
+        error != 0) {
+      return false;
+    }
+  }
+  u_long blocking = 0;
+  return ::ioctlsocket(s, FIONBIO, &blocking) == 0;
+}
+
+// The first resolved address that accepts a connection before the
+// deadline. Overlapped sockets, because only those honour SO_RCVTIMEO and
+// SO_SNDTIMEO.
+win::ScopedSocket connect_to(const char* host, Clock::time_point deadline) {
   AddrInfoList list;
   ADDRINFOW hints{};
   hints.ai_family = AF_UNSPEC;
@@ -44,7 +89,10 @@ win::ScopedSocket connect_to(const char* host) {
     win::ScopedSocket s(
         ::WSASocketW(ai->ai_family, ai->ai_socktype, ai->ai_protocol, nullptr, 0, WSA_FLAG_OVERLAPPED));
     if (!s) continue;
-    if (::connect(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return s;
+    if (connect_within(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen),
+                       step_budget_ms(deadline))) {
+      return s;
+    }
   }
   return {};
 }
@@ -56,9 +104,10 @@ bool set_timeouts(SOCKET s) {
          ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, value, sizeof(ms)) == 0;
 }
 
-bool send_all(SOCKET s, const std::string& request) {
+bool send_all(SOCKET s, const std::string& request, Clock::time_point deadline) {
   std::size_t sent = 0;
   while (sent < request.size()) {
+    if (step_budget_ms(deadline) == 0) return false;
     const int n = ::send(s, request.data() + sent, static_cast<int>(request.size() - sent), 0);
     if (n == SOCKET_ERROR && ::WSAGetLastError() == WSAEINTR) continue;
     if (n <= 0) return false;
@@ -67,12 +116,14 @@ bool send_all(SOCKET s, const std::string& request) {
   return true;
 }
 
-// Everything until the peer closes; none on an error, a time-out or a reply
-// over the cap.
-std::optional<std::string> receive_all(SOCKET s) {
+// Everything until the peer closes; none on an error, a time-out, the
+// exchange's deadline or a reply over the cap.
+std::optional<std::string> receive_all(SOCKET s, Clock::time_point deadline) {
   std::string reply;
   char chunk[4096];
   while (true) {
+    // Each receive waits at most 6 s, and never past the deadline.
+    if (!wait_ready(s, /*for_write=*/false, step_budget_ms(deadline))) return std::nullopt;
     const int n = ::recv(s, chunk, sizeof(chunk), 0);
     if (n == 0) return reply;
     if (n == SOCKET_ERROR) {
@@ -87,11 +138,14 @@ std::optional<std::string> receive_all(SOCKET s) {
 }
 
 std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint) {
-  win::ScopedSocket s = connect_to(endpoint.host);
-  if (!s || !set_timeouts(s.get()) || !send_all(s.get(), build_echo_request(endpoint))) {
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(IP_ECHO_EXCHANGE_DEADLINE_MS);
+  win::ScopedSocket s = connect_to(endpoint.host, deadline);
+  if (!s || !set_timeouts(s.get()) ||
+      !send_all(s.get(), build_echo_request(endpoint), deadline)) {
     return std::nullopt;
   }
-  const auto reply = receive_all(s.get());
+  const auto reply = receive_all(s.get(), deadline);
   s.reset();
   if (!reply) return std::nullopt;
   return extract_exit_ip(*reply);

@@ -24,11 +24,12 @@ REQUEST_LIMIT_BYTES = 16 * 1024
 
 @dataclass(frozen=True)
 class Mode:
-    kind: str                 # tunnel, reply, raw, silent, close, endless, refuse
+    kind: str                 # tunnel, reply, raw, silent, close, endless, refuse,
+                              # drip, blackhole
     status: str = "200 OK"
     body: str = ""
     raw: bytes = b""
-    delay: float = 0.0        # seconds before the reply is sent
+    delay: float = 0.0        # seconds before the reply is sent (drip: between bytes)
 
 
 def reply_bytes(status: str, body: str) -> bytes:
@@ -110,6 +111,7 @@ class Endpoint:
         self._times: list[float] = []
         self._streams: list[tuple[int, bool]] = []
         self._listener = None
+        self._hole: list[socket.socket] = []
         self._open_conns: set[socket.socket] = set()
         self._stopping = False
         self._listen()
@@ -153,6 +155,17 @@ class Endpoint:
         """No listener: connections are refused."""
         self._set(Mode("refuse"))
 
+    def drip(self, ip: str, interval: float = 2.0) -> None:
+        """A 200 reply with ip as the body, sent one byte every interval
+        seconds: every receive gets something, the whole reply takes long."""
+        self._set(Mode("drip", body=ip + "\n", delay=interval))
+
+    def blackhole(self) -> None:
+        """The handshake never completes: a listener whose accept queue the
+        lab itself fills, so the kernel drops every further SYN, as a
+        blackholed address does."""
+        self._set(Mode("blackhole"))
+
     # --- observation -----------------------------------------------------
     @property
     def request_count(self) -> int:
@@ -187,6 +200,8 @@ class Endpoint:
     def stop(self) -> None:
         self._stopping = True
         self._unlisten()
+        for sock in self._hole:
+            _close_quietly(sock)
         with self._lock:
             conns = list(self._open_conns)
         for conn in conns:
@@ -201,8 +216,13 @@ class Endpoint:
         # Connections held by an earlier silent mode end with the change.
         for conn in silent_conns:
             _close_quietly(conn)
-        if mode.kind == "refuse":
+        for sock in self._hole:
+            _close_quietly(sock)
+        self._hole = []
+        if mode.kind in ("refuse", "blackhole"):
             self._unlisten()
+            if mode.kind == "blackhole":
+                self._hole = _blackhole((self.address, 80))
         elif self._listener is None:
             self._listen()
 
@@ -239,7 +259,7 @@ class Endpoint:
             request = _read_request(conn)
             with self._lock:
                 self._requests.append(request)
-            if mode.delay:
+            if mode.delay and mode.kind != "drip":
                 time.sleep(mode.delay)
             if mode.kind == "tunnel":
                 conn.sendall(reply_bytes("200 OK", self._tunnel.current_ip() + "\n"))
@@ -247,6 +267,12 @@ class Endpoint:
                 conn.sendall(reply_bytes(mode.status, mode.body))
             elif mode.kind == "raw":
                 conn.sendall(mode.raw)
+            elif mode.kind == "drip":
+                for byte in reply_bytes("200 OK", mode.body):
+                    if self._stopping:
+                        break
+                    conn.sendall(bytes([byte]))
+                    time.sleep(mode.delay)
             elif mode.kind == "endless":
                 result = _stream_endless(conn)
                 with self._lock:
@@ -267,6 +293,27 @@ def _listen(address: tuple[str, int]) -> socket.socket:
     sock.bind(address)
     sock.listen(64)
     return sock
+
+
+def _blackhole(address: tuple[str, int]) -> list[socket.socket]:
+    """A listener that never accepts, with a backlog of zero, and the one
+    connection that fills its queue: the kernel then drops every further
+    SYN to the address. Returns the sockets to close when it ends."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(address)
+    listener.listen(0)
+    holes = [listener]
+    for _ in range(2):
+        filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        filler.setblocking(False)
+        try:
+            filler.connect(address)
+        except BlockingIOError:
+            pass
+        holes.append(filler)
+    time.sleep(0.2)
+    return holes
 
 
 def _read_request(conn: socket.socket) -> bytes:
