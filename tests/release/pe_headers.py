@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks what the release folder holds: exactly the shipped programs, each a
-64-bit GUI-subsystem program linked terminal-server aware.
+64-bit GUI-subsystem program linked terminal-server aware; the two programs
+carry an icon, a version block and a manifest, the installer no resources.
 
     pe_headers.py WINDOWS_BIN_DIR
 """
@@ -14,6 +15,9 @@ REQUIRED = {"quillon-watch.exe", "vidiz-ovuv.exe"}
 MACHINE_AMD64 = 0x8664
 SUBSYSTEM_GUI = 2
 TERMINAL_SERVER_AWARE = 0x8000
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+PROGRAM_RESOURCES = {RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}
+INSTALLER = "quillon-watch-setup.exe"
 
 
 def pe_fields(path: Path):
@@ -21,10 +25,23 @@ def pe_fields(path: Path):
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     if data[pe:pe + 4] != b"PE\0\0":
         raise ValueError("no PE signature")
-    machine = struct.unpack_from("<H", data, pe + 4)[0]
+    machine, sections = struct.unpack_from("<HH", data, pe + 4)
+    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
     optional = pe + 24
     subsystem, dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
-    return machine, subsystem, dll_characteristics
+    # PE32+: the data directories start at 112; the third is the resources.
+    rsrc_rva, rsrc_size = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
+    types = set()
+    if rsrc_size:
+        table = optional + optional_size
+        for i in range(sections):
+            size, va, _, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
+            if va <= rsrc_rva < va + size:
+                base = raw + rsrc_rva - va
+                named, ids = struct.unpack_from("<HH", data, base + 12)
+                for k in range(named, named + ids):
+                    types.add(struct.unpack_from("<I", data, base + 16 + 8 * k)[0])
+    return machine, subsystem, dll_characteristics, types
 
 
 def main(argv) -> int:
@@ -36,13 +53,18 @@ def main(argv) -> int:
     for name in sorted(REQUIRED - found):
         problems.append(f"{name}: missing")
     for name in sorted(found & SHIPPED):
-        machine, subsystem, flags = pe_fields(folder / name)
+        machine, subsystem, flags, resources = pe_fields(folder / name)
         if machine != MACHINE_AMD64:
             problems.append(f"{name}: machine 0x{machine:04x}, not x86-64")
         if subsystem != SUBSYSTEM_GUI:
             problems.append(f"{name}: subsystem {subsystem}, not the GUI subsystem")
         if not flags & TERMINAL_SERVER_AWARE:
             problems.append(f"{name}: not linked terminal-server aware")
+        if name == INSTALLER and resources:
+            problems.append(f"{name}: carries resources {sorted(resources)}")
+        if name != INSTALLER and resources != PROGRAM_RESOURCES:
+            problems.append(f"{name}: resource types {sorted(resources)[:10]}, "
+                            f"not icon, version block and manifest")
     for line in problems:
         print(f"FAIL  {line}")
     bad = {line.split(":", 1)[0] for line in problems}

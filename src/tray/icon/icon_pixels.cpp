@@ -51,6 +51,48 @@ bool icon_pixel_is_white(IconKind kind, int x, int y) {
   return hollow_cross(dx, dy);
 }
 
+namespace {
+
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ico_file_bytes(IconKind kind) {
+  constexpr std::uint32_t header = 6, entry = 16, info = 40;
+  constexpr std::uint32_t mask = ICON_SIZE * ICON_SIZE / 8;  // 1 bit, rows of 4 bytes
+  const IconDibBytes pixels = icon_dib_bytes(kind);
+  const std::uint32_t image = info + static_cast<std::uint32_t>(pixels.size()) + mask;
+  std::vector<std::uint8_t> out;
+  put_le(out, 0, 2);  // reserved
+  put_le(out, 1, 2);  // an icon
+  put_le(out, 1, 2);  // one image
+  out.push_back(ICON_SIZE);
+  out.push_back(ICON_SIZE);
+  put_le(out, 0, 2);   // no palette, reserved
+  put_le(out, 1, 2);   // planes
+  put_le(out, 32, 2);  // bits per pixel
+  put_le(out, image, 4);
+  put_le(out, header + entry, 4);
+  // The image: its header says twice the height, for the colour rows and
+  // the mask rows that follow them.
+  put_le(out, info, 4);
+  put_le(out, ICON_SIZE, 4);
+  put_le(out, ICON_SIZE * 2, 4);
+  put_le(out, 1, 2);
+  put_le(out, 32, 2);
+  put_le(out, 0, 4);  // BI_RGB
+  put_le(out, static_cast<std::uint32_t>(pixels.size()) + mask, 4);
+  put_le(out, 0, 4);
+  put_le(out, 0, 4);
+  put_le(out, 0, 4);
+  put_le(out, 0, 4);
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  out.insert(out.end(), mask, 0);
+  return out;
+}
+
 IconDibBytes icon_dib_bytes(IconKind kind) {
   IconDibBytes bytes{};
   const Rgb bg = icon_background(kind);

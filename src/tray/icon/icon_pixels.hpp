@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace qw {
 
@@ -26,5 +27,9 @@ bool icon_pixel_is_white(IconKind kind, int x, int y);
 // pixel, bottom-up (picture row y in memory row 31 - y).
 using IconDibBytes = std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4>;
 IconDibBytes icon_dib_bytes(IconKind kind);
+
+// The same picture as an .ico file (one 32 x 32, 32-bit image with an
+// all-zero mask), for the programs' own icon resource.
+std::vector<std::uint8_t> ico_file_bytes(IconKind kind);
 
 }  // namespace qw

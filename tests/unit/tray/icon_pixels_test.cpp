@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace qw {
 namespace {
 
@@ -79,6 +83,23 @@ TEST(IconPixels, DibIsBgraBottomUpAndOpaque) {
   EXPECT_EQ(at(16, 3)[2], 255);
   EXPECT_EQ(at(16, 2)[2], 10);
   for (std::size_t i = 3; i < bytes.size(); i += 4) ASSERT_EQ(bytes[i], 255) << i;
+}
+
+// The icon resource both programs carry is the green ON figure, as drawn
+// for the notification area; tools/make-program-icon writes it.
+TEST(IconFile, TheProgramsIconIsTheOnFigure) {
+  const std::vector<std::uint8_t> want = ico_file_bytes(IconKind::On);
+  std::ifstream in(QW_PROGRAM_ICON_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << QW_PROGRAM_ICON_PATH;
+  const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, want) << "run tools/make-program-icon";
+  ASSERT_EQ(want.size(), 6u + 16u + 40u + 32u * 32u * 4u + 128u);
+  // The first colour byte after the headers is the bottom-left pixel, blue first.
+  EXPECT_EQ(want[62], 70);
+  EXPECT_EQ(want[63], 185);
+  EXPECT_EQ(want[64], 10);
+  EXPECT_EQ(want[65], 255);
 }
 
 }  // namespace
