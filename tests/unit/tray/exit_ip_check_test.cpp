@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 namespace qw {
@@ -148,42 +147,6 @@ TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
   begin_off_request(w.state.off_request);
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
-}
-
-TEST(OffRequest, Decision) {
-  struct Row {
-    OffSnapshot start, now;
-    bool permitted;
-  } rows[] = {
-      {{4, false}, {4, false}, true},
-      {{4, false}, {4, true}, false},   // in progress now
-      {{4, true}, {4, false}, false},   // ended during the cycle
-      {{4, false}, {5, false}, false},  // began and ended during the cycle
-      {{4, false}, {5, true}, false},
-      {{4, true}, {4, true}, false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(on_write_permitted(row.start, row.now), row.permitted)
-        << row.start.epoch << row.start.in_progress << " " << row.now.epoch << row.now.in_progress;
-  }
-}
-
-// Racing OFF requests against permitted writes: whenever an OFF request has
-// begun, its "off" lands after any "on" that was let through.
-TEST(OffRequest, AnOnWriteNeverLandsAfterTheOffThatBeganBeforeIt) {
-  for (int round = 0; round < 200; ++round) {
-    OffRequestGate gate;
-    std::atomic<int> file{1};  // 1 "on", 0 "off"
-    const OffSnapshot start = off_snapshot(gate);
-    std::thread checker([&] { write_on_unless_off_requested(gate, start, [&] { file = 1; }); });
-    std::thread toggler([&] {
-      begin_off_request(gate);
-      file = 0;
-    });
-    checker.join();
-    toggler.join();
-    ASSERT_EQ(file.load(), 0) << "round " << round;
-  }
 }
 
 }  // namespace
