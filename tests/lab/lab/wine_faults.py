@@ -19,11 +19,12 @@ Seen in the lab's logs (build/host/lab/out/*/lab.log and logs/*.stderr):
 import re
 
 # Programs that never end with exit code 1 without a line on standard output
-# or standard error: for them a silent exit 1 cannot be their own outcome.
-# Wine's tools, the fakes and launch.exe (which passes on any child's code)
-# do end so, and are never taken for a start failure.
+# or standard error (the fake sing-box.exe never ends by itself at all): for
+# them a silent exit 1 cannot be their own outcome. Wine's tools, the other
+# fakes and launch.exe (which passes on any child's code) do end so, and are
+# never taken for a start failure.
 SPEAK_ON_FAILURE = frozenset({"quillon-watch.exe", "vidiz-ovuv.exe", "core-driver.exe",
-                              "inspector.exe", "tray-lab-driver.exe"})
+                              "inspector.exe", "tray-lab-driver.exe", "sing-box.exe"})
 # A start failure ends the run before the program's own code; under load the
 # lab saw 0.0 s, and a program's own work takes longer than this.
 START_FAILURE_SECS = 1.5
