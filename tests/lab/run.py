@@ -73,6 +73,11 @@ def run_scenario(args) -> int:
     finally:
         signal.alarm(0)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        lab.stop_programs()
+        try:
+            lab.check_panics()
+        except Exception as error:  # noqa: BLE001 - an unreadable log is a failure too
+            lab.failures.append(f"PANIC check: {type(error).__name__}: {error}")
         ok = setup_error is None and not lab.failures and lab.passes
         lab.close(keep_prefix=args.keep or not ok)
     return report(lab, setup_error)
@@ -84,13 +89,18 @@ def report(lab: Lab, setup_error: str | None) -> int:
         print(f"PASS  {name}")
     for failure in lab.failures:
         print(f"FAIL  {failure}")
+    # Reruns show for passing scenarios too (tools/test collects these
+    # lines), so that a product fault that looks like Wine's is seen.
+    for rerun in lab.reruns:
+        print(f"RERUN {rerun}")
     if setup_error:
         print(f"ERROR {setup_error}")
     if not lab.passes and not lab.failures and not setup_error:
         print("ERROR the scenario ran no case (use lab.case)")
         setup_error = "no case"
     failed = len(lab.failures) + (1 if setup_error else 0)
-    print(f"{len(lab.passes)} passed, {failed} failed")
+    print(f"{len(lab.passes)} passed, {failed} failed, {len(lab.reruns)} rerun after Wine's own "
+          "faults")
     if failed:
         print(f"output kept in {lab.out}")
     return 1 if failed else 0

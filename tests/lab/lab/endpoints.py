@@ -47,6 +47,8 @@ class Tunnel:
         self.raw_ip = DEFAULT_RAW_IP
         self.exit_ip = DEFAULT_TUNNEL_IP
         self._open = 0
+        # (time.monotonic(), connections after it) of every change.
+        self._changes: list[tuple[float, int]] = []
         self._cond = threading.Condition()
         self._listener = _listen(TUNNEL_ADDRESS)
         self._stopping = False
@@ -69,6 +71,14 @@ class Tunnel:
         with self._cond:
             return self._cond.wait_for(lambda: self._open == count, timeout)
 
+    def changed_at(self, count: int) -> float | None:
+        """time.monotonic() when the number of connected fake tunnels last
+        became count: the moment a tunnel came up or dropped, as the
+        endpoints saw it."""
+        with self._cond:
+            times = [t for t, n in self._changes if n == count]
+        return times[-1] if times else None
+
     def stop(self) -> None:
         self._stopping = True
         _close_quietly(self._listener)
@@ -81,6 +91,7 @@ class Tunnel:
                 return
             with self._cond:
                 self._open += 1
+                self._changes.append((time.monotonic(), self._open))
                 self._cond.notify_all()
             threading.Thread(target=self._hold, args=(conn,), daemon=True).start()
 
@@ -94,6 +105,7 @@ class Tunnel:
             conn.close()
             with self._cond:
                 self._open -= 1
+                self._changes.append((time.monotonic(), self._open))
                 self._cond.notify_all()
 
 

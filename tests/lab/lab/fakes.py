@@ -77,17 +77,19 @@ class Fakes:
                  schtasks__end__exit_code=end_exit_code)
 
     def powershell(self, consent: str = "approve", delay_ms: int = 0,
-                   exit_code: int = 0, elevated_finishes_first: bool = False) -> None:
+                   exit_code: int = 0, elevated_kill_lag_ms: int = 0) -> None:
         """consent: approve (run the elevated command) or decline (exit 1, run
         nothing); delay_ms: the user answers late. exit_code: for commands
-        other than Start-Process. elevated_finishes_first: the elevated
-        program ends before the prompt returns (otherwise it only starts, as
-        with the real prompt), so a caller's settle time cannot race it."""
+        other than Start-Process. The approved prompt returns at the launch,
+        as the real one does, and the elevated line takes what it takes; with
+        elevated_kill_lag_ms > 0 it returns once the elevated line's taskkill
+        runs, and that taskkill acts this long after the prompt returned,
+        however slowly the machine starts processes."""
         if consent not in ("approve", "decline"):
             raise ValueError(f"consent must be approve or decline, not {consent}")
         self.set(powershell__consent=consent, powershell__delay_ms=delay_ms,
                  powershell__exit_code=exit_code,
-                 powershell__elevated_finishes_first="yes" if elevated_finishes_first else "no")
+                 powershell__elevated_kill_lag_ms=elevated_kill_lag_ms)
 
     def taskkill(self, unelevated_exit_code: int = 0) -> None:
         """unelevated_exit_code != 0: every taskkill that an approved consent

@@ -9,7 +9,7 @@ import time
 import traceback
 from pathlib import Path
 
-from . import namespace
+from . import namespace, wine_faults
 from .endpoints import Endpoints, Tunnel
 from .fakes import FAKES_FOLDER, Fakes
 from .screen import Screen
@@ -82,6 +82,10 @@ class Lab:
         self.logs = self.out / "logs"
         self.failures: list[str] = []
         self.passes: list[str] = []
+        # "signature: step" of every step that Wine's own fault made the lab
+        # run once more; the runner prints them in the summary.
+        self.reruns: list[str] = []
+        self._expected_panics: list[re.Pattern] = []
         self._case: str | None = None
         self._procs: list[Proc] = []
         self._runs = 0
@@ -110,28 +114,61 @@ class Lab:
     def _warm_up(self) -> None:
         """Starts the prefix's session (services, device manager) with a
         throw-away program, so that no scenario's first program pays for it.
-        On a loaded machine the very first start now and then hangs; a second
-        try gets through."""
-        for attempt in (1, 2):
+        On a loaded machine the very first start in a new prefix now and then
+        hangs; a second try gets through, and is reported as a rerun."""
+        r = self.run("core-driver.exe", ["unix-now"], timeout=45)
+        if r.exit_code == 0:
+            return
+        if r.timed_out:
+            self._note_rerun("first start in a new prefix hung", "warm-up core-driver.exe unix-now")
             r = self.run("core-driver.exe", ["unix-now"], timeout=45)
             if r.exit_code == 0:
                 return
-            self.log(f"warm-up attempt {attempt} failed: {r.describe()}")
-        raise RuntimeError("Wine did not start a program in the fresh prefix")
+        raise RuntimeError(f"Wine did not start a program in the fresh prefix: {r.describe()}")
 
-    def close(self, keep_prefix: bool) -> None:
+    def stop_programs(self) -> None:
+        """Kills every program the scenario started and ends the wineserver,
+        which flushes the registry and closes every file."""
         for proc in self._procs:
             proc.kill()
         env = self.wine_env()
         with contextlib.suppress(Exception):
             subprocess.run(["wineserver", "-k"], env=env, timeout=30)
             subprocess.run(["wineserver", "-w"], env=env, timeout=30)
+
+    def close(self, keep_prefix: bool) -> None:
+        self.stop_programs()
         for part in (self.endpoints, self.tunnel, self.screen):
             if part is not None:
                 with contextlib.suppress(Exception):
                     part.stop()
         if not keep_prefix:
             shutil.rmtree(self.prefix, ignore_errors=True)
+
+    # --- the tray's PANIC lines ----------------------------------------------
+    def expect_panic(self, pattern: str) -> None:
+        """Declares that the scenario provokes a "PANIC: …" log line matching
+        the regular expression pattern (whole message); any other PANIC line
+        in a tray log fails the scenario."""
+        self._expected_panics.append(re.compile(pattern))
+
+    def check_panics(self) -> None:
+        """Fails the scenario for each PANIC line in any vidiz-ovuv.log of
+        the prefix that it did not declare with expect_panic. Run by the
+        runner once the programs are stopped."""
+        drive_c = self.prefix / "drive_c"
+        if not drive_c.is_dir():
+            return
+        for top in sorted(drive_c.iterdir()):
+            if top.name.lower() == "windows" or not top.is_dir():
+                continue
+            for log in sorted(top.rglob("vidiz-ovuv.log")):
+                for line in log.read_bytes().decode("utf-8", "replace").split("\n"):
+                    message = line.split("] ", 1)[-1]
+                    if message.startswith("PANIC:") and not any(
+                            p.fullmatch(message) for p in self._expected_panics):
+                        self._fail("PANIC check", f"{message!r} in {self.win_path(log)}, "
+                                                  "not provoked by the scenario")
 
     # --- cases -------------------------------------------------------------
     @contextlib.contextmanager
@@ -246,19 +283,20 @@ class Lab:
         return proc
 
     def run(self, exe: str, args=(), env: dict | None = None, cwd: str | Path | None = None,
-            timeout: float = 60) -> Result:
-        """Runs a program under Wine to its end, killed after timeout seconds."""
-        result = self._run_once(exe, args, env, cwd, timeout)
-        if _wine_start_failure(exe, result):
-            self.log("  -> Wine ended it at once, silent (a start failure under load); once more")
-            result = self._run_once(exe, args, env, cwd, timeout)
-        return result
+            timeout: float = 60, prepare_rerun=None) -> Result:
+        """Runs a program under Wine to its end, killed after timeout seconds.
+        When Wine's own fault ended the run (wine_faults), it is run once more
+        and the rerun reported; prepare_rerun(), when given, first restores
+        what the step needs (for a step that is not the same when repeated),
+        and args may be a function that gives the arguments for each run."""
+        def arguments():
+            return list(args()) if callable(args) else list(args)
 
-    def _run_once(self, exe, args, env, cwd, timeout) -> Result:
-        result = self.start(exe, args, env, cwd).wait(timeout)
-        self.log(f"  -> {'killed at deadline' if result.timed_out else result.exit_code} "
-                 f"in {result.seconds:.1f} s, stdout {result.stdout[:300]!r}")
-        return result
+        what = (f"{exe} <arguments from {args.__name__}()>" if callable(args)
+                else " ".join([exe, *map(str, args)]))
+        return self._step(what, wine_faults.program_name(exe), self.resolve(exe),
+                          lambda: self._finish(self.start(exe, arguments(), env, cwd), timeout),
+                          prepare_rerun)
 
     def start_line(self, command_line: str, env: dict | None = None,
                    cwd: str | Path | None = None) -> Proc:
@@ -269,17 +307,123 @@ class Lab:
         return self.start("launch.exe", (), extra, cwd)
 
     def run_line(self, command_line: str, env: dict | None = None,
-                 cwd: str | Path | None = None, timeout: float = 60) -> Result:
-        result = self.start_line(command_line, env, cwd).wait(timeout)
+                 cwd: str | Path | None = None, timeout: float = 60,
+                 prepare_rerun=None) -> Result:
+        return self._step(command_line, "launch.exe", None,
+                          lambda: self._finish(self.start_line(command_line, env, cwd), timeout),
+                          prepare_rerun)
+
+    def start_until(self, exe: str, ready, timeout: float, what: str, args=(),
+                    env: dict | None = None, cwd: str | Path | None = None) -> Proc:
+        """Starts a long-running program and waits until ready() is true;
+        fails the case with what when the deadline passes or the program
+        ends first. A start that Wine itself failed is made once more."""
+        program, target = wine_faults.program_name(exe), self.resolve(exe)
+        for attempt in (1, 2):
+            traces = self._traces(program, target)
+            proc = self.start(exe, args, env, cwd)
+            state = wait_for(lambda: ("ready" if ready() else None)
+                             or (None if proc.running() else "ended"), timeout, what)
+            if state == "ready":
+                return proc
+            result = proc.wait(0)
+            fault = self._fault(program, result, traces, target)
+            if fault is None or attempt == 2:
+                break
+            self._note_rerun(fault, f"start {' '.join([exe, *map(str, args)])}")
+        raise CheckFailed(f"{what}: the program ended first: {result.describe()}")
+
+    def wait_end(self, proc: Proc, timeout: float, again=None) -> Result:
+        """Waits for a program that was asked to end. When Wine's own fault at
+        its exit hid its exit code, again() (which starts it anew, asks it to
+        end and returns the new Proc) is the rerun."""
+        result = proc.wait(timeout)
+        program = wine_faults.program_name(proc.argv[0])
+        fault = wine_faults.signature(program, result, wrote_files=True)
+        if fault is None or again is None:
+            return result
+        self._note_rerun(fault, f"end of {' '.join(proc.argv)}")
+        return again().wait(timeout)
+
+    def _finish(self, proc: Proc, timeout: float) -> Result:
+        result = proc.wait(timeout)
         self.log(f"  -> {'killed at deadline' if result.timed_out else result.exit_code} "
-                 f"in {result.seconds:.1f} s, stdout {result.stdout[:300]!r}")
+                 f"in {result.seconds:.1f} s, stdout {result.stdout[:300]!r}"
+                 + (f", stderr {result.stderr[:300]!r}" if result.stderr else ""))
         return result
 
+    # --- Wine's own faults ----------------------------------------------------
+    def _step(self, what: str, program: str, target: str | None, attempt, prepare_rerun):
+        """attempt() once, and once more when Wine's own fault ended it."""
+        before = self._windows_pids()
+        traces = self._traces(program, target)
+        result = attempt()
+        fault = self._fault(program, result, traces, target)
+        if fault is None:
+            return result
+        self._note_rerun(fault, what)
+        self._settle(before)
+        if prepare_rerun is not None:
+            prepare_rerun()
+        traces = self._traces(program, target)
+        result = attempt()
+        again = self._fault(program, result, traces, target)
+        if again is not None:
+            self._note_rerun(again, what + " (the rerun too: not run a third time)")
+        return result
+
+    def _fault(self, program: str, result: Result, traces, target: str | None) -> str | None:
+        wrote = traces != self._traces(program, target)
+        return wine_faults.signature(program, result, wrote)
+
+    def _note_rerun(self, fault: str, what: str) -> None:
+        line = f"{fault}: {what}" + (f" [case {self._case!r}]" if self._case else "")
+        self.reruns.append(line)
+        self.log(f"RERUN {line}")
+
+    def _traces(self, program: str, target: str | None) -> dict:
+        """Size and time of every file a program of the lab writes to (the
+        fakes' call logs, its own folder's log, the state folder), to tell a
+        silent run from one that wrote something. Only for the programs that
+        speak on failure."""
+        if program not in wine_faults.SPEAK_ON_FAILURE:
+            return {}
+        folders = [self.fakes.logs, self.fakes.folder, self.user_profile / ".quillon-watch"]
+        if target and re.match(r"^[A-Za-z]:\\", target):
+            folders.append(self.host_path(target).parent)
+        seen = {}
+        for folder in folders:
+            with contextlib.suppress(OSError):
+                for entry in os.scandir(folder):
+                    with contextlib.suppress(OSError):
+                        if entry.is_file():
+                            st = entry.stat()
+                            seen[entry.path] = (st.st_size, st.st_mtime_ns)
+        return seen
+
+    def _windows_pids(self) -> set[int]:
+        return {pid for pid, _ in self._windows_process_table()}
+
+    def _settle(self, before: set[int], timeout: float = 20) -> None:
+        """Before a rerun: waits until the Windows programs that the failed
+        attempt started have ended (the tunnel, the fake apps and Wine's own
+        services live on by design)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = [path for pid, path in self._windows_process_table()
+                    if pid not in before and wine_faults.program_name(path) not in _LIVE_ON]
+            if not left:
+                return
+            if time.monotonic() >= deadline:
+                self.log(f"  rerun: still running after {timeout:g} s: {left}")
+                return
+            time.sleep(0.2)
+
     def driver(self, *args, env: dict | None = None, timeout: float = 60,
-               exe: str = "core-driver.exe") -> Result:
+               exe: str = "core-driver.exe", prepare_rerun=None) -> Result:
         """Runs core-driver.exe with args; fails the case when it does not end
         with exit code 0."""
-        result = self.run(exe, args, env=env, timeout=timeout)
+        result = self.run(exe, args, env=env, timeout=timeout, prepare_rerun=prepare_rerun)
         check(result.exit_code == 0, f"core-driver failed: {result.describe()}")
         return result
 
@@ -309,6 +453,10 @@ class Lab:
 
     def windows_processes(self) -> list[str]:
         """Windows programs running in this scenario's wineserver, by path."""
+        return [path for _, path in self._windows_process_table()]
+
+    @staticmethod
+    def _windows_process_table() -> list[tuple[int, str]]:
         found = []
         for entry in Path("/proc").iterdir():
             if entry.name.isdigit():
@@ -316,7 +464,7 @@ class Lab:
                     cmd = (entry / "cmdline").read_bytes().split(b"\0")[0]
                     text = cmd.decode("utf-8", "replace")
                     if text.lower().endswith(".exe") and ":" in text:
-                        found.append(text)
+                        found.append((int(entry.name), text))
         return found
 
 
@@ -324,15 +472,8 @@ def _slug(text: str) -> str:
     return re.sub(r"[^A-Za-z0-9.-]+", "_", text.split("\\")[-1])[:40]
 
 
-# Programs that never end with exit code 1 without a word on stdout or
-# stderr. On a loaded machine Wine now and then ends a new process at once,
-# before it ran, with exactly that; for these programs it cannot be their own
-# outcome, so such a run is made once more.
-_SPEAKS_ON_FAILURE = {"quillon-watch.exe", "vidiz-ovuv.exe", "core-driver.exe", "inspector.exe",
-                      "tray-lab-driver.exe"}
-
-
-def _wine_start_failure(exe: str, result: Result) -> bool:
-    name = exe.replace("\\", "/").rsplit("/", 1)[-1].lower()
-    return (name in _SPEAKS_ON_FAILURE and result.exit_code == 1 and not result.stdout
-            and not result.stderr)
+# Programs that may outlive the step that started them: the tunnel, the
+# fake apps, and the services Wine starts for a prefix on demand.
+_LIVE_ON = frozenset({"sing-box.exe", "claude.exe", "node.exe", "services.exe",
+                      "winedevice.exe", "plugplay.exe", "explorer.exe", "rpcss.exe",
+                      "svchost.exe", "conhost.exe", "tabtip.exe"})

@@ -32,8 +32,7 @@ def set_tunnel(lab, up):
     """Starts or ends the fake sing-box.exe unless the tunnel is already so,
     and waits until its connection is there or gone."""
     if up and not lab.tunnel.up:
-        lab.start("sing-box.exe")
-        check(lab.tunnel.wait_connections(1, 30), "the fake tunnel did not come up")
+        lab.start_until("sing-box.exe", lambda: lab.tunnel.up, 30, "the fake tunnel to come up")
     elif not up and lab.tunnel.up:
         lab.taskkill("sing-box.exe")
         check(lab.tunnel.wait_connections(0, 30), "the fake tunnel did not go down")

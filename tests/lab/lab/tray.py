@@ -51,14 +51,26 @@ def wait_log(lab, message, timeout, count=1):
 def start_tray(lab, env=None):
     """Starts the tray and waits until its icon is added."""
     before = log_messages(lab).count("tray icon added ok")
-    proc = lab.start(TRAY, env=env)
-    wait_log(lab, "tray icon added ok", 30, before + 1)
-    return proc
+    return lab.start_until(TRAY, lambda: log_messages(lab).count("tray icon added ok") > before,
+                           30, "log line 'tray icon added ok'", env=env)
 
 
 def close_tray_window(lab):
     """Posts WM_CLOSE to the tray's hidden window, as a clean end does."""
     return lab.run("inspector.exe", ["post", WINDOW_CLASS, str(WM_CLOSE), "0", "0"])
+
+
+def close_tray(lab, tray, env=None):
+    """Closes the tray's window and waits for the tray to end; returns its
+    Result. When Wine's own fault at the exit hid the exit code, a new tray
+    is started and closed in its place (a rerun)."""
+    def again():
+        proc = start_tray(lab, env)
+        close_tray_window(lab)
+        return proc
+
+    close_tray_window(lab)
+    return lab.wait_end(tray, 30, again)
 
 
 def icon_counts(image):

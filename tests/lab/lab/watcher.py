@@ -17,16 +17,10 @@ QUIET_SECS = 120
 
 
 def inspect_banner(lab):
-    """The inspector's line for the banner window, or None when it could not
-    be run three times in a row."""
-    for _ in range(3):
-        line = lab.run("inspector.exe", ["window", WINDOW_CLASS], timeout=30).text.strip()
-        # Under load Wine now and then fails to start a program at all; that
-        # run says nothing about the window.
-        if line.startswith("window "):
-            return line
-        time.sleep(0.5)
-    return None
+    """The inspector's line for the banner window, or None when the inspector
+    failed (Wine's own faults are already run again by lab.run)."""
+    line = lab.run("inspector.exe", ["window", WINDOW_CLASS], timeout=30).text.strip()
+    return line if line.startswith("window ") else None
 
 
 def banner(lab):
@@ -40,7 +34,7 @@ def banner(lab):
 
 def banner_visible(lab):
     """True or False as the inspector sees the banner; None when the
-    inspector could not be run."""
+    inspector failed."""
     line = inspect_banner(lab)
     return None if line is None else " visible=1 " in line
 
@@ -57,12 +51,16 @@ def wait_visible(lab, visible, timeout, what):
 
 
 def stay_hidden(lab, until, what):
-    """Fails as soon as the banner shows before the monotonic time until."""
+    """Fails as soon as the banner shows before the monotonic time until. A
+    reading counts only when it ended before until: a later one may have
+    seen a banner that rightly showed after the deadline."""
     while time.monotonic() < until:
         info = banner(lab)
-        check(info.get("found") == "1", "the banner window is gone")
+        if time.monotonic() >= until:
+            return
+        check(info.get("found") == "1", f"the banner window is gone (inspector: {info})")
         check(info.get("visible") == "0", f"banner shown {what}")
-        time.sleep(1.0)
+        time.sleep(min(1.0, max(0.0, until - time.monotonic())))
 
 
 def wait_colour(lab, colour, timeout, what):
@@ -101,8 +99,10 @@ def text_extent(image, colour, top, bottom):
 
 def start_watcher(lab, expected_ip):
     """Pins expected_ip and starts the watcher's normal run; returns the
-    process and the monotonic time its quiet period ends at the latest."""
+    process and the monotonic time its quiet period ends at the earliest
+    (QUIET_SECS after the process was started, less the second the
+    watcher's whole-second clock may take off)."""
     pin(lab, expected_ip)
-    proc = lab.start(WATCHER)
-    wait_for(lambda: banner(lab).get("found") == "1", 30, "the banner window")
-    return proc, time.monotonic() + QUIET_SECS
+    proc = lab.start_until(WATCHER, lambda: banner(lab).get("found") == "1", 30,
+                           "the banner window")
+    return proc, proc.started + QUIET_SECS - 1

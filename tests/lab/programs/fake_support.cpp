@@ -1,6 +1,7 @@
 #include "fake_support.hpp"
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "core/win/handles.hpp"
 
@@ -131,6 +132,19 @@ DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_h
   DWORD code = 0xFFFFFFFF;
   GetExitCodeProcess(process.get(), &code);
   return code;
+}
+
+void elevated_kill_gate() {
+  const long long lag = conf_int(read_conf(), "powershell.elevated_kill_lag_ms", 0);
+  wchar_t pid[32] = L"";
+  if (lag <= 0 || GetEnvironmentVariableW(PROMPT_PID_ENV, pid, 32) == 0) return;
+  win::ScopedHandle prompt(OpenProcess(SYNCHRONIZE, FALSE, std::wcstoul(pid, nullptr, 10)));
+  // A prompt that has returned already let an earlier taskkill through.
+  if (!prompt || WaitForSingleObject(prompt.get(), 0) != WAIT_TIMEOUT) return;
+  win::ScopedHandle arrived(OpenEventW(EVENT_MODIFY_STATE, FALSE, ELEVATED_KILL_EVENT));
+  if (arrived) SetEvent(arrived.get());
+  WaitForSingleObject(prompt.get(), 60000);
+  Sleep(static_cast<DWORD>(lag));
 }
 
 bool iequals(std::wstring_view a, std::wstring_view b) {

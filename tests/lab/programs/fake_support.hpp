@@ -33,6 +33,17 @@ std::vector<std::string> split_lines(std::string_view data);
 // inherited by its children: their rights are the elevated ones.
 inline constexpr const wchar_t* ELEVATED_ENV = L"QW_LAB_ELEVATED";
 
+// The elevated kill lag (lab.conf powershell.elevated_kill_lag_ms=N): an
+// approved prompt returns only once the elevated line's taskkill runs, and
+// that taskkill acts N ms after the prompt returned. The kill then lands a
+// set time after the prompt's return, however slowly a loaded machine
+// starts the processes in between.
+inline constexpr const wchar_t* PROMPT_PID_ENV = L"QW_LAB_PROMPT_PID";
+inline constexpr const wchar_t* ELEVATED_KILL_EVENT = L"Local\\QwLabElevatedKill";
+// Called first by taskkill; returns at once unless a prompt with the lag set
+// is still waiting for it.
+void elevated_kill_gate();
+
 using Conf = std::map<std::string, std::string>;
 Conf read_conf();
 std::string conf_text(const Conf& conf, const std::string& key, const std::string& fallback);

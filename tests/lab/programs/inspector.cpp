@@ -4,6 +4,9 @@
 //      title=<text to end of line>" (exit 0) or "window class=<c> found=0" (exit 1)
 //   inspector broadcast <registered message name>   e.g. TaskbarCreated
 //   inspector post <class> <message number> <wparam> <lparam>
+//   inspector icon-delete <class> <id>   removes the notification icon <id>
+//                            of the window of <class>, as a restarted shell
+//                            that forgot it would
 //   inspector dns-cache      the resolver cache names, one per line, then
 //                            "end"; "failed" when DnsGetCacheDataTable fails
 // Numbers are decimal or 0x hexadecimal.
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "fake_support.hpp"
+
+#include <shellapi.h>
 
 namespace {
 
@@ -41,7 +46,10 @@ int report_window(const std::wstring& cls) {
 
 int broadcast(const std::wstring& name) {
   UINT msg = RegisterWindowMessageW(name.c_str());
-  if (msg == 0) return 1;
+  if (msg == 0) {
+    print_out("broadcast " + to_utf8(name) + " registered=0\n");
+    return 1;
+  }
   DWORD_PTR result = 0;
   SendMessageTimeoutW(HWND_BROADCAST, msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
   print_out("broadcast " + to_utf8(name) + " message=" + std::to_string(msg) + "\n");
@@ -57,6 +65,21 @@ int post(const std::vector<std::wstring>& a) {
   BOOL ok = PostMessageW(hwnd, static_cast<UINT>(number(a[3])), static_cast<WPARAM>(number(a[4])),
                          static_cast<LPARAM>(number(a[5])));
   print_out("post class=" + to_utf8(a[2]) + " found=1 posted=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
+int icon_delete(const std::wstring& cls, const std::wstring& id) {
+  HWND hwnd = FindWindowW(cls.c_str(), nullptr);
+  if (!hwnd) {
+    print_out("icon-delete class=" + to_utf8(cls) + " found=0\n");
+    return 1;
+  }
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = hwnd;
+  data.uID = static_cast<UINT>(number(id));
+  const BOOL ok = Shell_NotifyIconW(NIM_DELETE, &data);
+  print_out("icon-delete class=" + to_utf8(cls) + " found=1 deleted=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
 }
 
@@ -101,8 +124,9 @@ int wmain() {
   if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
   if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
   if (a.size() == 6 && a[1] == L"post") return post(a);
+  if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
   qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam> | dns-cache\n");
+                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | dns-cache\n");
   return 2;
 }

@@ -1,6 +1,8 @@
 """find_pids_by_image against Wine's process list: whole names, ASCII case
 ignored, every match listed."""
 
+import shutil
+
 from lab import check, check_equal, wait_for
 
 TIMEOUT = 180
@@ -34,11 +36,14 @@ def scenario(lab):
 
     with lab.case("only ASCII letters compare without case"):
         lab.install("node.exe", "C:\\apps\\\u00e9")
+        node = lab.host_path("C:\\apps\\\u00e9\\node.exe")
+        # A copy, not a rename: a file renamed while its process starts is
+        # not found at all, and under Wine a new start of the renamed file of
+        # a running program is not listed under the new name.
+        shutil.copy2(node, node.with_name("n\u00f6de.exe"))
         lab.start("C:\\apps\\\u00e9\\node.exe")
-        renamed = lab.host_path("C:\\apps\\\u00e9\\node.exe")
-        target = renamed.with_name("n\u00f6de.exe")
-        renamed.rename(target)
         lab.start("C:\\apps\\\u00e9\\n\u00f6de.exe")
+        wait_for(lambda: pids(lab, "node.exe"), 30, "node.exe")
         found = wait_for(lambda: pids(lab, "N\u00f6DE.EXE"), 30, "n\u00f6de.exe")
         check_equal(len(found), 1, "N\u00f6DE.EXE")
         check_equal(pids(lab, "N\u00d6DE.EXE"), [], "non-ASCII letter in another case")

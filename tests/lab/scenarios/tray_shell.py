@@ -5,14 +5,20 @@ hidden window and its end on WM_CLOSE."""
 import re
 import time
 
-from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, check_run
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, check_run, wait_for
 from lab.state import DASH, RUN_KEY, pin, set_tunnel, state_file
-from lab.tray import (TRAY, TRAY_FOLDER, close_tray_window, icon_counts, log_messages,
-                      log_path, start_tray)
+from lab.tray import TRAY, TRAY_FOLDER, close_tray, icon_counts, log_messages, log_path, start_tray
 
 TIMEOUT = 300
 
 PINNED = DEFAULT_TUNNEL_IP + "\r\n"
+
+
+def written_at(path):
+    try:
+        return path.stat().st_mtime_ns
+    except OSError:
+        return None
 
 
 def scenario(lab):
@@ -92,23 +98,38 @@ def scenario(lab):
         check_run(lab.run(TRAY, ["--install"]), installed, 0)
         check_run(lab.run(TRAY, ["--uninstall"]), "autostart removed\n", 0)
 
-    with lab.case("a TaskbarCreated broadcast re-adds the icon silently"):
+    with lab.case("a TaskbarCreated broadcast re-adds an icon the shell lost, silently"):
+        # Every cycle of the checker refreshes the icon, and a refresh of a
+        # lost icon fails and has the watchdog add it back (and log it): start
+        # right after a cycle, marked by its "on" write, so that the next one
+        # is 10 s away.
+        written = written_at(state_file(lab, "proxy-state.txt"))
+        wait_for(lambda: written_at(state_file(lab, "proxy-state.txt")) not in (None, written),
+                 15, "a cycle of the checker", interval=0.05)
+        cycle = time.monotonic()
         before = log_messages(lab)
+        r = lab.run("inspector.exe", ["icon-delete", "QuillonTrayWnd", "1"])
+        check_equal(r.text, "icon-delete class=QuillonTrayWnd found=1 deleted=1\n",
+                    f"inspector: {r.describe()}")
+        check_equal(sum(icon_counts(lab.screen.screenshot("icon-lost")).values()), 0,
+                    "state icon pixels after the shell lost the icon")
         r = lab.run("inspector.exe", ["broadcast", "TaskbarCreated"])
         check_equal(r.exit_code, 0, f"inspector: {r.describe()}")
-        time.sleep(1)
+        icon = sum(icon_counts(lab.screen.screenshot("after-taskbar-created")).values())
+        back = time.monotonic()
+        lab.log(f"icon lost and back within {back - cycle:.1f} s of the checker's cycle")
+        check(back - cycle < 9, f"took {back - cycle:.1f} s: the checker's next refresh may "
+                                "have come between")
+        check(icon >= 40, f"the broadcast did not bring the icon back ({icon} pixels)")
         check(tray.running(), "the tray keeps running")
         check_equal(log_messages(lab), before, "log after the broadcast")
-        image = lab.screen.screenshot("after-taskbar-created")
-        icon = sum(icon_counts(image).values())
-        check(icon >= 40, f"no state icon on the screen ({icon} pixels)")
 
     with lab.case("closing the window logs the end, removes the icon and exits 0"):
-        close_tray_window(lab)
-        result = tray.wait(30)
+        result = close_tray(lab, tray)
         check_equal(result.exit_code, 0, "exit code")
         check_equal(log_messages(lab)[-1], f"wndproc: WM_DESTROY {DASH} exiting", "last line")
 
     with lab.case("after the end a new tray starts normally"):
+        starts = log_messages(lab).count("vidiz-ovuv started")
         tray = start_tray(lab)
-        check_equal(log_messages(lab).count("vidiz-ovuv started"), 2, "starts logged")
+        check_equal(log_messages(lab).count("vidiz-ovuv started"), starts + 1, "starts logged")

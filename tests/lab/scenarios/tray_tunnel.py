@@ -67,11 +67,28 @@ def new_log(lab, before):
     return log_messages(lab)[before:]
 
 
-def drive(lab, verb, env=None):
-    before = len(log_messages(lab))
-    r = lab.run(DRIVER, [verb], env=env, timeout=90)
+def drive(lab, verb, env=None, setup=None):
+    """setup() (when given), then the driver's verb; returns the log lines
+    the verb added. A rerun after Wine's own fault sets up afresh (setups
+    clear the recorded calls), and the lines are those of the rerun."""
+    mark = [0]
+
+    def prepare():
+        if setup is not None:
+            setup()
+        mark[0] = len(log_messages(lab))
+
+    prepare()
+    r = lab.run(DRIVER, [verb], env=env, timeout=90, prepare_rerun=prepare)
     check_equal(r.exit_code, 0, f"driver {verb}: {r.describe()}")
-    return new_log(lab, before)
+    return new_log(lab, mark[0])
+
+
+def wine_expansion(lab, text):
+    """What Wine's cmd.exe makes of %…% in text, by echoing it."""
+    r = lab.run_line(f"cmd.exe /c echo {text}")
+    check_equal(r.exit_code, 0, f"echo: {r.describe()}")
+    return r.text.removesuffix("\r\n")
 
 
 def reset(lab, tasks=(TASK,)):
@@ -107,19 +124,30 @@ HOSTILE = [
 ]
 
 
+# How long after the consent prompt returned the elevated taskkill acts:
+# well inside the program's 1.5 s settle time, so that the stop sees the end
+# only because it waits.
+ELEVATED_KILL_LAG_MS = 300
+
+
 def scenario(lab):
     with lab.case("default name: start runs exactly the plain line"):
-        reset(lab)
-        set_tunnel(lab, False)
-        check_equal(drive(lab, "start"), ["start: schtasks /Run"], "log")
+        def setup():
+            reset(lab)
+            set_tunnel(lab, False)
+
+        check_equal(drive(lab, "start", setup=setup), ["start: schtasks /Run"], "log")
         check(lab.tunnel.wait_connections(1, 30), "the task did not start sing-box")
         check_equal(lab.fakes.calls("schtasks"), ["schtasks /Run /TN sing-box-tun"], "schtasks")
         check_equal(lab.fakes.calls("powershell"), [], "no consent prompt")
 
     with lab.case("default name: stop with sing-box gone runs exactly two commands"):
-        lab.fakes.clear_calls()
-        check_equal(drive(lab, "stop"), ["stop: schtasks /End + taskkill", "stop: sing-box stopped"],
-                    "log")
+        def setup():
+            lab.fakes.clear_calls()
+            set_tunnel(lab, True)
+
+        check_equal(drive(lab, "stop", setup=setup),
+                    ["stop: schtasks /End + taskkill", "stop: sing-box stopped"], "log")
         check_equal(lab.fakes.calls("schtasks"), ["schtasks /End /TN sing-box-tun"], "schtasks")
         check_equal([crt_argv(c) for c in lab.fakes.calls("taskkill")],
                     [["taskkill", "/F", "/IM", "sing-box.exe"]], "taskkill")
@@ -127,19 +155,23 @@ def scenario(lab):
         check(lab.tunnel.wait_connections(0, 10), "the tunnel is down")
 
     with lab.case("start: schtasks failing while sing-box runs is ok, without a prompt"):
-        reset(lab)
-        set_tunnel(lab, True)
-        lab.fakes.schtasks(exit_code=1)
-        check_equal(drive(lab, "start"),
+        def setup():
+            reset(lab)
+            set_tunnel(lab, True)
+            lab.fakes.schtasks(exit_code=1)
+
+        check_equal(drive(lab, "start", setup=setup),
                     ["start: schtasks /Run",
                      f"start: schtasks rc=1 but sing-box already running {DASH} ok"], "log")
         check_equal(lab.fakes.calls("powershell"), [], "no consent prompt")
 
     with lab.case("start: schtasks failing without sing-box takes the exact elevated line"):
-        reset(lab)
-        set_tunnel(lab, False)
-        lab.fakes.schtasks(run_exit_code=5)
-        check_equal(drive(lab, "start"),
+        def setup():
+            reset(lab)
+            set_tunnel(lab, False)
+            lab.fakes.schtasks(run_exit_code=5)
+
+        check_equal(drive(lab, "start", setup=setup),
                     ["start: schtasks /Run", "start: schtasks rc=5, UAC fallback"], "log")
         check_equal(lab.fakes.calls("powershell"), [START_UP], "elevated start line")
         wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated schtasks")
@@ -147,28 +179,35 @@ def scenario(lab):
                     "elevated schtasks")
 
     with lab.case("stop: a declined prompt leaves the tunnel up and says so"):
-        reset(lab)
-        set_tunnel(lab, True)
-        lab.fakes.schtasks(end_exit_code=1)
-        lab.fakes.powershell(consent="decline")
-        lab.fakes.taskkill(unelevated_exit_code=1)
-        log = drive(lab, "stop")
+        def setup():
+            reset(lab)
+            set_tunnel(lab, True)
+            lab.fakes.schtasks(end_exit_code=1)
+            lab.fakes.powershell(consent="decline")
+            lab.fakes.taskkill(unelevated_exit_code=1)
+
+        log = drive(lab, "stop", setup=setup)
         check_equal(log, ["stop: schtasks /End + taskkill", f"stop: still alive {DASH} UAC fallback",
                           f"stop: FAILED {DASH} sing-box still running (tunnel still up!)"], "log")
         check_equal(lab.fakes.calls("powershell"), [STOP_UP], "elevated stop line")
         check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
         check(lab.tunnel.up, "the tunnel is still up")
 
-    with lab.case("stop: an approved prompt runs the elevated line and the tunnel ends"):
-        reset(lab)
-        set_tunnel(lab, True)
-        lab.fakes.schtasks(end_exit_code=1)
-        # Three Wine processes in a row can outlast the 1.5 s settle time on a
-        # loaded machine; this case is about the flow, not that race.
-        lab.fakes.powershell(elevated_finishes_first=True)
-        # Only the user-level taskkill is denied; the elevated one works.
-        lab.fakes.taskkill(unelevated_exit_code=1)
-        check_equal(drive(lab, "stop")[-1], "stop: sing-box stopped", "last log line")
+    with lab.case("stop: an approved prompt runs the elevated line, and the settle time after "
+                  "it sees the tunnel end"):
+        def setup():
+            reset(lab)
+            set_tunnel(lab, True)
+            lab.fakes.schtasks(end_exit_code=1)
+            # The prompt returns as the real one does, before the elevated
+            # line has ended sing-box; its taskkill acts a set time later, so
+            # only the program's own settle time lets the stop see the end,
+            # however slowly the machine starts the elevated processes.
+            lab.fakes.powershell(elevated_kill_lag_ms=ELEVATED_KILL_LAG_MS)
+            # Only the user-level taskkill is denied; the elevated one works.
+            lab.fakes.taskkill(unelevated_exit_code=1)
+
+        check_equal(drive(lab, "stop", setup=setup)[-1], "stop: sing-box stopped", "last log line")
         check_equal(lab.fakes.calls("elevated"),
                     ['"cmd.exe" /c schtasks /End /TN sing-box-tun & taskkill /F /IM sing-box.exe'],
                     "the elevated command")
@@ -196,10 +235,12 @@ def scenario(lab):
     with lab.case("a task name with a line break runs no schtasks at all"):
         # cmd.exe would end the command at the line break and so run the task
         # named by the first line.
-        reset(lab, [TASK])
-        set_tunnel(lab, False)
+        def setup():
+            reset(lab, [TASK])
+            set_tunnel(lab, False)
+
         env = {"QUILLON_WATCH_TASK": TASK + "\nother"}
-        check_equal(drive(lab, "start", env),
+        check_equal(drive(lab, "start", env, setup),
                     ["start: schtasks /Run", f"start: task name holds a line break {DASH} not run"],
                     "log")
         check_equal(lab.fakes.calls("schtasks"), [], "schtasks calls")
@@ -209,23 +250,28 @@ def scenario(lab):
     for name, wine_expands, fake_misreads_quotes in HOSTILE:
         env = {"QUILLON_WATCH_TASK": name}
         with lab.case(f"hostile name {name!r} reaches schtasks whole through cmd.exe"):
-            reset(lab, [name])
-            set_tunnel(lab, False)
-            drive(lab, "start", env)
-            got = task_argument(lab.fakes.calls("schtasks")[0])
-            if wine_expands and got != name:
-                # Known Wine difference: Windows' cmd keeps %^VAR^% literal on a
-                # /c command line (the variable "^VAR^" is not defined) and then
-                # strips the carets; Wine's cmd expands the variable anyway.
-                lab.log(f"KNOWN WINE DIFFERENCE: cmd.exe expanded {name!r} to {got!r}")
+            expected = wine_expansion(lab, name) if wine_expands else name
+            if expected != name:
+                # Known Wine difference: Windows' cmd keeps %^VAR^% literal on
+                # a /c command line (the variable "^VAR^" is not defined) and
+                # then strips the carets; Wine's cmd expands the variable
+                # anyway, exactly as it does in an echo.
+                lab.log(f"KNOWN WINE DIFFERENCE: cmd.exe expands {name!r} to {expected!r}")
+
+            def setup_start(name=name):
+                reset(lab, [name])
+                set_tunnel(lab, False)
+
+            drive(lab, "start", env, setup_start)
+            check_equal(task_argument(lab.fakes.calls("schtasks")[0]), expected,
+                        "/TN argument of /Run")
+            if expected != name:
                 # No such task, so the start went on to the elevated line;
                 # let it finish before the next case.
                 wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 30, "the elevated /Run")
             else:
-                check_equal(got, name, "/TN argument of /Run")
                 check(lab.tunnel.wait_connections(1, 30), "the named task did not start")
-                lab.fakes.clear_calls()
-                drive(lab, "stop", env)
+                drive(lab, "stop", env, lab.fakes.clear_calls)
                 check_equal(task_argument(lab.fakes.calls("schtasks")[0]), name,
                             "/TN argument of /End")
                 check(lab.tunnel.wait_connections(0, 10), "the named task did not end")
@@ -237,17 +283,21 @@ def scenario(lab):
             # difference as above.
             continue
         with lab.case(f"hostile name {name!r} reaches schtasks whole through PowerShell"):
-            reset(lab, [name])
-            set_tunnel(lab, False)
-            lab.fakes.schtasks(run_exit_code=1, end_exit_code=1)
-            drive(lab, "start", env)
+            def setup_elevated_start(name=name):
+                reset(lab, [name])
+                set_tunnel(lab, False)
+                lab.fakes.schtasks(run_exit_code=1, end_exit_code=1)
+
+            def setup_elevated_stop():
+                set_tunnel(lab, True)
+                lab.fakes.clear_calls()
+                lab.fakes.taskkill(unelevated_exit_code=1)
+
+            drive(lab, "start", env, setup_elevated_start)
             wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /Run")
-            got = task_argument(lab.fakes.calls("schtasks")[1])
-            check_equal(got, name, "/TN argument of the elevated /Run")
-            set_tunnel(lab, True)
-            lab.fakes.clear_calls()
-            lab.fakes.taskkill(unelevated_exit_code=1)
-            drive(lab, "stop", env)
+            check_equal(task_argument(lab.fakes.calls("schtasks")[1]), name,
+                        "/TN argument of the elevated /Run")
+            drive(lab, "stop", env, setup_elevated_stop)
             wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 20, "the elevated /End")
             check_equal(task_argument(lab.fakes.calls("schtasks")[1]), name,
                         "/TN argument of the elevated /End")

@@ -9,6 +9,7 @@ from lab.state import state_folder
 from lab.watcher import RED, WHITE, check_strip, start_watcher, wait_visible
 
 TIMEOUT = 480
+POLL_SECS = 15
 
 
 def scenario(lab):
@@ -19,14 +20,20 @@ def scenario(lab):
     check_strip(lab, "before-switch-off", RED, WHITE)
 
     with lab.case("banner=off hides the visible banner within about 5 s, before the next poll"):
-        # Right after a probe the next poll is at least 15 s away.
-        before = sum(lab.endpoints.counts())
-        wait_for(lambda: sum(lab.endpoints.counts()) > before, 60, "a probe")
+        # A probe marks a poll; the next one is POLL_SECS away, and it would
+        # hide the banner too.
+        asked = len(lab.endpoints[0].request_times)
+        polled = wait_for(lambda: lab.endpoints[0].request_times[asked:], 60, "a probe")[0]
         time.sleep(1.0)
         settings.write_bytes(b"banner = Off\n")
         switched = time.monotonic()
-        wait_visible(lab, False, 8, "the banner to hide")
-        lab.log(f"hidden {time.monotonic() - switched:.1f} s after the switch")
+        wait_visible(lab, False, polled + POLL_SECS - 1 - switched, "the banner to hide")
+        hidden = time.monotonic()
+        lab.log(f"hidden {hidden - switched:.1f} s after the switch, "
+                f"{hidden - polled:.1f} s after the last poll")
+        # The reading that saw it hidden ended before the next poll.
+        check(hidden < polled + POLL_SECS - 1,
+              f"hidden only {hidden - polled:.1f} s after a poll: the next poll may have done it")
 
     with lab.case("banner on again: a later poll shows it"):
         settings.write_bytes(b"banner=on\n")

@@ -6,7 +6,8 @@ import time
 
 from lab import DEFAULT_TUNNEL_IP, check, wait_for
 from lab.state import set_tunnel, state_folder
-from lab.watcher import AMBER, NEAR_BLACK, check_strip, start_watcher, stay_hidden, wait_visible
+from lab.watcher import (AMBER, NEAR_BLACK, banner, banner_visible, check_strip, start_watcher,
+                         stay_hidden, wait_visible)
 
 TIMEOUT = 480
 
@@ -39,8 +40,14 @@ def scenario(lab):
         # probes afresh, and now succeeds.
         all_endpoints(lab, refuse=False)
         cache.unlink()
-        wait_for(lambda: cache_text(cache).endswith(" " + DEFAULT_TUNNEL_IP), 40,
-                 "a good probe after the failure")
+        # From the failed lookup until the next poll's good one, the one
+        # failure is all the watcher has seen: nothing may show meanwhile.
+        deadline = time.monotonic() + 40
+        while not cache_text(cache).endswith(" " + DEFAULT_TUNNEL_IP):
+            check(time.monotonic() < deadline, "timed out after 40 s waiting for a good probe")
+            check(banner_visible(lab) is False,
+                  f"banner shown after a single failed lookup: {banner(lab)}")
+            time.sleep(0.5)
         stay_hidden(lab, time.monotonic() + 20, "after a single failed lookup")
 
     with lab.case("two failed lookups in a row give the amber no-connectivity banner"):

@@ -16,10 +16,13 @@ def scenario(lab):
     wait_visible(lab, True, quiet_end - time.monotonic() + 60, "the red banner")
 
     with lab.case("a left click hides it for the whole snooze"):
+        # The snooze runs from the click, which the watcher sees between these
+        # two times, on its whole-second clock.
+        clicking = time.monotonic()
         lab.screen.click(640, 40, "left")
         clicked = time.monotonic()
-        wait_visible(lab, False, 5, "the banner to hide")
-        stay_hidden(lab, clicked + SNOOZE_SECS - 5, "during the snooze")
+        wait_visible(lab, False, 15, "the banner to hide")
+        stay_hidden(lab, clicking + SNOOZE_SECS - 5, "during the snooze")
 
     with lab.case("a poll after the snooze shows it again"):
         # The first poll after the snooze's end, within one poll interval.

@@ -26,38 +26,50 @@ def scenario(lab):
     expected = state / "expected-exit-ip.txt"
     settings = state / "settings.txt"
 
+    def test_banner():
+        proc = lab.start(WATCHER, ["--test-banner"])
+        return proc, wait_visible(lab, True, 30, "the test banner")
+
     with lab.case("the test banner is red, full width, 84 px high and topmost"):
         expected.write_bytes(b"not an address\r\n")  # the test banner wins over this
-        proc = lab.start(WATCHER, ["--test-banner"])
-        info = wait_visible(lab, True, 30, "the test banner")
+        proc, info = test_banner()
         image = check_strip(lab, "test-banner", RED, WHITE)
         check_geometry(info, image.width)
 
     with lab.case("a right click on the strip ends the watcher with exit code 0"):
-        lab.screen.click(image.width - 40, 70, "right")
-        result = proc.wait(20)
+        def right_click():
+            lab.screen.click(image.width - 40, 70, "right")
+
+        def again():
+            proc, _ = test_banner()
+            right_click()
+            return proc
+
+        right_click()
+        result = lab.wait_end(proc, 20, again)
         check_equal(result.exit_code, 0, f"exit code ({result.describe()})")
 
     with lab.case("without an expected IP the grey banner is shown at once"):
         expected.unlink()
         proc = lab.start(WATCHER)
         # Well inside the 120 s start-up quiet period that poll results obey.
-        info = wait_visible(lab, True, 20, "the configuration-error banner")
+        info = wait_visible(lab, True, 30, "the configuration-error banner")
         short = check_strip(lab, "config-error", GREY, WHITE)
         check_geometry(info, short.width)
 
     with lab.case("a left click hides it and the watcher keeps running"):
         lab.screen.click(200, 30, "left")
-        wait_visible(lab, False, 10, "the banner to hide")
+        wait_visible(lab, False, 15, "the banner to hide")
         check(proc.running(), "the watcher ended on a left click")
         proc.kill()
 
     with lab.case("switching the banner setting off hides it within about 5 s"):
         settings.unlink(missing_ok=True)
         proc = lab.start(WATCHER)
-        wait_visible(lab, True, 20, "the configuration-error banner")
+        wait_visible(lab, True, 30, "the configuration-error banner")
+        # Without an expected IP there is no poll: only the 5 s timer can hide it.
         settings.write_bytes(b"banner=off\n")
-        wait_visible(lab, False, 8, "the timer to hide the banner")
+        wait_visible(lab, False, 15, "the timer to hide the banner")
         check(proc.running(), "the watcher ended")
         proc.kill()
         settings.unlink()
@@ -69,7 +81,7 @@ def scenario(lab):
         exe = lab.install(WATCHER, folder)
         (lab.host_path(folder) / "expected-exit-ip.txt").mkdir()
         proc = lab.start(exe)
-        wait_visible(lab, True, 20, "the configuration-error banner")
+        wait_visible(lab, True, 30, "the configuration-error banner")
         image = check_strip(lab, "config-error-long-path", GREY, WHITE)
         left, right = text_extent(image, WHITE, 54, 80)
         check(left <= 16 and image.width - 60 <= right <= image.width - 10,

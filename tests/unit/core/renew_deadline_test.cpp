@@ -41,13 +41,21 @@ TEST(RenewDeadline, ParsesByTable) {
 }
 
 TEST(RenewDeadline, LargestRepresentableYearsStayInRange) {
-  // Far-future years either parse to a positive instant or are refused; they
-  // never wrap into the past.
-  for (const char* text : {"292277026596-12-04", "292277026597-01-01", "100000000000-01-01"}) {
-    const auto value = qw::parse_renew_deadline(text);
-    if (value) EXPECT_GT(*value, 0) << text;
+  // The largest signed 64-bit second falls on 292277026596-12-04: its
+  // midnight is the last one in range, and every later date is refused
+  // rather than wrapped into the past.
+  const DeadlineCase cases[] = {
+      {"100000000000-01-01", 3155695137832780800},
+      {"292277026596-12-03", 9223372036854633600},
+      {"292277026596-12-04", 9223372036854720000},
+      {"292277026596-12-05", std::nullopt},
+      {"292277026596-12-31", std::nullopt},
+      {"292277026597-01-01", std::nullopt},
+      {"25500000000000000-01-01", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qw::parse_renew_deadline(c.text), c.seconds) << "case: [" << c.text << "]";
   }
-  EXPECT_FALSE(qw::parse_renew_deadline("292277026597-01-01").has_value());
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include "tray/health/exit_ip_check.hpp"
+#include "tray/exit_ip_check.hpp"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 namespace qw {
@@ -18,23 +17,23 @@ TEST(ExitIpCheck, Classification) {
     const char* name;
     const char* expected;
     std::optional<std::string> result;
-    SingBoxState sing_box;
+    std::uint8_t sing_box;
     DisplayState state;
     const char* ip_text;
   } rows[] = {
-      {"verified", "203.0.113.7", pinned, SingBoxState::Running, DisplayState::On, "203.0.113.7"},
-      {"not yet observed does not force Off", "203.0.113.7", pinned, SingBoxState::NotObserved,
+      {"verified", "203.0.113.7", pinned, SING_BOX_RUNNING, DisplayState::On, "203.0.113.7"},
+      {"not yet observed does not force Off", "203.0.113.7", pinned, SING_BOX_NOT_OBSERVED,
        DisplayState::On, "203.0.113.7"},
-      {"raw exit", "203.0.113.7", raw, SingBoxState::Running, DisplayState::Off, "198.51.100.4"},
-      {"no connectivity", "203.0.113.7", none, SingBoxState::Running, DisplayState::Unverified,
+      {"raw exit", "203.0.113.7", raw, SING_BOX_RUNNING, DisplayState::Off, "198.51.100.4"},
+      {"no connectivity", "203.0.113.7", none, SING_BOX_RUNNING, DisplayState::Unverified,
        "<no connectivity>"},
-      {"pinned IP but sing-box not running", "203.0.113.7", pinned, SingBoxState::NotRunning,
+      {"pinned IP but sing-box not running", "203.0.113.7", pinned, SING_BOX_NOT_RUNNING,
        DisplayState::Off, "203.0.113.7"},
-      {"no connectivity and sing-box not running", "203.0.113.7", none, SingBoxState::NotRunning,
+      {"no connectivity and sing-box not running", "203.0.113.7", none, SING_BOX_NOT_RUNNING,
        DisplayState::Off, "<no connectivity>"},
-      {"nothing pinned is never On", "", pinned, SingBoxState::Running, DisplayState::Off, "203.0.113.7"},
+      {"nothing pinned is never On", "", pinned, SING_BOX_RUNNING, DisplayState::Off, "203.0.113.7"},
       {"byte comparison", "203.0.113.7", std::optional<std::string>("203.000.113.7"),
-       SingBoxState::Running, DisplayState::Off, "203.000.113.7"},
+       SING_BOX_RUNNING, DisplayState::Off, "203.000.113.7"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -83,7 +82,7 @@ struct FakeWorld {
 TEST(CheckerCycle, VerifiedCycleWritesOnAndEndsTheFastRhythm) {
   FakeWorld w;
   w.state.pinned_exit_ip.set("203.0.113.7");
-  w.state.sing_box_state = SingBoxState::Running;
+  w.state.sing_box_state = SING_BOX_RUNNING;
   w.state.turning_on = true;
   w.state.turning_on_since = NOW - 3;
   w.answer = "203.0.113.7";
@@ -117,28 +116,25 @@ TEST(CheckerCycle, UnverifiedOrOffCyclesWriteNothingAndKeepRhythm) {
   EXPECT_EQ(w.refreshes, 2);
 }
 
-TEST(CheckerCycle, AnOffStaysOffUntilTheNextOnRequest) {
+TEST(CheckerCycle, OffRequestDuringTheLookupKeepsOnFromBeingWritten) {
   FakeWorld w;
   w.state.pinned_exit_ip.set("203.0.113.7");
-  w.state.sing_box_state = SingBoxState::Running;
+  w.state.sing_box_state = SING_BOX_RUNNING;
   w.answer = "203.0.113.7";
-  // The user turns the proxy off while the probe is on the wire.
+  // The user turns the proxy off while the probe is on the wire and the
+  // worker is still stopping the tunnel when the answer comes back.
   w.during_lookup = [&] { begin_off_request(w.state.off_request); };
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::On);  // the display still tells the truth
 
-  // The stop failed and the tunnel stays verified: later cycles write nothing.
-  w.during_lookup = [] {};
-  for (int i = 0; i < 3; ++i) run_checker_cycle(w.state, w.seams());
-  EXPECT_EQ(w.on_writes, 0);
-
-  // An ON request during a lookup: that cycle's answer is too old to count.
-  w.during_lookup = [&] { begin_on_request(w.state.off_request); };
+  // The OFF worker finished during a later lookup: the epoch moved, still no write.
+  w.during_lookup = [&] { end_off_request(w.state.off_request); };
+  begin_off_request(w.state.off_request);
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 
-  // The next whole cycle after the ON request writes again.
+  // A cycle that starts and ends with no OFF request under way writes again.
   w.during_lookup = [] {};
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 1);
@@ -151,43 +147,6 @@ TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
   begin_off_request(w.state.off_request);
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
-}
-
-TEST(OffRequest, Decision) {
-  struct Row {
-    OffSnapshot start, now;
-    bool permitted;
-  } rows[] = {
-      {{4, false}, {4, false}, true},
-      {{4, false}, {4, true}, false},   // in force now
-      {{4, true}, {4, false}, false},   // lifted during the cycle
-      {{4, false}, {5, false}, false},  // OFF and ON both during the cycle
-      {{4, false}, {5, true}, false},
-      {{4, true}, {4, true}, false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(on_write_permitted(row.start, row.now), row.permitted)
-        << row.start.epoch << row.start.off_in_force << " " << row.now.epoch
-        << row.now.off_in_force;
-  }
-}
-
-// Racing OFF requests against permitted writes: whenever an OFF request has
-// begun, its "off" lands after any "on" that was let through.
-TEST(OffRequest, AnOnWriteNeverLandsAfterTheOffThatBeganBeforeIt) {
-  for (int round = 0; round < 200; ++round) {
-    OffRequestGate gate;
-    std::atomic<int> file{1};  // 1 "on", 0 "off"
-    const OffSnapshot start = off_snapshot(gate);
-    std::thread checker([&] { write_on_unless_off_requested(gate, start, [&] { file = 1; }); });
-    std::thread toggler([&] {
-      begin_off_request(gate);
-      file = 0;
-    });
-    checker.join();
-    toggler.join();
-    ASSERT_EQ(file.load(), 0) << "round " << round;
-  }
 }
 
 }  // namespace
