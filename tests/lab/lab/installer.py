@@ -95,12 +95,18 @@ def wait_running(lab, folder, programs, timeout=60):
                     f"{sorted(programs)} running from {folder}")
 
 
+def suite_processes(lab):
+    return [p for p in lab.windows_processes() if p.rsplit("\\", 1)[-1] in PROGRAMS]
+
+
 def stop_suite(lab):
-    """Ends every running copy of the two programs, and waits until they are gone."""
-    for program in PROGRAMS:
-        lab.taskkill(program)
-    wait_for(lambda: not any(p.rsplit("\\", 1)[-1] in PROGRAMS for p in lab.windows_processes()),
-             30, "the suite's programs to end")
+    """Ends every running copy of the two programs until none is left (one
+    that explorer.exe was still starting may show up after a first round)."""
+    def stopped():
+        for program in {p.rsplit("\\", 1)[-1] for p in suite_processes(lab)}:
+            lab.taskkill(program)
+        return not suite_processes(lab)
+    wait_for(stopped, 60, "the suite's programs to end", interval=0.5)
 
 
 def clear_install(lab):
