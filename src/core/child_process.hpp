@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qw {
 
@@ -20,6 +22,9 @@ struct ChildOptions {
   bool no_window = true;             // CREATE_NO_WINDOW and SW_HIDE
   bool inherit_std_handles = false;  // the caller's standard handles
   bool wait = true;                  // false: start it and return 0
+  // NAME=value entries that make up the child's whole environment; empty:
+  // the caller's environment.
+  std::vector<std::string> environment;
 };
 
 // The child's exit code; 259 when it still runs at the time-out (it is left

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,22 @@ std::wstring program_to_run(std::string_view command_line) {
   return {};
 }
 
+// A Unicode environment block: the entries sorted by name, as the system
+// expects, each ending in a NUL, and one more NUL at the end.
+std::wstring environment_block(const std::vector<std::string>& entries) {
+  std::vector<std::wstring> sorted;
+  for (const std::string& entry : entries) sorted.push_back(utf8_to_wide(entry));
+  std::sort(sorted.begin(), sorted.end(), [](const std::wstring& a, const std::wstring& b) {
+    const std::wstring name_a = a.substr(0, a.find(L'=')), name_b = b.substr(0, b.find(L'='));
+    return ::CompareStringOrdinal(name_a.c_str(), static_cast<int>(name_a.size()), name_b.c_str(),
+                                  static_cast<int>(name_b.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const std::wstring& entry : sorted) block.append(entry).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
 std::uint32_t run_child(std::string_view command_line, const ChildOptions& options) {
@@ -57,10 +74,16 @@ std::uint32_t run_child(std::string_view command_line, const ChildOptions& optio
     startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   }
+  std::wstring environment;
+  DWORD flags = options.no_window ? CREATE_NO_WINDOW : 0;
+  if (!options.environment.empty()) {
+    environment = environment_block(options.environment);
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+  }
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(application.c_str(), buffer.data(), nullptr, nullptr,
-                        options.inherit_std_handles ? TRUE : FALSE,
-                        options.no_window ? CREATE_NO_WINDOW : 0, nullptr, folder.c_str(),
+                        options.inherit_std_handles ? TRUE : FALSE, flags,
+                        environment.empty() ? nullptr : environment.data(), folder.c_str(),
                         &startup, &info)) {
     return CHILD_NOT_CREATED;
   }

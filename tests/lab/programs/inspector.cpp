@@ -9,6 +9,19 @@
 //                            that forgot it would
 //   inspector dns-cache      the resolver cache names, one per line, then
 //                            "end"; "failed" when DnsGetCacheDataTable fails
+//   inspector windows        every visible top-level window, one per line:
+//                            "window class=<c> title=<text>", then "end"
+//   inspector dialog <title> the visible top-level window of exactly that
+//                            title: "dialog title=<t> found=1 class=<c>", one
+//                            "control id=<n> class=<c> text=<text>" per child
+//                            window, then "end" (exit 0); or "… found=0"
+//                            (exit 1). Texts escape \ as \\, line ends as \n
+//                            and \r, tabs as \t.
+//   inspector press <title> <control id>
+//                            clicks that button of the window, as the user's
+//                            click does (WM_COMMAND BN_CLICKED to the
+//                            window): "press title=<t> found=1 button=1
+//                            pressed=1" (exit 0), found=0 or button=0 (exit 1)
 // Numbers are decimal or 0x hexadecimal.
 #include <cwchar>
 #include <string>
@@ -83,6 +96,101 @@ int icon_delete(const std::wstring& cls, const std::wstring& id) {
   return ok ? 0 : 1;
 }
 
+std::string escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : to_utf8(text)) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::wstring text_of(HWND hwnd) {
+  wchar_t buffer[4096] = L"";
+  GetWindowTextW(hwnd, buffer, 4096);
+  return buffer;
+}
+
+std::wstring class_of(HWND hwnd) {
+  wchar_t buffer[256] = L"";
+  GetClassNameW(hwnd, buffer, 256);
+  return buffer;
+}
+
+std::vector<HWND> visible_top_level_windows() {
+  std::vector<HWND> found;
+  EnumWindows(
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND window_titled(const std::wstring& title) {
+  for (HWND hwnd : visible_top_level_windows()) {
+    if (text_of(hwnd) == title) return hwnd;
+  }
+  return nullptr;
+}
+
+int list_windows() {
+  std::string out;
+  for (HWND hwnd : visible_top_level_windows()) {
+    out += "window class=" + to_utf8(class_of(hwnd)) + " title=" + escaped(text_of(hwnd)) + "\n";
+  }
+  print_out(out + "end\n");
+  return 0;
+}
+
+int report_dialog(const std::wstring& title) {
+  std::string out = "dialog title=" + escaped(title);
+  HWND hwnd = window_titled(title);
+  if (!hwnd) {
+    print_out(out + " found=0\n");
+    return 1;
+  }
+  out += " found=1 class=" + to_utf8(class_of(hwnd)) + "\n";
+  std::vector<HWND> children;
+  EnumChildWindows(
+      hwnd,
+      [](HWND child, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    out += "control id=" + std::to_string(GetDlgCtrlID(child)) + " class=" +
+           to_utf8(class_of(child)) + " text=" + escaped(text_of(child)) + "\n";
+  }
+  print_out(out + "end\n");
+  return 0;
+}
+
+int press(const std::wstring& title, const std::wstring& id_text) {
+  std::string out = "press title=" + escaped(title);
+  HWND hwnd = window_titled(title);
+  if (!hwnd) {
+    print_out(out + " found=0\n");
+    return 1;
+  }
+  const int id = static_cast<int>(number(id_text));
+  HWND button = GetDlgItem(hwnd, id);
+  if (!button) {
+    print_out(out + " found=1 button=0\n");
+    return 1;
+  }
+  BOOL ok = PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  print_out(out + " found=1 button=1 pressed=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
 struct DnsCacheEntry {
   DnsCacheEntry* next;
   wchar_t* name;
@@ -126,7 +234,11 @@ int wmain() {
   if (a.size() == 6 && a[1] == L"post") return post(a);
   if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
+  if (a.size() == 2 && a[1] == L"windows") return list_windows();
+  if (a.size() == 3 && a[1] == L"dialog") return report_dialog(a[2]);
+  if (a.size() == 4 && a[1] == L"press") return press(a[2], a[3]);
   qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | dns-cache\n");
+                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
+                     "dns-cache | windows | dialog <title> | press <title> <control id>\n");
   return 2;
 }

@@ -1,0 +1,19 @@
+#include "core/console.hpp"
+#include "installer/extract_mode_win.hpp"
+#include "installer/payload_table_win.hpp"
+#include "installer/payload_writer_win.hpp"
+#include "installer/setup_texts.hpp"
+#include "installer/user_dialogs_win.hpp"
+
+namespace qw {
+
+int run_extract(const std::string& dir) {
+  if (const auto error = write_payloads(dir)) fail_and_exit(*error);
+  for (const Payload& payload : payload_table()) {
+    console_print(extract_listing_line(payload.name, payload.bytes.size()));
+  }
+  console_print(extracted_line(dir));
+  return 0;
+}
+
+}  // namespace qw

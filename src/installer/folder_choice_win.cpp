@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include "core/autostart.hpp"
+#include "core/process_list.hpp"
+#include "core/state_files.hpp"
+#include "core/state_rules.hpp"
+#include "core/text.hpp"
+#include "core/win/handles.hpp"
+#include "installer/folder_choice_win.hpp"
+#include "installer/installer_constants.hpp"
+#include "installer/setup_paths_win.hpp"
+#include "installer/windows_paths.hpp"
+
+namespace qw {
+namespace {
+
+std::optional<std::string> existing_install_folder() {
+  const auto value = read_autostart(TRAY_AUTOSTART_VALUE);
+  if (!value) return std::nullopt;
+  auto folder = folder_of_autostart_value(*value);
+  if (!folder || !is_folder(*folder)) return std::nullopt;
+  return folder;
+}
+
+// The image path of a process, asking for no more than the name.
+std::optional<std::string> image_path_of(std::uint32_t pid) {
+  win::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return std::nullopt;
+  wchar_t buffer[1024];
+  DWORD size = 1024;
+  if (!::QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) return std::nullopt;
+  return wide_to_utf8(std::wstring_view(buffer, size));
+}
+
+std::optional<std::string> sing_box_folder() {
+  for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
+    const auto image = image_path_of(pid);
+    if (!image) continue;
+    if (auto folder = parent_folder(*image)) return folder;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FolderCandidate choose_install_candidate() {
+  if (auto folder = existing_install_folder()) return {std::move(*folder), LABEL_EXISTING_INSTALL};
+  if (auto folder = sing_box_folder()) return {std::move(*folder), LABEL_NEXT_TO_SING_BOX};
+  return {default_install_folder(read_env_var("USERPROFILE")), LABEL_DEFAULT_FOLDER};
+}
+
+}  // namespace qw

@@ -1,0 +1,21 @@
+// Writing the payloads into a folder, and stopping the suite's running
+// programs so that their files can be replaced.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+// Creates the folder with its missing parents, then writes every payload in
+// table order, retrying a file that cannot be written after stopping the
+// running programs. None on success, else one line of error text; files
+// written before a failure stay. Shows nothing itself.
+std::optional<std::string> write_payloads(std::string_view folder);
+
+// Terminates every running vidiz-ovuv.exe, then every quillon-watch.exe;
+// best effort, no waiting.
+void stop_running_apps();
+
+}  // namespace qw

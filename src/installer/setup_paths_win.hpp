@@ -1,0 +1,30 @@
+// File-system queries of the installer, on UTF-8 path text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+bool path_exists(std::string_view path);
+bool is_folder(std::string_view path);
+// A file (not a folder) at path.
+bool is_file(std::string_view path);
+// The running program's full path; none when the system cannot tell it.
+std::optional<std::string> running_program_path();
+// The absolute form of path against the current folder, trailing separators
+// dropped; path itself when the system cannot make it absolute.
+std::string absolute_path(std::string_view path);
+// The path with links followed, as the file system names the file; none
+// when it does not exist or cannot be opened.
+std::optional<std::wstring> canonical_path(std::string_view path);
+// Creates or truncates the file and writes all bytes; none on success, else
+// the system's error code.
+std::optional<unsigned long> write_file_bytes(const std::string& path, std::string_view bytes);
+// "{system message} (os error {code})".
+std::string system_error_text(unsigned long code);
+// The Windows folder (C:\Windows), empty when unknown.
+std::string windows_folder();
+
+}  // namespace qw

@@ -1,0 +1,29 @@
+// The uninstall's child processes, as command lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qw {
+
+inline constexpr const char* KEEPALIVE_DELETE_COMMAND_LINE =
+    "schtasks /Delete /TN quillon-apps-keepalive /F";
+
+// A command line with the whole environment its process gets.
+struct ChildCommand {
+  std::string command_line;
+  std::vector<std::string> environment;  // NAME=value: all the child gets
+};
+
+// cmd.exe waits about two seconds (three pings of loopback), deletes the
+// setup copy, then removes the folder if it is empty by then. The two paths
+// reach cmd.exe only as the values of variables that delayed expansion
+// reads, which are never parsed again, so no % or ! in them can expand and
+// no & or ) can end a command. The environment holds nothing else but
+// SystemRoot, which ping needs, so even a cmd.exe that did expand such a
+// value again would find no %TEMP% or %USERPROFILE% to expand it to.
+ChildCommand self_removal_command(std::string_view setup_path, std::string_view folder,
+                                  std::string_view system_root);
+
+}  // namespace qw
