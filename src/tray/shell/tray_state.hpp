@@ -58,8 +58,15 @@ struct TrayState {
   // Written and read by: the window thread only (icon refresh).
   std::uint8_t last_shown_state = 255;
 
-  // The guard's fields (keep-closed choice, latches, re-check and tuning
-  // prompt times) join here with the guard.
+  // Unix second of the last elevated tuning launch by the defaults check; 0
+  // until the first, so the first drift after a start always prompts. Kept
+  // in memory only.
+  // Written and read by: the defaults check (one at a time, under its own
+  // lock; callers are the toggle's defaults worker and the auto-enable).
+  std::atomic<std::int64_t> last_tuning_prompt{0};
+
+  // The guard's fields (keep-closed choice, latches, re-check time) join
+  // here with the guard.
 };
 
 }  // namespace qw
