@@ -23,6 +23,7 @@ SYSTEM_FAKES = {
     "powershell.exe": "system32/WindowsPowerShell/v1.0",
 }
 DEFAULT_TASKS = ("sing-box-tun",)
+WINDOW_PROBE = "window-probe.dll"
 DEFAULT_CONGESTION_PROVIDER = "bbr2"
 
 
@@ -36,6 +37,10 @@ class Fakes:
         if lab_bin.is_dir():
             for exe in lab_bin.glob("*.exe"):
                 shutil.copy2(exe, self.folder / exe.name)
+            # Loaded by the inspector into the program whose menu or tooltips
+            # it reads; never into C:\lab's own programs otherwise.
+            if (lab_bin / WINDOW_PROBE).exists():
+                shutil.copy2(lab_bin / WINDOW_PROBE, self.folder / WINDOW_PROBE)
             windows = prefix / "drive_c" / "windows"
             for name, folder in SYSTEM_FAKES.items():
                 if (lab_bin / name).exists():
