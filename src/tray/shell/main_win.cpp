@@ -11,6 +11,7 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/win/message_loop.hpp"
+#include "tray/doctor/doctor_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
@@ -97,6 +98,8 @@ int run(HINSTANCE instance) {
     case TrayCommand::Uninstall:
       remove_autostart(TRAY_WINDOW_TITLE);
       return 0;
+    case TrayCommand::Doctor:
+      return run_doctor();
     case TrayCommand::StateOnce:
     case TrayCommand::Tray:
       break;

@@ -12,6 +12,7 @@ namespace qw {
 enum class TrayCommand {
   Install,    // autostart value QuillonTray
   Uninstall,  // remove it
+  Doctor,     // the diagnosis report
   StateOnce,  // one direct probe, after the single-instance check
   Tray,       // the tray itself, after the single-instance check
 };
@@ -22,11 +23,12 @@ struct SwitchDef {
 };
 
 // The switches that run before the single-instance check, in the order that
-// decides between them. The doctor, "--kill-list" and "--kill-now" join
-// this table, in that order after these two, with their jobs.
+// decides between them. "--kill-list" and "--kill-now" join this table,
+// in that order after the doctor, with their jobs.
 inline constexpr SwitchDef ONE_SHOT_SWITCHES[] = {
     {"--install", TrayCommand::Install},
     {"--uninstall", TrayCommand::Uninstall},
+    {"--doctor", TrayCommand::Doctor},
 };
 inline constexpr const char* STATE_ONCE_SWITCH = "--state-once";
 

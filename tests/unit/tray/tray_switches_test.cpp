@@ -24,8 +24,14 @@ TEST(TraySwitches, TableOrderDecidesNotArgumentOrder) {
       {{"vidiz-ovuv.exe", "--STATE-ONCE"}, C::Tray},
       // The program path counts as an argument too.
       {{"--install"}, C::Install},
+      {{"vidiz-ovuv.exe", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--doctor", "--uninstall"}, C::Uninstall},
+      {{"vidiz-ovuv.exe", "--doctor", "--install"}, C::Install},
+      {{"vidiz-ovuv.exe", "--state-once", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--Doctor"}, C::Tray},
+      {{"vidiz-ovuv.exe", "-doctor"}, C::Tray},
+      {{"--doctor"}, C::Doctor},
       // Not switches of this program (yet): they start the tray.
-      {{"vidiz-ovuv.exe", "--doctor"}, C::Tray},
       {{"vidiz-ovuv.exe", "--kill-list"}, C::Tray},
       {{"vidiz-ovuv.exe", "--kill-now", "--state-once"}, C::StateOnce},
       {{}, C::Tray},
