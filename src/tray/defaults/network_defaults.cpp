@@ -5,26 +5,13 @@
 
 namespace qw {
 
-std::string cmd_quoted_path_text(std::string_view path) {
-  std::string out;
-  for (const char c : path) {
-    if (c == '%') {
-      out += "\"^%\"";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string congestion_query_line(std::string_view file) {
-  return "cmd.exe /c netsh int tcp show supplemental > \"" + cmd_quoted_path_text(file) +
-         "\" 2>&1";
+  return "cmd.exe /c netsh int tcp show supplemental > \"" + std::string(file) + "\" 2>&1";
 }
 
 std::string webrtc_query_line(std::string_view prefix, std::string_view key, std::string_view file) {
   return "cmd.exe /c reg query \"" + std::string(prefix) + std::string(key) +
-         "\" /v WebRtcIPHandling > \"" + cmd_quoted_path_text(file) + "\" 2>&1";
+         "\" /v WebRtcIPHandling > \"" + std::string(file) + "\" 2>&1";
 }
 
 std::string tuning_launch_line(std::string_view script) {

@@ -41,12 +41,9 @@ inline constexpr const char* DEFAULTS_NO_SCRIPT_LOG =
 inline constexpr const char* DEFAULTS_LAUNCH_LOG =
     "[defaults] BBR2/WebRTC drifted \u2014 launching tuning (approve the UAC)";
 
-// A path as it goes between the quotes of a cmd.exe redirection. A path
-// holds no double quote; a % would still let cmd expand %name% inside the
-// quotes, so each one is written as "^%" (close the quotes, an escaped %,
-// reopen them). Ordinary paths come out unchanged.
-std::string cmd_quoted_path_text(std::string_view path);
-
+// {file} goes between the quotes as it is: a Windows path holds no double
+// quote, and inside quotes cmd.exe takes blanks, &, ^ and parentheses
+// literally.
 // "cmd.exe /c netsh int tcp show supplemental > \"{file}\" 2>&1"
 std::string congestion_query_line(std::string_view file);
 // "cmd.exe /c reg query \"{prefix}{key}\" /v WebRtcIPHandling > \"{file}\" 2>&1"

@@ -11,6 +11,7 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/win/message_loop.hpp"
+#include "tray/doctor/doctor_win.hpp"
 #include "tray/guard/guard_loop_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
@@ -99,6 +100,8 @@ int run(HINSTANCE instance) {
     case TrayCommand::Uninstall:
       remove_autostart(TRAY_WINDOW_TITLE);
       return 0;
+    case TrayCommand::Doctor:
+      return run_doctor();
     case TrayCommand::KillList:
       return run_kill_list();
     case TrayCommand::KillNow:

@@ -12,6 +12,7 @@ namespace qw {
 enum class TrayCommand {
   Install,    // autostart value QuillonTray
   Uninstall,  // remove it
+  Doctor,     // the diagnosis report
   KillList,   // print the matched processes
   KillNow,    // close them at once
   StateOnce,  // one direct probe, after the single-instance check
@@ -24,11 +25,11 @@ struct SwitchDef {
 };
 
 // The switches that run before the single-instance check, so they also work
-// while a tray runs, in the order that decides between them. The doctor
-// joins between "--uninstall" and "--kill-list".
+// while a tray runs, in the order that decides between them.
 inline constexpr SwitchDef ONE_SHOT_SWITCHES[] = {
     {"--install", TrayCommand::Install},
     {"--uninstall", TrayCommand::Uninstall},
+    {"--doctor", TrayCommand::Doctor},
     {"--kill-list", TrayCommand::KillList},
     {"--kill-now", TrayCommand::KillNow},
 };

@@ -101,12 +101,17 @@ class Fakes:
         it names."""
         self.set(taskkill__unelevated_exit_code=unelevated_exit_code)
 
-    def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0) -> None:
+    def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0,
+              delay_ms: int = 0) -> None:
         """The congestion provider that "netsh int tcp show supplemental"
         prints (a "set … CongestionProvider=X" changes it); exit_code != 0
-        fails every netsh call, printing nothing."""
+        fails every netsh call, printing nothing; delay_ms: a slow netsh."""
         _write_atomic(self.folder / "netsh-provider.txt", provider)
-        self.set(netsh__exit_code=exit_code)
+        self.set(netsh__exit_code=exit_code, netsh__delay_ms=delay_ms)
+
+    def netsh_overlaps(self) -> list[str]:
+        """Command lines of netsh calls that started while another one ran."""
+        return _lines(self.logs / "netsh-overlap.log")
 
     def congestion_provider(self) -> str:
         return (self.folder / "netsh-provider.txt").read_text(encoding="utf-8")

@@ -33,8 +33,14 @@ TEST(TraySwitches, TableOrderDecidesNotArgumentOrder) {
       {{"vidiz-ovuv.exe", "--install", "--kill-now"}, C::Install},
       {{"vidiz-ovuv.exe", "--kill-list", "--uninstall"}, C::Uninstall},
       {{"vidiz-ovuv.exe", "--Kill-Now"}, C::Tray},
-      // Not a switch of this program (yet): it starts the tray.
-      {{"vidiz-ovuv.exe", "--doctor"}, C::Tray},
+      {{"vidiz-ovuv.exe", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--doctor", "--uninstall"}, C::Uninstall},
+      {{"vidiz-ovuv.exe", "--doctor", "--install"}, C::Install},
+      {{"vidiz-ovuv.exe", "--state-once", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--Doctor"}, C::Tray},
+      {{"vidiz-ovuv.exe", "-doctor"}, C::Tray},
+      {{"--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--kill-list", "--doctor"}, C::Doctor},
       {{}, C::Tray},
   };
   for (const Row& row : rows) {
