@@ -86,7 +86,7 @@ void log_current_exception_as_panic(const char* where) {
   tray_log(panic_message(std::string(where) + ": " + describe_current_exception()));
 }
 
-void start_worker(const char* name, std::function<void()> body) {
+bool start_worker(const char* name, std::function<void()> body) {
   try {
     std::thread([name, body = std::move(body)] {
       try {
@@ -95,8 +95,10 @@ void start_worker(const char* name, std::function<void()> body) {
         log_current_exception_as_panic(name);
       }
     }).detach();
+    return true;
   } catch (...) {
     log_current_exception_as_panic(name);
+    return false;
   }
 }
 

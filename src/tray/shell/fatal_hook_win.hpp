@@ -10,8 +10,10 @@ namespace qw {
 void install_fatal_hook();
 
 // Runs body on a new detached thread. An exception that leaves body is
-// logged as a PANIC and ends that worker only; the others go on.
-void start_worker(const char* name, std::function<void()> body);
+// logged as a PANIC and ends that worker only; the others go on. False
+// (after a PANIC line) when the thread could not be started, so a caller
+// that holds a flag for the worker can free it.
+bool start_worker(const char* name, std::function<void()> body);
 
 // Logs the exception in flight as a PANIC (call inside a catch block).
 void log_current_exception_as_panic(const char* where);

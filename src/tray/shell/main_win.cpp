@@ -11,6 +11,9 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/win/message_loop.hpp"
+#include "tray/doctor/doctor_win.hpp"
+#include "tray/guard/guard_loop_win.hpp"
+#include "tray/guard/matched_apps_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
@@ -64,7 +67,7 @@ void fill_notify_data(TrayShellObjects& shell, HWND window) {
 void start_workers(const Tray& tray) {
   start_worker("sing-box watcher", [tray] { sing_box_watcher_main(tray); });
   start_worker("exit-IP checker", [tray] { exit_ip_checker_main(tray); });
-  // The guard starts here, third, when it exists.
+  start_worker("guard", [tray] { guard_loop(tray); });
 }
 
 int run_tray(HINSTANCE instance, TrayState& state) {
@@ -100,6 +103,12 @@ int run(HINSTANCE instance) {
     case TrayCommand::Uninstall:
       remove_autostart(TRAY_WINDOW_TITLE);
       return 0;
+    case TrayCommand::Doctor:
+      return run_doctor();
+    case TrayCommand::KillList:
+      return run_kill_list();
+    case TrayCommand::KillNow:
+      return run_kill_now();
     case TrayCommand::StateOnce:
     case TrayCommand::Tray:
       break;

@@ -10,6 +10,7 @@
 
 #include "tray/shell/display_state.hpp"
 #include "tray/shell/locked_text.hpp"
+#include "tray/guard/keep_closed_choice.hpp"
 #include "tray/health/off_request.hpp"
 
 namespace qw {
@@ -58,8 +59,30 @@ struct TrayState {
   // Written and read by: the window thread only (icon refresh).
   std::uint8_t last_shown_state = 255;
 
-  // The guard's fields (keep-closed choice, latches, re-check and tuning
-  // prompt times) join here with the guard.
+  // Unix second of the last elevated tuning launch by the defaults check; 0
+  // until the first, so the first drift after a start always prompts. Kept
+  // in memory only.
+  // Written and read by: the defaults check (one at a time, under its own
+  // lock; callers are the toggle's defaults worker and the auto-enable).
+  std::atomic<std::int64_t> last_tuning_prompt{0};
+
+  // Close matched apps again while the proxy is off, or allow them (the
+  // next detection auto-enables). Written by: the keep-closed question's
+  // answer; the guard's reset pass (back to KeepClosed). Read by: the guard.
+  std::atomic<KeepClosedChoice> keep_closed_choice{KeepClosedChoice::KeepClosed};
+  // The keep-closed question was started in this off period. Set by atomic
+  // exchange by the guard and the toggle worker (whoever wins asks);
+  // cleared by the guard's reset pass.
+  std::atomic<bool> asked_latch{false};
+  // An auto-enable was started in this off period. Written by: auto_enable
+  // on the guard thread (true when its worker starts); the guard's reset
+  // pass (false). Read by: the guard pass and the DNS watch.
+  std::atomic<bool> auto_enable_latch{false};
+  // Unix second of the guard's last exit-IP re-check.
+  // Written and read by: the guard thread only.
+  std::atomic<std::int64_t> last_guard_recheck{0};
+  // The processes an auto-enable holds frozen are kept beside this record,
+  // in tray/guard/freeze_session_win.hpp (they are Windows handles).
 };
 
 }  // namespace qw

@@ -12,6 +12,9 @@ namespace qw {
 enum class TrayCommand {
   Install,    // autostart value QuillonTray
   Uninstall,  // remove it
+  Doctor,     // the diagnosis report
+  KillList,   // print the matched processes
+  KillNow,    // close them at once
   StateOnce,  // one direct probe, after the single-instance check
   Tray,       // the tray itself, after the single-instance check
 };
@@ -21,12 +24,14 @@ struct SwitchDef {
   TrayCommand command;
 };
 
-// The switches that run before the single-instance check, in the order that
-// decides between them. The doctor, "--kill-list" and "--kill-now" join
-// this table, in that order after these two, with their jobs.
+// The switches that run before the single-instance check, so they also work
+// while a tray runs, in the order that decides between them.
 inline constexpr SwitchDef ONE_SHOT_SWITCHES[] = {
     {"--install", TrayCommand::Install},
     {"--uninstall", TrayCommand::Uninstall},
+    {"--doctor", TrayCommand::Doctor},
+    {"--kill-list", TrayCommand::KillList},
+    {"--kill-now", TrayCommand::KillNow},
 };
 inline constexpr const char* STATE_ONCE_SWITCH = "--state-once";
 

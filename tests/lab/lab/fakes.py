@@ -23,6 +23,7 @@ SYSTEM_FAKES = {
     "powershell.exe": "system32/WindowsPowerShell/v1.0",
 }
 DEFAULT_TASKS = ("sing-box-tun",)
+WINDOW_PROBE = "window-probe.dll"
 DEFAULT_CONGESTION_PROVIDER = "bbr2"
 
 
@@ -36,6 +37,10 @@ class Fakes:
         if lab_bin.is_dir():
             for exe in lab_bin.glob("*.exe"):
                 shutil.copy2(exe, self.folder / exe.name)
+            # Loaded by the inspector into the program whose menu or tooltips
+            # it reads; never into C:\lab's own programs otherwise.
+            if (lab_bin / WINDOW_PROBE).exists():
+                shutil.copy2(lab_bin / WINDOW_PROBE, self.folder / WINDOW_PROBE)
             windows = prefix / "drive_c" / "windows"
             for name, folder in SYSTEM_FAKES.items():
                 if (lab_bin / name).exists():
@@ -98,12 +103,17 @@ class Fakes:
         it names."""
         self.set(taskkill__unelevated_exit_code=unelevated_exit_code)
 
-    def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0) -> None:
+    def netsh(self, provider: str = DEFAULT_CONGESTION_PROVIDER, exit_code: int = 0,
+              delay_ms: int = 0) -> None:
         """The congestion provider that "netsh int tcp show supplemental"
         prints (a "set … CongestionProvider=X" changes it); exit_code != 0
-        fails every netsh call, printing nothing."""
+        fails every netsh call, printing nothing; delay_ms: a slow netsh."""
         _write_atomic(self.folder / "netsh-provider.txt", provider)
-        self.set(netsh__exit_code=exit_code)
+        self.set(netsh__exit_code=exit_code, netsh__delay_ms=delay_ms)
+
+    def netsh_overlaps(self) -> list[str]:
+        """Command lines of netsh calls that started while another one ran."""
+        return _lines(self.logs / "netsh-overlap.log")
 
     def congestion_provider(self) -> str:
         return (self.folder / "netsh-provider.txt").read_text(encoding="utf-8")

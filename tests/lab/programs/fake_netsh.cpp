@@ -1,7 +1,9 @@
 // Recording stand-in for netsh, for the TCP congestion provider only:
 //   netsh int tcp show supplemental      prints the provider of netsh-provider.txt
 //   netsh int tcp set supplemental ... CongestionProvider=X   stores x, prints "Ok."
-// lab.conf: netsh.exit_code=N fails every call with N, printing nothing.
+// lab.conf: netsh.exit_code=N fails every call with N, printing nothing;
+// netsh.delay_ms=N sleeps first (a slow netsh). A call that starts while
+// another one runs appends a line to logs\netsh-overlap.log.
 #include <string>
 
 #include "core/win/handles.hpp"
@@ -59,11 +61,26 @@ int set(const std::vector<std::wstring>& args) {
   return 1;
 }
 
+// Held while this call runs; deleted when it ends, however it ends.
+qw::win::ScopedFile claim_running() {
+  const std::wstring busy = qw::lab::lab_folder() + L"netsh-busy";
+  qw::win::ScopedFile file(CreateFileW(busy.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                       CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file) {
+    qw::lab::append_line(qw::lab::lab_folder() + L"logs\\netsh-overlap.log",
+                         qw::lab::to_utf8(GetCommandLineW()));
+  }
+  return file;
+}
+
 }  // namespace
 
 int wmain() {
   qw::lab::log_call(L"netsh");
-  long long fail = qw::lab::conf_int(qw::lab::read_conf(), "netsh.exit_code", 0);
+  const qw::win::ScopedFile running = claim_running();
+  const qw::lab::Conf conf = qw::lab::read_conf();
+  Sleep(static_cast<DWORD>(qw::lab::conf_int(conf, "netsh.delay_ms", 0)));
+  long long fail = qw::lab::conf_int(conf, "netsh.exit_code", 0);
   if (fail != 0) return static_cast<int>(fail);
   auto a = qw::lab::arguments();
   bool tcp = a.size() >= 5 && iequals(a[1], L"int") && iequals(a[2], L"tcp") &&

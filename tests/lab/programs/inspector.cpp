@@ -22,11 +22,20 @@
 //                            click does (WM_COMMAND BN_CLICKED to the
 //                            window): "press title=<t> found=1 button=1
 //                            pressed=1" (exit 0), found=0 or button=0 (exit 1)
+//   inspector menu           the visible pop-up menus and their items, as
+//                            window-probe.dll reports them ("menu ..." and
+//                            "item ..." lines, then "end"); "menu found=0"
+//                            (exit 1) when no menu shows
+//   inspector tray-tips      the tooltip texts of the notification area
+//                            ("tip text=..." lines, then "end"); exit 1 when
+//                            there is no notification area window
 // Numbers are decimal or 0x hexadecimal.
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/win/handles.hpp"
 #include "fake_support.hpp"
 
 #include <shellapi.h>
@@ -225,6 +234,101 @@ int dns_cache() {
   return 0;
 }
 
+// Menus and tooltip texts can only be read inside their own process under
+// Wine: window-probe.dll, loaded there once, writes a report whenever its
+// event is set.
+bool load_probe(DWORD pid) {
+  const std::wstring dll = qw::lab::lab_folder() + L"window-probe.dll";
+  qw::win::ScopedHandle process(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                                PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
+                                                PROCESS_VM_READ,
+                                            FALSE, pid));
+  if (!process) return false;
+  const SIZE_T bytes = (dll.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process.get(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) return false;
+  bool loaded = false;
+  // kernel32 sits at the same address in every process.
+  auto load_library = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+  if (WriteProcessMemory(process.get(), remote, dll.c_str(), bytes, nullptr)) {
+    qw::win::ScopedHandle thread(
+        CreateRemoteThread(process.get(), nullptr, 0, load_library, remote, 0, nullptr));
+    loaded = thread && WaitForSingleObject(thread.get(), 15000) == WAIT_OBJECT_0;
+  }
+  VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+  return loaded;
+}
+
+std::optional<std::string> probe_report(DWORD pid) {
+  const std::wstring id = std::to_wstring(pid);
+  const std::wstring report = qw::lab::lab_folder() + L"window-probe-" + id + L".txt";
+  DeleteFileW(report.c_str());
+  const std::wstring event_name = L"QuillonLabWindowProbe-" + id;
+  qw::win::ScopedHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
+  if (event) {
+    SetEvent(event.get());
+  } else if (!load_probe(pid)) {
+    return std::nullopt;
+  }
+  for (int i = 0; i < 150; ++i) {
+    if (auto text = qw::lab::read_file(report)) return text;
+    Sleep(100);
+  }
+  return std::nullopt;
+}
+
+HWND visible_menu_window() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM into) -> BOOL {
+        wchar_t cls[64] = L"";
+        GetClassNameW(window, cls, 64);
+        if (std::wstring(cls) != L"#32768" || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(into) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The report's lines that start with one of the prefixes, then "end".
+int print_report_of(HWND window, std::initializer_list<const char*> prefixes) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const std::optional<std::string> report = probe_report(pid);
+  if (!report) {
+    qw::lab::print_err("window-probe.dll did not report from pid " + std::to_string(pid) + "\n");
+    return 1;
+  }
+  std::string out;
+  for (const std::string& line : qw::lab::split_lines(*report)) {
+    for (const char* prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    }
+  }
+  print_out(out + "end\n");
+  return 0;
+}
+
+int report_menus() {
+  HWND window = visible_menu_window();
+  if (!window) {
+    print_out("menu found=0\n");
+    return 1;
+  }
+  return print_report_of(window, {"menu ", "item "});
+}
+
+int report_tray_tips() {
+  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (!tray) {
+    print_out("tray found=0\n");
+    return 1;
+  }
+  return print_report_of(tray, {"tip "});
+}
+
 }  // namespace
 
 int wmain() {
@@ -237,8 +341,11 @@ int wmain() {
   if (a.size() == 2 && a[1] == L"windows") return list_windows();
   if (a.size() == 3 && a[1] == L"dialog") return report_dialog(a[2]);
   if (a.size() == 4 && a[1] == L"press") return press(a[2], a[3]);
+  if (a.size() == 2 && a[1] == L"menu") return report_menus();
+  if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
   qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
-                     "dns-cache | windows | dialog <title> | press <title> <control id>\n");
+                     "dns-cache | windows | dialog <title> | press <title> <control id> | "
+                     "menu | tray-tips\n");
   return 2;
 }

@@ -5,18 +5,30 @@
 //                                         "alive" when the process outlived it
 //   tray-lab-driver fault-thread <pid>    starts a thread at a bad address in
 //                                         another process (its fault handler)
+//   tray-lab-driver defaults <rounds>     check_network_defaults on one tray
+//                                         record, once per round; before each
+//                                         round after the first it waits for
+//                                         next-round in its own folder (and
+//                                         deletes it); prints "round N done"
+//   tray-lab-driver defaults-parallel     two threads start the check at once
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/win/handles.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
+#include "core/state_files.hpp"
+#include "tray/defaults/network_defaults_win.hpp"
+#include "tray/shell/tray_state.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace {
@@ -60,6 +72,37 @@ int fault_thread(DWORD pid, bool in_image) {
   return thread ? 0 : 3;
 }
 
+// The scenario moves the clock or the files between rounds, then says go.
+bool wait_for_next_round() {
+  const std::filesystem::path go = qw::exe_dir() / "next-round";
+  for (int waited_ms = 0; waited_ms < 120000; waited_ms += 50) {
+    std::error_code ec;
+    if (std::filesystem::remove(go, ec)) return true;
+    ::Sleep(50);
+  }
+  return false;
+}
+
+int defaults_rounds(int rounds) {
+  qw::TrayState state;
+  for (int round = 1; round <= rounds; ++round) {
+    if (round > 1 && !wait_for_next_round()) return 2;
+    qw::check_network_defaults(state);
+    qw::write_stdout("round " + std::to_string(round) + " done\n");
+  }
+  return 0;
+}
+
+int defaults_parallel() {
+  qw::TrayState state;
+  std::thread first([&state] { qw::check_network_defaults(state); });
+  std::thread second([&state] { qw::check_network_defaults(state); });
+  first.join();
+  second.join();
+  qw::write_stdout("done\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -84,7 +127,9 @@ int wmain() {
   if (args.size() == 4 && args[1] == "fault-thread" && args[3] == "in-image") {
     return fault_thread(static_cast<DWORD>(std::stoul(args[2])), true);
   }
+  if (args.size() == 3 && args[1] == "defaults") return defaults_rounds(std::stoi(args[2]));
+  if (args.size() == 2 && args[1] == "defaults-parallel") return defaults_parallel();
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
-                   "fault-thread <pid> [in-image]\n");
+                   "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel\n");
   return 64;
 }

@@ -24,10 +24,23 @@ TEST(TraySwitches, TableOrderDecidesNotArgumentOrder) {
       {{"vidiz-ovuv.exe", "--STATE-ONCE"}, C::Tray},
       // The program path counts as an argument too.
       {{"--install"}, C::Install},
-      // Not switches of this program (yet): they start the tray.
-      {{"vidiz-ovuv.exe", "--doctor"}, C::Tray},
-      {{"vidiz-ovuv.exe", "--kill-list"}, C::Tray},
-      {{"vidiz-ovuv.exe", "--kill-now", "--state-once"}, C::StateOnce},
+      {{"vidiz-ovuv.exe", "--kill-list"}, C::KillList},
+      {{"vidiz-ovuv.exe", "--kill-now"}, C::KillNow},
+      // Before the single-instance check, so ahead of "--state-once".
+      {{"vidiz-ovuv.exe", "--kill-now", "--state-once"}, C::KillNow},
+      {{"vidiz-ovuv.exe", "--kill-now", "--kill-list"}, C::KillList},
+      {{"vidiz-ovuv.exe", "--kill-now", "--install"}, C::Install},
+      {{"vidiz-ovuv.exe", "--install", "--kill-now"}, C::Install},
+      {{"vidiz-ovuv.exe", "--kill-list", "--uninstall"}, C::Uninstall},
+      {{"vidiz-ovuv.exe", "--Kill-Now"}, C::Tray},
+      {{"vidiz-ovuv.exe", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--doctor", "--uninstall"}, C::Uninstall},
+      {{"vidiz-ovuv.exe", "--doctor", "--install"}, C::Install},
+      {{"vidiz-ovuv.exe", "--state-once", "--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--Doctor"}, C::Tray},
+      {{"vidiz-ovuv.exe", "-doctor"}, C::Tray},
+      {{"--doctor"}, C::Doctor},
+      {{"vidiz-ovuv.exe", "--kill-list", "--doctor"}, C::Doctor},
       {{}, C::Tray},
   };
   for (const Row& row : rows) {

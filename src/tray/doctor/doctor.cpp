@@ -1,0 +1,120 @@
+#include "tray/doctor/doctor.hpp"
+
+#include "core/text.hpp"
+
+namespace qw {
+namespace {
+
+constexpr std::int64_t SECONDS_PER_DAY = 86400;
+const std::string PASS = " \u2713";  // " ✓"
+const std::string FAIL = " \u2717";  // " ✗"
+
+DoctorLine judged(std::string text, bool ok) { return {std::move(text), !ok}; }
+
+DoctorLine running_line(const char* label, bool running, const char* absent_tail) {
+  return judged(std::string(label) + (running ? "running" + PASS : "NOT running" + FAIL + absent_tail),
+                running);
+}
+
+DoctorLine autostart_line(const char* name, bool present) {
+  return judged(std::string("autostart  : ") + name + (present ? PASS : FAIL), present);
+}
+
+DoctorLine keepalive_line(bool exists) {
+  return judged(exists ? "keep-alive : task exists" + PASS
+                       : "keep-alive : task MISSING" + FAIL + " (run install-keepalive.cmd)",
+                exists);
+}
+
+DoctorLine congestion_line(CongestionVerdict verdict) {
+  switch (verdict) {
+    case CongestionVerdict::Bbr:
+      return judged("tcp cc     : BBR2" + PASS, true);
+    case CongestionVerdict::Cubic:
+      return judged("tcp cc     : CUBIC \u2014 apply tuning (tray menu \u2192 Apply tuning)" + FAIL,
+                    false);
+    case CongestionVerdict::Unknown:
+      break;
+  }
+  return judged("tcp cc     : unknown (netsh unreadable)" + FAIL, false);
+}
+
+DoctorLine bypass_line(bool present) {
+  return judged(present ? "wu/onedrive bypass: direct rules present" + PASS
+                        : "wu/onedrive bypass: NOT in config" + FAIL,
+                present);
+}
+
+}  // namespace
+
+CongestionVerdict congestion_verdict(std::string_view netsh_output) {
+  const std::string lowered = to_lower_ascii(netsh_output);
+  if (lowered.find("bbr") != std::string::npos) return CongestionVerdict::Bbr;
+  if (lowered.find("cubic") != std::string::npos) return CongestionVerdict::Cubic;
+  return CongestionVerdict::Unknown;
+}
+
+bool bypass_rules_present(std::string_view config_text) {
+  return config_text.find(BYPASS_DOMAIN_UPDATE) != std::string_view::npos &&
+         config_text.find(BYPASS_DOMAIN_FILES) != std::string_view::npos;
+}
+
+DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip) {
+  if (!exit_ip) return judged("tunnel     : OFFLINE \u2014 checker unreachable" + FAIL, false);
+  if (expected.empty() || *exit_ip != expected) {
+    return judged("tunnel     : WRONG EXIT IP " + *exit_ip + " (expected " + std::string(expected) +
+                      ")" + FAIL,
+                  false);
+  }
+  return judged("tunnel     : UP \u2014 exit " + *exit_ip + " matches pinned IP" + PASS, true);
+}
+
+DoctorLine webrtc_line(std::string_view browser, bool blocked) {
+  std::string name(browser);
+  if (name.size() < 6) name.resize(6, ' ');
+  return judged("webrtc " + name + ": " +
+                    (blocked ? "blocked" + PASS : "LEAKS REAL IP \u2014 apply tuning" + FAIL),
+                blocked);
+}
+
+DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now) {
+  if (!deadline) {
+    return judged("renewal    : no renew-deadline.txt \u2014 countdown disabled" + PASS, true);
+  }
+  if (*deadline <= now) {
+    return judged("renewal    : TERM ENDED \u2014 the IP is likely gone; renew NOW" + FAIL, false);
+  }
+  const std::int64_t left = *deadline - now;  // positive, and now is never negative
+  const std::string days = std::to_string(left / SECONDS_PER_DAY + 1);
+  if (left > RENEW_WARNING_SECS) return judged("renewal    : " + days + " days left" + PASS, true);
+  return judged("renewal    : " + days + " days left \u2014 RENEW NOW" + FAIL, false);
+}
+
+std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
+  std::vector<DoctorLine> lines;
+  lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
+  lines.push_back(running_line("sing-box   : ", f.sing_box_running, ""));
+  lines.push_back(running_line("watcher    : ", f.watcher_running, " (banner guard absent)"));
+  lines.push_back(keepalive_line(f.keepalive_task));
+  lines.push_back(autostart_line(WATCHER_AUTOSTART_NAME, f.autostart_watcher));
+  lines.push_back(autostart_line(TRAY_AUTOSTART_NAME, f.autostart_tray));
+  lines.push_back(congestion_line(f.congestion));
+  for (std::size_t i = 0; i < std::size(BROWSER_POLICIES); ++i) {
+    lines.push_back(webrtc_line(BROWSER_POLICIES[i].browser, f.webrtc_blocked[i]));
+  }
+  lines.push_back(bypass_line(f.bypass_rules));
+  lines.push_back(renewal_line(f.renew_deadline, f.now));
+  return lines;
+}
+
+std::size_t count_issues(const std::vector<DoctorLine>& lines) {
+  std::size_t issues = 0;
+  for (const DoctorLine& line : lines) issues += line.issue ? 1 : 0;
+  return issues;
+}
+
+std::string doctor_result_line(std::size_t issues) {
+  return "RESULT     : " + std::to_string(issues) + " issue(s)\n";
+}
+
+}  // namespace qw

@@ -1,0 +1,72 @@
+// The doctor report: twelve lines built from a record of check results, the
+// issue count and the RESULT line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tray/defaults/network_defaults.hpp"
+
+namespace qw {
+
+inline constexpr const char* DOCTOR_TMP_FILE = "doctor-tmp.txt";
+inline constexpr const char* TUNNEL_CONFIG_FILE = "config.json";
+inline constexpr const char* KEEPALIVE_QUERY_LINE =
+    "cmd.exe /c schtasks /Query /TN quillon-apps-keepalive";
+inline constexpr unsigned DOCTOR_COMMAND_TIMEOUT_MS = 8000;
+inline constexpr const char* WATCHER_IMAGE = "quillon-watch.exe";
+// The two autostart values, in report order.
+inline constexpr const char* WATCHER_AUTOSTART_NAME = "QuillonWatch";
+inline constexpr const char* TRAY_AUTOSTART_NAME = "QuillonTray";
+
+// The domains a working tunnel configuration routes directly: the
+// operating system's update service and the cloud file service's API.
+inline constexpr const char* BYPASS_DOMAIN_UPDATE = "windowsupdate.com";
+inline constexpr const char* BYPASS_DOMAIN_FILES = "api.onedrive.com";
+
+// Less than this much time left on the rented exit IP is an issue.
+inline constexpr std::int64_t RENEW_WARNING_SECS = 432000;
+
+enum class CongestionVerdict { Bbr, Cubic, Unknown };
+
+// What the checks found, gathered before any line is printed.
+struct DoctorFindings {
+  std::string expected_ip;                // empty when nothing is pinned
+  std::optional<std::string> exit_ip;     // none: no connectivity
+  bool sing_box_running = false;
+  bool watcher_running = false;
+  bool keepalive_task = false;
+  bool autostart_watcher = false;
+  bool autostart_tray = false;
+  CongestionVerdict congestion = CongestionVerdict::Unknown;
+  std::array<bool, std::size(BROWSER_POLICIES)> webrtc_blocked{};  // in the browsers' order
+  bool bypass_rules = false;
+  std::optional<std::int64_t> renew_deadline;
+  std::int64_t now = 0;
+};
+
+struct DoctorLine {
+  std::string text;
+  bool issue;  // the verdict holds a cross
+};
+
+// The netsh output's verdict, letter case ignored: "bbr" first, then "cubic".
+CongestionVerdict congestion_verdict(std::string_view netsh_output);
+// Both domains occur in the raw text, exactly as written.
+bool bypass_rules_present(std::string_view config_text);
+
+DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip);
+DoctorLine webrtc_line(std::string_view browser, bool blocked);
+DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
+
+// The twelve lines in report order.
+std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
+std::size_t count_issues(const std::vector<DoctorLine>& lines);
+// "RESULT     : {n} issue(s)\n"
+std::string doctor_result_line(std::size_t issues);
+
+}  // namespace qw

@@ -1,0 +1,70 @@
+#include <string>
+
+#include "core/autostart.hpp"
+#include "core/child_process.hpp"
+#include "core/console.hpp"
+#include "core/file_io.hpp"
+#include "core/probe.hpp"
+#include "core/process_list.hpp"
+#include "core/state_files.hpp"
+#include "core/state_rules.hpp"
+#include "core/text.hpp"
+#include "tray/defaults/captured_query_win.hpp"
+#include "tray/defaults/network_defaults.hpp"
+#include "tray/doctor/doctor.hpp"
+#include "tray/doctor/doctor_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+
+namespace qw {
+namespace {
+
+bool image_running(const char* image) { return !find_pids_by_image(image).empty(); }
+
+bool autostart_present(const char* name) {
+  return read_autostart(utf8_to_wide(name).c_str()).has_value();
+}
+
+// Every browser under both hives, whatever the congestion control showed.
+void read_webrtc_policies(const CaptureFile& tmp, DoctorFindings& f) {
+  const CapturedQuery query = [&tmp](const std::string& line) {
+    return run_captured_query(line, tmp);
+  };
+  for (std::size_t i = 0; i < f.webrtc_blocked.size(); ++i) {
+    f.webrtc_blocked[i] = browser_blocks_webrtc(BROWSER_POLICIES[i], tmp.command_text, query);
+  }
+}
+
+DoctorFindings gather_findings() {
+  DoctorFindings f;
+  f.expected_ip = read_expected_ip().value_or(std::string());
+  f.exit_ip = probe_exit_ip();
+  f.sing_box_running = image_running(TUNNEL_IMAGE);
+  f.watcher_running = image_running(WATCHER_IMAGE);
+  // A time-out (259) or a failed start is not 0: the task counts as missing.
+  f.keepalive_task = run_hidden(KEEPALIVE_QUERY_LINE, DOCTOR_COMMAND_TIMEOUT_MS) == 0;
+  f.autostart_watcher = autostart_present(WATCHER_AUTOSTART_NAME);
+  f.autostart_tray = autostart_present(TRAY_AUTOSTART_NAME);
+  const CaptureFile tmp = program_folder_file(DOCTOR_TMP_FILE);
+  f.congestion = congestion_verdict(run_captured_query(congestion_query_line(tmp.command_text), tmp));
+  read_webrtc_policies(tmp, f);
+  f.bypass_rules =
+      bypass_rules_present(read_text_file(exe_dir() / TUNNEL_CONFIG_FILE).value_or(std::string()));
+  f.renew_deadline = read_renew_deadline();
+  f.now = unix_now();
+  return f;
+}
+
+}  // namespace
+
+int run_doctor() {
+  const std::vector<DoctorLine> lines = doctor_lines(gather_findings());
+  for (const DoctorLine& line : lines) {
+    console_print(line.text + "\n");
+    tray_log("[doctor] " + line.text);
+  }
+  const std::size_t issues = count_issues(lines);
+  console_print(doctor_result_line(issues));
+  return issues == 0 ? 0 : 1;
+}
+
+}  // namespace qw

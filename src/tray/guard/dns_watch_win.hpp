@@ -1,0 +1,15 @@
+// The DNS watch: new names of the matched apps' services in the resolver
+// cache switch the proxy on while the user has it off.
+#pragma once
+
+#include "tray/guard/dns_names.hpp"
+#include "tray/shell/tray_shell_objects_win.hpp"
+
+namespace qw {
+
+// On the guard thread, the last step of every guard-mode pass. Asks the
+// resolver only while dns_watch is on, the intent is "off" and no
+// auto-enable was started in this off period.
+void scan_dns_cache(const Tray& tray, DnsSeenNames& seen);
+
+}  // namespace qw

@@ -1,0 +1,65 @@
+// The tray's context menu as plain data: its items, ids, labels and check
+// marks, built from the toggle's direction and the settings, and what a
+// chosen id asks for. tray_menu_win.cpp turns it into the pop-up menu.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.hpp"
+#include "tray/menu/toggle.hpp"
+
+namespace qw {
+
+inline constexpr unsigned MENU_TOGGLE_ID = 10;
+inline constexpr unsigned MENU_KILL_NOW_ID = 11;
+inline constexpr unsigned MENU_READD_ICON_ID = 12;
+inline constexpr unsigned MENU_APPLY_TUNING_ID = 13;
+// The settings are 100 + their index in the settings table.
+inline constexpr unsigned MENU_FIRST_SETTING_ID = 100;
+
+// Two blanks before the parenthesis.
+inline constexpr const char* MENU_TURN_OFF_LABEL = "Turn proxy OFF  (kills Claude first)";
+inline constexpr const char* MENU_TURN_ON_LABEL = "Turn proxy ON";
+inline constexpr const char* MENU_KILL_NOW_LABEL = "Kill Claude processes now";
+inline constexpr const char* MENU_SETTINGS_LABEL = "Settings";
+inline constexpr const char* MENU_READD_ICON_LABEL = "Re-add tray icon";
+inline constexpr const char* MENU_APPLY_TUNING_LABEL =
+    "Apply tuning: BBR2+WebRTC, restart tunnel (admin)";
+
+enum class MenuEntryKind { Command, Separator, Submenu };
+
+struct MenuEntry {
+  MenuEntryKind kind = MenuEntryKind::Command;
+  unsigned id = 0;  // commands only
+  std::string label;
+  bool checked = false;
+  std::vector<MenuEntry> submenu;  // the Settings entry's items
+};
+
+// Toggle, kill now, separator, the Settings submenu (the eight settings in
+// table order, checked when on), re-add icon, apply tuning.
+std::vector<MenuEntry> build_tray_menu(ToggleDirection direction,
+                                       const std::function<bool(std::string_view)>& enabled);
+
+enum class MenuCommand { Nothing, Toggle, KillNow, ReaddIcon, ApplyTuning, FlipSetting };
+
+struct MenuChoice {
+  MenuCommand command = MenuCommand::Nothing;
+  const SettingDef* setting = nullptr;  // FlipSetting only
+};
+
+// What the id returned by the menu asks for; 0 (dismissed) and unknown ids
+// ask for nothing.
+MenuChoice decode_menu_choice(unsigned id);
+
+std::string menu_selected_line(unsigned id);
+// "[settings] {key} = on|off"
+std::string setting_flipped_line(std::string_view key, bool value);
+// The log line and the console line of "Kill Claude processes now".
+std::string menu_fast_killed_line(unsigned count);
+std::string menu_fast_killed_console(unsigned count);
+
+}  // namespace qw

@@ -1,0 +1,38 @@
+"""A wall clock of the scenario's choosing for the programs it starts,
+without any hook in them: libfaketime preloaded into the Unix process of
+`wine` (and so into every Windows program it starts) moves what
+GetSystemTimeAsFileTime returns. The monotonic clock stays real, so sleeps,
+waits and time-outs are not affected. The clock file is read on every call,
+so a scenario may move the clock of a running program."""
+
+import os
+from pathlib import Path
+
+from .scenario import check
+
+LIBFAKETIME = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
+
+
+class FakeClock:
+    def __init__(self, lab, name="clock"):
+        check(LIBFAKETIME.exists(), f"{LIBFAKETIME} missing (tools/bootstrap installs faketime)")
+        self.path = lab.out / f"{name}.faketime"
+        self.shift(0)
+
+    def shift(self, seconds: int) -> None:
+        """The host's clock moved by seconds (it keeps running)."""
+        self._write(f"{seconds:+d}")
+
+    def freeze(self, utc: str) -> None:
+        """A clock that stands still at utc ("YYYY-MM-DD hh:mm:ss")."""
+        self._write(utc)
+
+    def env(self) -> dict[str, str]:
+        """Variables that put a program under this clock."""
+        return {"LD_PRELOAD": str(LIBFAKETIME), "FAKETIME_TIMESTAMP_FILE": str(self.path),
+                "FAKETIME_NO_CACHE": "1", "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+
+    def _write(self, text: str) -> None:
+        tmp = self.path.with_name(self.path.name + ".tmp")
+        tmp.write_text(text + "\n")
+        os.replace(tmp, self.path)

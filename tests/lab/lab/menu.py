@@ -1,0 +1,168 @@
+"""The tray as a user drives it: real clicks on its icon in Wine's
+notification window, its pop-up menus read through the inspector (Wine lets
+only the menu's own process read it, so the inspector loads
+window-probe.dll there), clicks on their items, and the icon's tooltip."""
+
+import os
+import re
+import subprocess
+from dataclasses import dataclass
+
+from .scenario import check, wait_for
+from .tray import ICON_AMBER, ICON_BOX, ICON_GREEN, ICON_RED
+
+ITEM_LINE = re.compile(r"^item menu=(\d+) index=(\d+) id=(\d+) kind=(\w+) checked=([01]) "
+                       r"submenu=(\d+) x=(-?\d+) y=(-?\d+) w=(\d+) h=(\d+) text=(.*)$")
+# Somewhere on the bare screen, far from the icon and the menus.
+NOWHERE = (900, 700)
+
+TURN_OFF_LABEL = "Turn proxy OFF  (kills Claude first)"
+TURN_ON_LABEL = "Turn proxy ON"
+# (id, kind, label) of the menu's own items, in order; the Settings item's
+# id is its submenu's handle.
+ROOT_ITEMS = [
+    (10, "string", None),  # the toggle: TURN_OFF_LABEL or TURN_ON_LABEL
+    (11, "string", "Kill Claude processes now"),
+    (0, "separator", ""),
+    (None, "popup", "Settings"),
+    (12, "string", "Re-add tray icon"),
+    (13, "string", "Apply tuning: BBR2+WebRTC, restart tunnel (admin)"),
+]
+# (id, key, label) of the Settings submenu, in order.
+SETTINGS = [
+    (100, "kill_on_off", "Close matched apps when the proxy is turned off"),
+    (101, "close_while_off", "Keep matched apps closed while the proxy is off"),
+    (102, "ask_keep_closed", "Ask before keeping them closed (pop-up)"),
+    (103, "auto_enable", "Auto-enable the proxy when a matched app starts"),
+    (104, "dns_watch", "Auto-enable on claude.ai / anthropic.com DNS lookups"),
+    (105, "enforce_defaults", "Check BBR2 + WebRTC policy on every enable"),
+    (106, "banner", "Always-on-top warning banner"),
+    (107, "renew_countdown", "Renewal countdown in the tooltip"),
+]
+
+
+@dataclass
+class MenuItem:
+    menu: int
+    index: int
+    id: int
+    kind: str
+    checked: bool
+    submenu: int
+    x: int
+    y: int
+    w: int
+    h: int
+    text: str
+
+    def centre(self):
+        return self.x + self.w // 2, self.y + self.h // 2
+
+
+def icon_point(lab):
+    """The centre of the tray's icon in Wine's notification window."""
+    image = lab.screen.screenshot("icon")
+    x0, y0, x1, y1 = ICON_BOX
+    points = [(x, y) for y in range(y0, y1) for x in range(x0, x1)
+              if any(all(abs(a - b) <= 8 for a, b in zip(image.pixel(x, y), colour))
+                     for colour in (ICON_RED, ICON_GREEN, ICON_AMBER))]
+    check(len(points) >= 40, f"no tray icon on the screen ({len(points)} pixels)")
+    return (sum(p[0] for p in points) // len(points), sum(p[1] for p in points) // len(points))
+
+
+def click_icon(lab, button="left", clicks=1):
+    """Real clicks on the icon; clicks=2 is a double click."""
+    x, y = icon_point(lab)
+    if clicks == 1:
+        lab.screen.click(x, y, button)
+        return
+    number = {"left": "1", "right": "3"}[button]
+    env = dict(os.environ, DISPLAY=lab.screen.display)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat",
+                    str(clicks), "--delay", "60", number], env=env, check=True, timeout=30)
+
+
+def read_menus(lab):
+    """The visible pop-up menus: {menu handle: [MenuItem]}, or {} when none shows."""
+    r = lab.run("inspector.exe", ["menu"])
+    if r.exit_code != 0:
+        return {}
+    menus = {}
+    for line in r.text.splitlines():
+        match = ITEM_LINE.match(line)
+        if match:
+            g = match.groups()
+            item = MenuItem(int(g[0]), int(g[1]), int(g[2]), g[3], g[4] == "1", int(g[5]),
+                            int(g[6]), int(g[7]), int(g[8]), int(g[9]), g[10])
+            menus.setdefault(item.menu, []).append(item)
+        elif line.startswith("menu handle="):
+            menus.setdefault(int(line.split("=", 1)[1]), [])
+    return menus
+
+
+def root_menu(menus):
+    """The items of the menu that no other shown menu holds as its submenu."""
+    held = {item.submenu for items in menus.values() for item in items}
+    roots = [items for handle, items in menus.items() if handle not in held]
+    check(len(roots) == 1, f"not one root menu among {list(menus)}")
+    return roots[0]
+
+
+def open_menu(lab):
+    """Right-clicks the icon and returns the menu's items once it shows."""
+    click_icon(lab, "right")
+    return root_menu(wait_for(lambda: read_menus(lab), 20, "the tray menu"))
+
+
+def open_settings(lab):
+    """Opens the menu, then its Settings submenu; returns (root items, settings items)."""
+    root = open_menu(lab)
+    settings = next(i for i in root if i.kind == "popup")
+    lab.screen.click(*settings.centre())
+
+    def submenu_shown():
+        menus = read_menus(lab)
+        return menus.get(settings.submenu)
+
+    return root, wait_for(submenu_shown, 20, "the Settings submenu")
+
+
+def wait_menu_closed(lab, timeout=20):
+    wait_for(lambda: not read_menus(lab), timeout, "the menu to close")
+
+
+def choose(lab, item_id):
+    """Opens the menu and clicks the item with this id (settings through the submenu)."""
+    if 100 <= item_id < 200:
+        _, items = open_settings(lab)
+    else:
+        items = open_menu(lab)
+    item = next((i for i in items if i.id == item_id), None)
+    check(item is not None, f"no menu item {item_id} in {[i.text for i in items]}")
+    lab.screen.click(*item.centre())
+    wait_menu_closed(lab)
+    return item
+
+
+def close_menus(lab):
+    """Clicks elsewhere on the screen, as a user leaves an open menu."""
+    lab.screen.click(*NOWHERE)
+    wait_menu_closed(lab)
+
+
+def tray_tip(lab):
+    """The tooltip text of the tray's icon, as the notification area holds it."""
+    r = lab.run("inspector.exe", ["tray-tips"])
+    check(r.exit_code == 0, f"inspector tray-tips: {r.describe()}")
+    tips = [line[len("tip text="):] for line in r.text.splitlines() if line.startswith("tip text=")]
+    check(len(tips) == 1, f"not one notification-area tooltip: {tips}")
+    return tips[0]
+
+
+def wait_tip(lab, predicate, timeout, what):
+    """Waits until the tooltip satisfies predicate and returns it."""
+    def matching():
+        tip = tray_tip(lab)
+        return tip if predicate(tip) else None
+
+    return wait_for(matching, timeout, what, interval=0.2)

@@ -1,0 +1,119 @@
+#include "tray/menu/tray_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qw {
+namespace {
+
+std::vector<MenuEntry> menu_with_off(ToggleDirection direction, const std::set<std::string>& off) {
+  return build_tray_menu(direction,
+                         [&off](std::string_view key) { return off.count(std::string(key)) == 0; });
+}
+
+TEST(TrayMenu, ItemsIdsAndLabelsInOrder) {
+  const auto menu = menu_with_off(ToggleDirection::Off, {});
+  ASSERT_EQ(menu.size(), 6u);
+  const struct {
+    MenuEntryKind kind;
+    unsigned id;
+    const char* label;
+  } expected[] = {
+      {MenuEntryKind::Command, 10, "Turn proxy OFF  (kills Claude first)"},
+      {MenuEntryKind::Command, 11, "Kill Claude processes now"},
+      {MenuEntryKind::Separator, 0, ""},
+      {MenuEntryKind::Submenu, 0, "Settings"},
+      {MenuEntryKind::Command, 12, "Re-add tray icon"},
+      {MenuEntryKind::Command, 13, "Apply tuning: BBR2+WebRTC, restart tunnel (admin)"},
+  };
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(menu[i].kind, expected[i].kind);
+    EXPECT_EQ(menu[i].id, expected[i].id);
+    EXPECT_EQ(menu[i].label, expected[i].label);
+    EXPECT_FALSE(menu[i].checked);
+    if (menu[i].kind != MenuEntryKind::Submenu) {
+      EXPECT_TRUE(menu[i].submenu.empty());
+    }
+  }
+  EXPECT_EQ(menu_with_off(ToggleDirection::On, {})[0].label, "Turn proxy ON");
+}
+
+TEST(TrayMenu, SettingsSubmenuInTableOrderWithTheirChecks) {
+  const auto menu = menu_with_off(ToggleDirection::On, {"ask_keep_closed", "renew_countdown"});
+  const std::vector<MenuEntry>& settings = menu[3].submenu;
+  const struct {
+    const char* label;
+    bool checked;
+  } expected[] = {
+      {"Close matched apps when the proxy is turned off", true},
+      {"Keep matched apps closed while the proxy is off", true},
+      {"Ask before keeping them closed (pop-up)", false},
+      {"Auto-enable the proxy when a matched app starts", true},
+      {"Auto-enable on claude.ai / anthropic.com DNS lookups", true},
+      {"Check BBR2 + WebRTC policy on every enable", true},
+      {"Always-on-top warning banner", true},
+      {"Renewal countdown in the tooltip", false},
+  };
+  ASSERT_EQ(settings.size(), std::size(expected));
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    SCOPED_TRACE(expected[i].label);
+    EXPECT_EQ(settings[i].kind, MenuEntryKind::Command);
+    EXPECT_EQ(settings[i].id, 100 + i);
+    EXPECT_EQ(settings[i].label, expected[i].label);
+    EXPECT_EQ(settings[i].checked, expected[i].checked);
+  }
+}
+
+TEST(TrayMenu, ChosenIdsAndWhatTheyAskFor) {
+  const struct {
+    unsigned id;
+    MenuCommand command;
+    const char* key;
+  } rows[] = {
+      {0, MenuCommand::Nothing, nullptr},  // dismissed
+      {10, MenuCommand::Toggle, nullptr},
+      {11, MenuCommand::KillNow, nullptr},
+      {12, MenuCommand::ReaddIcon, nullptr},
+      {13, MenuCommand::ApplyTuning, nullptr},
+      {100, MenuCommand::FlipSetting, "kill_on_off"},
+      {101, MenuCommand::FlipSetting, "close_while_off"},
+      {102, MenuCommand::FlipSetting, "ask_keep_closed"},
+      {103, MenuCommand::FlipSetting, "auto_enable"},
+      {104, MenuCommand::FlipSetting, "dns_watch"},
+      {105, MenuCommand::FlipSetting, "enforce_defaults"},
+      {106, MenuCommand::FlipSetting, "banner"},
+      {107, MenuCommand::FlipSetting, "renew_countdown"},
+      {9, MenuCommand::Nothing, nullptr},
+      {14, MenuCommand::Nothing, nullptr},
+      {99, MenuCommand::Nothing, nullptr},
+      {108, MenuCommand::Nothing, nullptr},
+      {0xFFFFFFFFu, MenuCommand::Nothing, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    const MenuChoice choice = decode_menu_choice(row.id);
+    EXPECT_EQ(choice.command, row.command);
+    if (row.key) {
+      ASSERT_NE(choice.setting, nullptr);
+      EXPECT_STREQ(choice.setting->key, row.key);
+    } else {
+      EXPECT_EQ(choice.setting, nullptr);
+    }
+  }
+}
+
+TEST(TrayMenu, LogAndConsoleTexts) {
+  EXPECT_EQ(menu_selected_line(0), "menu: selected 0");
+  EXPECT_EQ(menu_selected_line(104), "menu: selected 104");
+  EXPECT_EQ(setting_flipped_line("renew_countdown", false), "[settings] renew_countdown = off");
+  EXPECT_EQ(setting_flipped_line("banner", true), "[settings] banner = on");
+  EXPECT_EQ(menu_fast_killed_line(2), "menu: fast-killed 2 claude process(es)");
+  EXPECT_EQ(menu_fast_killed_console(0), "fast-killed 0 claude process(es)\n");
+}
+
+}  // namespace
+}  // namespace qw
