@@ -1,4 +1,4 @@
-#include "tray/exit_ip_check.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,23 @@ TEST(ExitIpCheck, Classification) {
     const char* name;
     const char* expected;
     std::optional<std::string> result;
-    std::uint8_t sing_box;
+    SingBoxState sing_box;
     DisplayState state;
     const char* ip_text;
   } rows[] = {
-      {"verified", "203.0.113.7", pinned, SING_BOX_RUNNING, DisplayState::On, "203.0.113.7"},
-      {"not yet observed does not force Off", "203.0.113.7", pinned, SING_BOX_NOT_OBSERVED,
+      {"verified", "203.0.113.7", pinned, SingBoxState::Running, DisplayState::On, "203.0.113.7"},
+      {"not yet observed does not force Off", "203.0.113.7", pinned, SingBoxState::NotObserved,
        DisplayState::On, "203.0.113.7"},
-      {"raw exit", "203.0.113.7", raw, SING_BOX_RUNNING, DisplayState::Off, "198.51.100.4"},
-      {"no connectivity", "203.0.113.7", none, SING_BOX_RUNNING, DisplayState::Unverified,
+      {"raw exit", "203.0.113.7", raw, SingBoxState::Running, DisplayState::Off, "198.51.100.4"},
+      {"no connectivity", "203.0.113.7", none, SingBoxState::Running, DisplayState::Unverified,
        "<no connectivity>"},
-      {"pinned IP but sing-box not running", "203.0.113.7", pinned, SING_BOX_NOT_RUNNING,
+      {"pinned IP but sing-box not running", "203.0.113.7", pinned, SingBoxState::NotRunning,
        DisplayState::Off, "203.0.113.7"},
-      {"no connectivity and sing-box not running", "203.0.113.7", none, SING_BOX_NOT_RUNNING,
+      {"no connectivity and sing-box not running", "203.0.113.7", none, SingBoxState::NotRunning,
        DisplayState::Off, "<no connectivity>"},
-      {"nothing pinned is never On", "", pinned, SING_BOX_RUNNING, DisplayState::Off, "203.0.113.7"},
+      {"nothing pinned is never On", "", pinned, SingBoxState::Running, DisplayState::Off, "203.0.113.7"},
       {"byte comparison", "203.0.113.7", std::optional<std::string>("203.000.113.7"),
-       SING_BOX_RUNNING, DisplayState::Off, "203.000.113.7"},
+       SingBoxState::Running, DisplayState::Off, "203.000.113.7"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -82,7 +82,7 @@ struct FakeWorld {
 TEST(CheckerCycle, VerifiedCycleWritesOnAndEndsTheFastRhythm) {
   FakeWorld w;
   w.state.pinned_exit_ip.set("203.0.113.7");
-  w.state.sing_box_state = SING_BOX_RUNNING;
+  w.state.sing_box_state = SingBoxState::Running;
   w.state.turning_on = true;
   w.state.turning_on_since = NOW - 3;
   w.answer = "203.0.113.7";
@@ -116,25 +116,28 @@ TEST(CheckerCycle, UnverifiedOrOffCyclesWriteNothingAndKeepRhythm) {
   EXPECT_EQ(w.refreshes, 2);
 }
 
-TEST(CheckerCycle, OffRequestDuringTheLookupKeepsOnFromBeingWritten) {
+TEST(CheckerCycle, AnOffStaysOffUntilTheNextOnRequest) {
   FakeWorld w;
   w.state.pinned_exit_ip.set("203.0.113.7");
-  w.state.sing_box_state = SING_BOX_RUNNING;
+  w.state.sing_box_state = SingBoxState::Running;
   w.answer = "203.0.113.7";
-  // The user turns the proxy off while the probe is on the wire and the
-  // worker is still stopping the tunnel when the answer comes back.
+  // The user turns the proxy off while the probe is on the wire.
   w.during_lookup = [&] { begin_off_request(w.state.off_request); };
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::On);  // the display still tells the truth
 
-  // The OFF worker finished during a later lookup: the epoch moved, still no write.
-  w.during_lookup = [&] { end_off_request(w.state.off_request); };
-  begin_off_request(w.state.off_request);
+  // The stop failed and the tunnel stays verified: later cycles write nothing.
+  w.during_lookup = [] {};
+  for (int i = 0; i < 3; ++i) run_checker_cycle(w.state, w.seams());
+  EXPECT_EQ(w.on_writes, 0);
+
+  // An ON request during a lookup: that cycle's answer is too old to count.
+  w.during_lookup = [&] { begin_on_request(w.state.off_request); };
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 
-  // A cycle that starts and ends with no OFF request under way writes again.
+  // The next whole cycle after the ON request writes again.
   w.during_lookup = [] {};
   run_checker_cycle(w.state, w.seams());
   EXPECT_EQ(w.on_writes, 1);
