@@ -9,7 +9,8 @@
 //                            that forgot it would
 //   inspector dns-cache      the resolver cache names, one per line, then
 //                            "end"; "failed" when DnsGetCacheDataTable fails
-// Numbers are decimal or 0x hexadecimal.
+// Numbers are decimal or 0x hexadecimal. "inspector --on <file> <command>"
+// first writes <file>.armed and waits until <file> exists (lab.armed).
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -121,12 +122,17 @@ int dns_cache() {
 
 int wmain() {
   auto a = qw::lab::arguments();
+  if (a.size() >= 3 && a[1] == L"--on") {
+    qw::lab::wait_for_trigger(a[2]);
+    a.erase(a.begin() + 1, a.begin() + 3);
+  }
   if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
   if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
   if (a.size() == 6 && a[1] == L"post") return post(a);
   if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
-  qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | dns-cache\n");
+  qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
+                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
+                     "dns-cache\n");
   return 2;
 }
