@@ -263,13 +263,13 @@ def scenario(lab):
                 set_tunnel(lab, False)
 
             drive(lab, "start", env, setup_start)
-            check_equal(task_argument(lab.fakes.calls("schtasks")[0]), expected,
-                        "/TN argument of /Run")
             if expected != name:
                 # No such task, so the start went on to the elevated line;
                 # let it finish before the next case.
                 wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 30, "the elevated /Run")
-            else:
+            check_equal(task_argument(lab.fakes.calls("schtasks")[0]), expected,
+                        "/TN argument of /Run")
+            if expected == name:
                 check(lab.tunnel.wait_connections(1, 30), "the named task did not start")
                 drive(lab, "stop", env, lab.fakes.clear_calls)
                 check_equal(task_argument(lab.fakes.calls("schtasks")[0]), name,
