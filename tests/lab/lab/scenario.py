@@ -4,6 +4,7 @@ import contextlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import time
 import traceback
@@ -89,6 +90,7 @@ class Lab:
         self._case: str | None = None
         self._procs: list[Proc] = []
         self._runs = 0
+        self._triggers = 0
         self._installed: set[str] = set()
         self.screen = self.endpoints = self.tunnel = self.fakes = None
 
@@ -276,9 +278,10 @@ class Lab:
         self.log(f"run {' '.join(argv)}" + (f"  env {env}" if env else ""))
         with open(stem.with_suffix(".stdout"), "wb") as out, \
                 open(stem.with_suffix(".stderr"), "wb") as err:
+            started = time.monotonic()
             popen = subprocess.Popen(["wine", *argv], env=self.wine_env(env), cwd=folder,
                                      stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        proc = Proc(argv, popen, stem)
+        proc = Proc(argv, popen, stem, started)
         self._procs.append(proc)
         return proc
 
@@ -332,6 +335,23 @@ class Lab:
                 break
             self._note_rerun(fault, f"start {' '.join([exe, *map(str, args)])}")
         raise CheckFailed(f"{what}: the program ended first: {result.describe()}")
+
+    def armed(self, exe: str, args=(), env: dict | None = None):
+        """Starts inspector.exe (its --on is put before args) or launch.exe
+        (QW_LAB_LAUNCH_ON) armed on a trigger file, and waits until it is
+        armed; returns (fire, proc). fire() makes it act within milliseconds,
+        since its Wine start is paid for already: for steps whose moment
+        matters however loaded the machine is."""
+        self._triggers += 1
+        trigger = f"{FAKES_FOLDER}\\trigger-{self._triggers}"
+        host = self.host_path(trigger)
+        if wine_faults.program_name(exe) == "launch.exe":
+            env = dict(env or {}, QW_LAB_LAUNCH_ON=trigger)
+        else:
+            args = ["--on", trigger, *args]
+        proc = self.start_until(exe, host.with_name(host.name + ".armed").exists, 60,
+                                f"{exe} to be armed", args, env)
+        return host.touch, proc
 
     def wait_end(self, proc: Proc, timeout: float, again=None) -> Result:
         """Waits for a program that was asked to end. When Wine's own fault at
@@ -446,6 +466,19 @@ class Lab:
                 return parts[2] if len(parts) == 3 else ""
         return None
 
+    def kill_from_unix(self, image: str) -> int:
+        """Ends every Windows program of that image at once from the Unix side
+        (SIGKILL), as a crash would; no Wine process has to start for it, so
+        the moment does not depend on the machine's load. Returns how many."""
+        killed = 0
+        for pid, path in self._windows_process_table():
+            if wine_faults.program_name(path) == image.lower():
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
+                    killed += 1
+        self.log(f"killed {killed} {image} from the Unix side")
+        return killed
+
     def taskkill(self, image: str) -> Result:
         """taskkill /F /IM for the harness itself: not recorded, never denied."""
         return self.run(f"{FAKES_FOLDER}\\taskkill.exe", ["/F", "/IM", image],
@@ -476,4 +509,4 @@ def _slug(text: str) -> str:
 # fake apps, and the services Wine starts for a prefix on demand.
 _LIVE_ON = frozenset({"sing-box.exe", "claude.exe", "node.exe", "services.exe",
                       "winedevice.exe", "plugplay.exe", "explorer.exe", "rpcss.exe",
-                      "svchost.exe", "conhost.exe", "tabtip.exe"})
+                      "svchost.exe", "conhost.exe"})

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
@@ -91,11 +92,22 @@ class Result:
 @dataclass
 class Proc:
     """A program started in the background. Its output goes to files so that
-    nothing blocks on a pipe that a grandchild inherited."""
+    nothing blocks on a pipe that a grandchild inherited. started is
+    time.monotonic() just before the start; ended, once it has ended, the
+    moment it did (a waiter thread takes it, so it does not depend on when
+    the lab looks)."""
     argv: list[str]
     popen: subprocess.Popen
     log_stem: Path
     started: float = field(default_factory=time.monotonic)
+    ended: float | None = None
+
+    def __post_init__(self):
+        threading.Thread(target=self._note_end, daemon=True).start()
+
+    def _note_end(self) -> None:
+        self.popen.wait()
+        self.ended = time.monotonic()
 
     @property
     def pid(self) -> int:
@@ -118,8 +130,9 @@ class Proc:
         except subprocess.TimeoutExpired:
             self.kill()
             code = None
-        return Result(self.argv, code, self.stdout(), self.stderr(),
-                      time.monotonic() - self.started, self.log_stem)
+        end = self.ended if code is not None and self.ended is not None else time.monotonic()
+        return Result(self.argv, code, self.stdout(), self.stderr(), end - self.started,
+                      self.log_stem)
 
     def kill(self) -> None:
         if self.popen.poll() is None:

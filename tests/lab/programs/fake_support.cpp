@@ -147,6 +147,11 @@ void elevated_kill_gate() {
   Sleep(static_cast<DWORD>(lag));
 }
 
+void wait_for_trigger(const std::wstring& trigger) {
+  append_line(trigger + L".armed", "armed");
+  while (GetFileAttributesW(trigger.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+
 bool iequals(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() &&
          CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),

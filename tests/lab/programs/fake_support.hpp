@@ -72,6 +72,11 @@ std::optional<Started> start_process(const std::wstring& command_line, DWORD fla
 // Runs command_line and waits for it; 0xFFFFFFFF when it could not start.
 DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_handles);
 
+// Writes <trigger>.armed, then waits until the file <trigger> exists: a lab
+// program armed so acts the moment a scenario fires it, its own start long
+// paid for.
+void wait_for_trigger(const std::wstring& trigger);
+
 bool iequals(std::wstring_view a, std::wstring_view b);
 // Image file name (no folder) of a running process, or empty.
 std::wstring image_name_of(DWORD pid);

@@ -29,7 +29,8 @@
 //   inspector tray-tips      the tooltip texts of the notification area
 //                            ("tip text=..." lines, then "end"); exit 1 when
 //                            there is no notification area window
-// Numbers are decimal or 0x hexadecimal.
+// Numbers are decimal or 0x hexadecimal. "inspector --on <file> <command>"
+// first writes <file>.armed and waits until <file> exists (lab.armed).
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -333,6 +334,10 @@ int report_tray_tips() {
 
 int wmain() {
   auto a = qw::lab::arguments();
+  if (a.size() >= 3 && a[1] == L"--on") {
+    qw::lab::wait_for_trigger(a[2]);
+    a.erase(a.begin() + 1, a.begin() + 3);
+  }
   if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
   if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
   if (a.size() == 6 && a[1] == L"post") return post(a);
@@ -343,7 +348,7 @@ int wmain() {
   if (a.size() == 4 && a[1] == L"press") return press(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"menu") return report_menus();
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
-  qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
+  qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
                      "dns-cache | windows | dialog <title> | press <title> <control id> | "
                      "menu | tray-tips\n");

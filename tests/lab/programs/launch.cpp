@@ -1,19 +1,35 @@
 // Starts the command line held in QW_LAB_COMMAND_LINE exactly as written
 // (wine would re-quote its own arguments), waits for it and passes its exit
 // code on. The child inherits the standard handles.
+//
+// With QW_LAB_LAUNCH_ON=<file> it first writes <file>.armed and then waits
+// until <file> exists (lab.armed): a scenario can so have a program appear
+// at a moment of its choosing, without waiting for Wine to start a process.
 #include <string>
 
 #include "fake_support.hpp"
 
+namespace {
+
+std::wstring take_variable(const wchar_t* name) {
+  DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), size));
+  SetEnvironmentVariableW(name, nullptr);
+  return value;
+}
+
+}  // namespace
+
 int wmain() {
-  DWORD size = GetEnvironmentVariableW(L"QW_LAB_COMMAND_LINE", nullptr, 0);
-  if (size == 0) {
+  const std::wstring line = take_variable(L"QW_LAB_COMMAND_LINE");
+  if (line.empty()) {
     qw::lab::print_err("launch: QW_LAB_COMMAND_LINE is not set\n");
     return 2;
   }
-  std::wstring line(size, L'\0');
-  line.resize(GetEnvironmentVariableW(L"QW_LAB_COMMAND_LINE", line.data(), size));
-  SetEnvironmentVariableW(L"QW_LAB_COMMAND_LINE", nullptr);
+  const std::wstring trigger = take_variable(L"QW_LAB_LAUNCH_ON");
+  if (!trigger.empty()) qw::lab::wait_for_trigger(trigger);
   DWORD code = qw::lab::run_and_wait(line, 0, TRUE);
   if (code == 0xFFFFFFFF) qw::lab::print_err("launch: the process could not be created\n");
   return static_cast<int>(code);

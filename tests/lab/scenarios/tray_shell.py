@@ -100,21 +100,26 @@ def scenario(lab):
 
     with lab.case("a TaskbarCreated broadcast re-adds an icon the shell lost, silently"):
         # Every cycle of the checker refreshes the icon, and a refresh of a
-        # lost icon fails and has the watchdog add it back (and log it): start
+        # lost icon fails and has the watchdog add it back (and log it): act
         # right after a cycle, marked by its "on" write, so that the next one
-        # is 10 s away.
+        # is 10 s away, with inspectors armed beforehand, so that no Wine
+        # start falls in between.
+        delete, deleting = lab.armed("inspector.exe", ["icon-delete", "QuillonTrayWnd", "1"])
+        broadcast, broadcasting = lab.armed("inspector.exe", ["broadcast", "TaskbarCreated"])
         written = written_at(state_file(lab, "proxy-state.txt"))
         wait_for(lambda: written_at(state_file(lab, "proxy-state.txt")) not in (None, written),
                  15, "a cycle of the checker", interval=0.05)
         cycle = time.monotonic()
         before = log_messages(lab)
-        r = lab.run("inspector.exe", ["icon-delete", "QuillonTrayWnd", "1"])
+        delete()
+        r = deleting.wait(30)
         check_equal(r.text, "icon-delete class=QuillonTrayWnd found=1 deleted=1\n",
                     f"inspector: {r.describe()}")
         check_equal(sum(icon_counts(lab.screen.screenshot("icon-lost")).values()), 0,
                     "state icon pixels after the shell lost the icon")
-        r = lab.run("inspector.exe", ["broadcast", "TaskbarCreated"])
-        check_equal(r.exit_code, 0, f"inspector: {r.describe()}")
+        broadcast()
+        r = broadcasting.wait(30)
+        check(r.text.startswith("broadcast TaskbarCreated message="), f"inspector: {r.describe()}")
         icon = sum(icon_counts(lab.screen.screenshot("after-taskbar-created")).values())
         back = time.monotonic()
         lab.log(f"icon lost and back within {back - cycle:.1f} s of the checker's cycle")

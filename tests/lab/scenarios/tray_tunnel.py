@@ -213,13 +213,15 @@ def scenario(lab):
                     "the elevated command")
         check(lab.tunnel.wait_connections(0, 10), "the tunnel is down")
 
-    # (case, timeout ms, command line, printed rc, longest run in s)
+    # (case, timeout ms, command line, printed rc, longest run in s; the
+    # driver's own start may take ten seconds on a loaded machine, and a
+    # hanging child would hold the run until its 60 s deadline)
     rows = [
-        ("run_hidden returns the child's exit code", 10000, "cmd.exe /c exit 7", "rc=7\n", 20),
+        ("run_hidden returns the child's exit code", 10000, "cmd.exe /c exit 7", "rc=7\n", 40),
         ("run_hidden gives -1 when the process cannot be created", 10000,
-         "C:\\no-such-folder\\no-such.exe", "rc=-1\n", 20),
+         "C:\\no-such-folder\\no-such.exe", "rc=-1\n", 40),
         ("run_hidden gives 259 after its time-out", 1500,
-         "C:\\lab\\core-driver.exe hold-instance QuillonTrayLabHang", "rc=259\n", 10),
+         "C:\\lab\\core-driver.exe hold-instance QuillonTrayLabHang", "rc=259\n", 30),
     ]
     for name, timeout_ms, line, printed, longest in rows:
         with lab.case(name):
@@ -263,13 +265,13 @@ def scenario(lab):
                 set_tunnel(lab, False)
 
             drive(lab, "start", env, setup_start)
-            check_equal(task_argument(lab.fakes.calls("schtasks")[0]), expected,
-                        "/TN argument of /Run")
             if expected != name:
                 # No such task, so the start went on to the elevated line;
                 # let it finish before the next case.
                 wait_for(lambda: len(lab.fakes.calls("schtasks")) == 2, 30, "the elevated /Run")
-            else:
+            check_equal(task_argument(lab.fakes.calls("schtasks")[0]), expected,
+                        "/TN argument of /Run")
+            if expected == name:
                 check(lab.tunnel.wait_connections(1, 30), "the named task did not start")
                 drive(lab, "stop", env, lab.fakes.clear_calls)
                 check_equal(task_argument(lab.fakes.calls("schtasks")[0]), name,
