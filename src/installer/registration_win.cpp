@@ -88,11 +88,15 @@ std::string pin_exit_ip(const std::string& folder) {
   return pin_set_line(*ip);
 }
 
-void start_through_explorer(const std::string& folder, const char* program) {
+// Started as the shell starts it, apart from the installer. explorer.exe
+// expands %name% in the path it gets, so a path with a % in it would start
+// another file: that one is started by its own path instead.
+void start_program(const std::string& folder, const char* program) {
   ChildOptions options;
   options.no_window = false;
   options.wait = false;
-  run_child("explorer.exe \"" + join_path(folder, program) + "\"", options);
+  const std::string quoted = "\"" + join_path(folder, program) + "\"";
+  run_child(quoted.find('%') == std::string::npos ? "explorer.exe " + quoted : quoted, options);
 }
 
 }  // namespace
@@ -108,7 +112,7 @@ void register_and_start(const std::string& folder) {
   lines.push_back(keepalive_line(run_hidden_to_end(keepalive_create_command_line(launcher))));
   lines.push_back(entry_line(write_uninstall_entry(folder, setup_copy)));
   lines.push_back(pin_exit_ip(folder));
-  for (const char* program : APP_FILES) start_through_explorer(folder, program);
+  for (const char* program : APP_FILES) start_program(folder, program);
   lines.push_back(started_line());
   ask_user(summary_text(lines), Ask::Notice);
 }
