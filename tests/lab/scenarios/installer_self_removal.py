@@ -6,6 +6,7 @@ nothing else (a decoy copy waits where an expanded %USERNAME% would point)."""
 import shutil
 
 from lab import check, check_equal
+from lab.differences import run_not_judged
 from lab.installer import PROGRAMS, SETUP, clear_install, stop_suite, wait_gone, wait_running
 from lab.state import pin, set_tunnel
 
@@ -59,13 +60,8 @@ def scenario(lab):
 
     for case, name, hinges_on_single_expansion in ROWS:
         if hinges_on_single_expansion and twice:
-            try:
-                removal_row(lab, name)
-                outcome = "removed as on Windows"
-            except AssertionError as difference:
-                outcome = str(difference)
-            lab.log(f"KNOWN WINE DIFFERENCE, not judged: {case}: Wine's cmd.exe expands %CD% "
-                    f"inside a delayed-expansion value ({outcome})")
+            run_not_judged(lab, case, "cmd.exe expands %CD% again inside a delayed-expansion value",
+                           lambda: removal_row(lab, name))
             continue
         with lab.case(f"self-removal: {case} ({name})"):
             removal_row(lab, name)
