@@ -1,5 +1,6 @@
 #include "installer/folder_choice.hpp"
 
+#include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/windows_paths.hpp"
@@ -26,7 +27,7 @@ std::string default_install_folder(const std::optional<std::string>& userprofile
 }
 
 std::string state_pin_path(const std::optional<std::string>& userprofile) {
-  return join_path(join_path(profile_or(userprofile, ""), STATE_FOLDER), PIN_FILE);
+  return join_path(join_path(profile_or(userprofile, ""), STATE_FOLDER_NAME), EXPECTED_IP_FILE);
 }
 
 }  // namespace qw

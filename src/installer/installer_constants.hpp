@@ -20,8 +20,6 @@ inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
 
 inline constexpr const char* KEEPALIVE_TASK = "quillon-apps-keepalive";
 inline constexpr const char* KEEPALIVE_LAUNCHER_FILE = "hidden.vbs";
-inline constexpr const char* PIN_FILE = "expected-exit-ip.txt";
-inline constexpr const char* STATE_FOLDER = ".quillon-watch";
 
 // HKEY_CURRENT_USER\...: the Apps & Features entry.
 inline constexpr const wchar_t* UNINSTALL_KEY =

@@ -5,6 +5,7 @@
 #include "core/child_process.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
+#include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "core/win/handles.hpp"
 #include "installer/folder_choice.hpp"
@@ -26,19 +27,19 @@ bool run_hidden_to_end(const std::string& command_line) {
   return run_child(command_line, options) == 0;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  const auto canonical_a = canonical_path(a);
-  const auto canonical_b = canonical_path(b);
-  if (!canonical_a || !canonical_b) return !canonical_a && !canonical_b;
-  return ::CompareStringOrdinal(canonical_a->c_str(), static_cast<int>(canonical_a->size()),
-                                canonical_b->c_str(), static_cast<int>(canonical_b->size()),
-                                TRUE) == CSTR_EQUAL;
+// False when both paths name the same file, or neither names one: a run
+// from the setup copy itself must not copy the file onto itself.
+bool copy_needed(const std::string& running, const std::string& setup_copy) {
+  const auto from = canonical_path(running);
+  const auto to = canonical_path(setup_copy);
+  if (!from || !to) return from.has_value() != to.has_value();
+  return ::CompareStringOrdinal(from->c_str(), static_cast<int>(from->size()), to->c_str(),
+                                static_cast<int>(to->size()), TRUE) != CSTR_EQUAL;
 }
 
-// A run from the setup copy itself must not copy the file onto itself.
 void keep_setup_copy(const std::string& setup_copy) {
   const auto running = running_program_path();
-  if (!running || same_file(*running, setup_copy)) return;
+  if (!running || !copy_needed(*running, setup_copy)) return;
   ::CopyFileW(utf8_to_wide(*running).c_str(), utf8_to_wide(setup_copy).c_str(), FALSE);
 }
 
@@ -75,7 +76,7 @@ bool write_uninstall_entry(const std::string& folder, const std::string& setup_c
 
 // Offers the current exit IP as the pin; the summary line of the outcome.
 std::string pin_exit_ip(const std::string& folder) {
-  const std::string folder_pin = join_path(folder, PIN_FILE);
+  const std::string folder_pin = join_path(folder, EXPECTED_IP_FILE);
   if (is_file(folder_pin) || is_file(state_pin_path(read_env_var("USERPROFILE")))) {
     return pin_already_set_line();
   }
@@ -88,11 +89,15 @@ std::string pin_exit_ip(const std::string& folder) {
   return pin_set_line(*ip);
 }
 
-void start_through_explorer(const std::string& folder, const char* program) {
+// Started as the shell starts it, apart from the installer. explorer.exe
+// expands %name% in the path it gets, so a path with a % in it would start
+// another file: that one is started by its own path instead.
+void start_program(const std::string& folder, const char* program) {
   ChildOptions options;
   options.no_window = false;
   options.wait = false;
-  run_child("explorer.exe \"" + join_path(folder, program) + "\"", options);
+  const std::string quoted = "\"" + join_path(folder, program) + "\"";
+  run_child(quoted.find('%') == std::string::npos ? "explorer.exe " + quoted : quoted, options);
 }
 
 }  // namespace
@@ -108,7 +113,7 @@ void register_and_start(const std::string& folder) {
   lines.push_back(keepalive_line(run_hidden_to_end(keepalive_create_command_line(launcher))));
   lines.push_back(entry_line(write_uninstall_entry(folder, setup_copy)));
   lines.push_back(pin_exit_ip(folder));
-  for (const char* program : APP_FILES) start_through_explorer(folder, program);
+  for (const char* program : APP_FILES) start_program(folder, program);
   lines.push_back(started_line());
   ask_user(summary_text(lines), Ask::Notice);
 }

@@ -33,9 +33,9 @@ Style style_of(Ask use) {
 
 void set_silent_mode(bool on) {
   silent = on;
-  // A silent run must not stop at the system's own "insert a disk" or
-  // "cannot open file" boxes either.
-  if (on) ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // A silent run must not stop at the system's own boxes either: "insert a
+  // disk", "cannot open file", or the crash report of a child.
+  if (on) ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 }
 
 bool silent_mode() { return silent; }

@@ -6,6 +6,7 @@ hidden.vbs runs it from any folder, install-keepalive.cmd creates the task."""
 import shutil
 
 from lab import check, check_equal, check_run
+from lab.differences import run_not_judged
 from lab.installer import PROGRAMS, SETUP, TASK, running_from, stop_suite, wait_running
 from lab.state import set_tunnel, state_file
 
@@ -76,14 +77,9 @@ def scenario(lab):
 
     for name, folder_intent, profile_intent, sing_box, expect_run, hinges_on_or in ROWS:
         if hinges_on_or and wine_or:
-            # Run and logged, but not judged: the outcome is Wine's, not the script's.
-            try:
-                keep_alive_row(lab, folder_intent, profile_intent, sing_box, expect_run)
-                outcome = "as on Windows"
-            except AssertionError as difference:
-                outcome = str(difference)
-            lab.log(f"KNOWN WINE DIFFERENCE, not judged: {name}: cmd.exe runs the right side "
-                    f"of || even after a success ({outcome})")
+            run_not_judged(lab, name, "cmd.exe runs the right side of || even after a success",
+                           lambda: keep_alive_row(lab, folder_intent, profile_intent, sing_box,
+                                                  expect_run))
             continue
         with lab.case(f"keep-alive.cmd: {name}"):
             keep_alive_row(lab, folder_intent, profile_intent, sing_box, expect_run)

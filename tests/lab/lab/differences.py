@@ -1,0 +1,13 @@
+"""Rows whose outcome hinges on a known difference of Wine from Windows:
+they run, and their outcome is logged, but they neither pass nor fail."""
+
+
+def run_not_judged(lab, case, difference, step):
+    """Runs step() and logs "KNOWN WINE DIFFERENCE, not judged: …" with case,
+    the difference and what step() saw (a failed check, or "as on Windows")."""
+    try:
+        step()
+        outcome = "as on Windows"
+    except AssertionError as seen:
+        outcome = str(seen)
+    lab.log(f"KNOWN WINE DIFFERENCE, not judged: {case}: {difference} ({outcome})")

@@ -1,0 +1,132 @@
+"""--uninstall, silent and answered: the programs stopped, the keep-alive
+task, both Run values and the Apps & Features key gone, the six payloads
+deleted, the user's files kept with their folder, and the setup copy
+removed after the uninstaller has ended."""
+
+import shutil
+
+from lab import check, check_equal
+from lab import dialogs
+from lab.installer import (CAPTION, ENTRY_KEY, PAYLOADS, PROGRAMS, SETUP, TASK, TRAY, WATCHER,
+                           autostart, clear_install, default_folder, reg_values, running_from,
+                           stop_suite, wait_gone, wait_running)
+from lab.state import pin, set_tunnel
+
+TIMEOUT = 420
+DELETE_TASK = f"schtasks /Delete /TN {TASK} /F"
+
+
+def prompt(folder):
+    return (f"Remove quillon-watch from {folder}?\n\nYour own files there (config.json, "
+            "expected-exit-ip.txt, logs) are kept.")
+
+
+def silent_output(folder, removed=True):
+    line = "autostart removed\n" if removed else "nothing to remove (rc=2)\n"
+    return prompt(folder) + "\n" + line * 2 + "quillon-watch was removed.\n"
+
+
+def install(lab, folder):
+    clear_install(lab)
+    set_tunnel(lab, False)
+    pin(lab, None)
+    r = lab.run(SETUP, ["/S", "--dir", folder], timeout=120)
+    check_equal(r.exit_code, 0, f"install ({r.describe()})")
+    wait_running(lab, folder, PROGRAMS)
+    lab.fakes.clear_calls()
+
+
+def check_installed(lab, folder):
+    check_equal(running_from(lab, folder), sorted(PROGRAMS), "programs running")
+    check(TASK in lab.fakes.tasks(), "the keep-alive task is gone")
+    check(autostart(lab, TRAY) is not None and autostart(lab, WATCHER) is not None, "Run values")
+    check(reg_values(lab, ENTRY_KEY) is not None, "the Apps & Features key is gone")
+    for name in PAYLOADS + (SETUP,):
+        check((lab.host_path(folder) / name).exists(), f"{name} is gone")
+
+
+def check_removed(lab, folder):
+    check_equal(running_from(lab, folder), [], "programs still running")
+    check(TASK not in lab.fakes.tasks(), "the keep-alive task is left")
+    check(DELETE_TASK in lab.fakes.calls("schtasks"), f"schtasks calls: {lab.fakes.calls('schtasks')}")
+    check_equal(autostart(lab, TRAY), None, "QuillonTray")
+    check_equal(autostart(lab, WATCHER), None, "QuillonWatch")
+    check_equal(reg_values(lab, ENTRY_KEY), None, "Apps & Features key")
+
+
+def scenario(lab):
+    folder = default_folder(lab)
+    host = lab.host_path(folder)
+
+    with lab.case("silent: everything removed, config.json and the pin kept with their folder"):
+        install(lab, folder)
+        (host / "config.json").write_text("{}")
+        (host / "expected-exit-ip.txt").write_text("198.51.100.7")
+        lab.run("attrib", ["+r", f"{folder}\\hidden.vbs"])  # deleted all the same
+        r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_equal(r.text, silent_output(folder), "output")
+        check_removed(lab, folder)
+        for name in PAYLOADS:
+            check(not (host / name).exists(), f"{name} is left")
+        check(wait_gone(host / SETUP, 30), "the setup copy is left")
+        check_equal((host / "config.json").read_text(), "{}", "config.json")
+        check_equal((host / "expected-exit-ip.txt").read_text(), "198.51.100.7", "the pin file")
+
+    with lab.case("from the setup copy: the copy and the emptied folder go once it has ended"):
+        shutil.rmtree(host)  # the user's files of the case before
+        install(lab, folder)
+        stop_suite(lab)
+        (host / "vidiz-ovuv.log").unlink(missing_ok=True)
+        r = lab.run(f"{folder}\\{SETUP}", ["/S", "--uninstall"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_equal(r.text, silent_output(folder), "output")
+        check_removed(lab, folder)
+        if not wait_gone(host, 30):
+            check(False, f"the folder is left with {sorted(p.name for p in host.iterdir())}")
+
+    with lab.case("answered No: nothing changes"):
+        install(lab, folder)
+        proc = lab.start(SETUP, ["--uninstall"])
+        box = dialogs.press(lab, CAPTION, dialogs.NO, text=prompt(folder))
+        check_equal(sorted(c.id for c in box.controls if c.cls == "Button"),
+                    [dialogs.YES, dialogs.NO], "buttons")
+        check_equal(proc.wait(30).exit_code, 0, "exit code")
+        check_installed(lab, folder)
+        check_equal(lab.fakes.calls("schtasks"), [], "schtasks calls")
+
+    with lab.case("answered Yes: removed, then the notice"):
+        proc = lab.start(SETUP, ["--uninstall"])
+        dialogs.press(lab, CAPTION, dialogs.YES, text=prompt(folder))
+        dialogs.press(lab, CAPTION, dialogs.OK, text="quillon-watch was removed.")
+        check_equal(proc.wait(60).exit_code, 0, "exit code")
+        check_removed(lab, folder)
+        check(wait_gone(host / SETUP, 30), "the setup copy is left")
+
+    with lab.case("a second uninstall still succeeds, in the running program's folder"):
+        second = lab.install(SETUP, "C:\\second")
+        r = lab.run(second, ["--uninstall", "/S"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_equal(r.text, silent_output("C:\\second", removed=False), "output")
+        check(wait_gone(lab.host_path("C:\\second"), 30), "C:\\second with its setup copy is left")
+
+    with lab.case("an InstallLocation that no longer exists: task, values and entry still go"):
+        gone = "C:\\gone soon"
+        install(lab, gone)
+        stop_suite(lab)
+        shutil.rmtree(lab.host_path(gone))
+        r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_equal(r.text, silent_output(gone), "output")
+        check_removed(lab, gone)
+
+    with lab.case("a payload that cannot be deleted stays; the rest goes"):
+        install(lab, folder)
+        stop_suite(lab)
+        (host / "keep-alive.cmd").unlink()
+        (host / "keep-alive.cmd").mkdir()  # DeleteFileW refuses a folder
+        r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_removed(lab, folder)
+        check_equal(sorted(p.name for p in host.iterdir() if p.name in PAYLOADS), ["keep-alive.cmd"],
+                    "payloads left")
