@@ -62,12 +62,14 @@ def start_guarded_tray(lab, env=None):
 
 
 def restart_tray(lab, tray, intent="off", env=None):
-    """Ends the tray (its window closed), writes the intent and starts a new
-    one: a fresh off period."""
+    """Ends the tray (its window closed), writes the intent, removes the
+    last off period's claude-pids.txt and starts a new tray: a fresh off
+    period."""
     close_tray_window(lab)
     result = tray.wait(30)
     check(not result.timed_out, "the tray did not end")
     write_intent(lab, intent)
+    lab.host_path(PID_FILE).unlink(missing_ok=True)
     return start_guarded_tray(lab, env=env)
 
 
@@ -106,6 +108,27 @@ def start_app(lab, image, args=(), timeout=30):
 
     pid, line = wait_for(started, timeout, f"{image} {' '.join(args)} to start")
     return App(image, pid, proc, line)
+
+
+def windows_pids(lab, image):
+    """The Windows ids of the processes of that image (core-driver's snapshot)."""
+    text = lab.driver("find-pids", image).text.strip()
+    return set() if text == "none" else {int(x) for x in text.split()}
+
+
+def start_app_frozen_early(lab, image, args=(), timeout=30):
+    """Starts a fake app that the guard may freeze before it ever beats (and
+    so before it records its command line): its Windows id comes from the
+    process snapshot instead."""
+    before = windows_pids(lab, image)
+    proc = lab.start(image, list(args))
+
+    def new_pid():
+        fresh = windows_pids(lab, image) - before
+        return min(fresh) if len(fresh) == 1 else None
+
+    return App(image, wait_for(new_pid, timeout, f"{image} in the process list", interval=0.3),
+               proc, None)
 
 
 def fake_app_copy(lab, image):
@@ -156,3 +179,8 @@ def log_since(lab, start):
     """Log messages after the first start entries (a count taken earlier)."""
     return log_messages(lab)[start:]
 
+
+
+def dump_log(lab):
+    """Copies the tray's log into lab.log, for reading a run afterwards."""
+    lab.log("vidiz-ovuv.log:\n  " + "\n  ".join(log_messages(lab)))
