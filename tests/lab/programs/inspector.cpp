@@ -13,6 +13,15 @@
 //   inspector tray-tips      the tooltip texts of the notification area
 //                            ("tip text=..." lines, then "end"); exit 1 when
 //                            there is no notification area window
+//   inspector press <title> <button id> [timeout ms]
+//     waits (default 10000 ms) for a visible top-level window of exactly that
+//     title and clicks its button of that id (a WM_COMMAND with the id when it
+//     has no such button): "press title=<t> found=1 pressed=1" (exit 0), or
+//     "press title=<t> found=0" (exit 1)
+//   inspector close <title> [timeout ms]
+//     the same wait, then WM_CLOSE: "close title=<t> found=0|1"
+//   inspector titled <title>
+//     "titled title=<t> count=<top-level windows of that title> visible=<of them shown>"
 // Numbers are decimal or 0x hexadecimal.
 #include <cwchar>
 #include <optional>
@@ -69,6 +78,83 @@ int post(const std::vector<std::wstring>& a) {
   return ok ? 0 : 1;
 }
 
+struct TitleCount {
+  const std::wstring* title;
+  int count = 0;
+  int visible = 0;
+  HWND first_visible = nullptr;
+};
+
+BOOL CALLBACK count_titled(HWND hwnd, LPARAM param) {
+  auto* c = reinterpret_cast<TitleCount*>(param);
+  wchar_t text[512] = L"";
+  GetWindowTextW(hwnd, text, 512);
+  if (*c->title == text) {
+    ++c->count;
+    if (IsWindowVisible(hwnd)) {
+      ++c->visible;
+      if (!c->first_visible) c->first_visible = hwnd;
+    }
+  }
+  return TRUE;
+}
+
+TitleCount titled(const std::wstring& title) {
+  TitleCount c{&title};
+  EnumWindows(count_titled, reinterpret_cast<LPARAM>(&c));
+  return c;
+}
+
+int report_titled(const std::wstring& title) {
+  TitleCount c = titled(title);
+  print_out("titled title=" + to_utf8(title) + " count=" + std::to_string(c.count) +
+            " visible=" + std::to_string(c.visible) + "\n");
+  return 0;
+}
+
+HWND wait_for_titled(const std::wstring& title, DWORD timeout_ms) {
+  DWORD start = GetTickCount();
+  while (true) {
+    if (HWND hwnd = titled(title).first_visible) return hwnd;
+    if (GetTickCount() - start >= timeout_ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+DWORD timeout_arg(const std::vector<std::wstring>& a, size_t at) {
+  return a.size() > at ? static_cast<DWORD>(number(a[at])) : 10000;
+}
+
+int press(const std::vector<std::wstring>& a) {
+  std::string head = "press title=" + to_utf8(a[2]);
+  HWND hwnd = wait_for_titled(a[2], timeout_arg(a, 4));
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  int id = static_cast<int>(number(a[3]));
+  BOOL ok = TRUE;
+  if (HWND button = GetDlgItem(hwnd, id)) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+  } else {
+    ok = PostMessageW(hwnd, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  }
+  print_out(head + " found=1 pressed=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
+int close_titled(const std::vector<std::wstring>& a) {
+  std::string head = "close title=" + to_utf8(a[2]);
+  HWND hwnd = wait_for_titled(a[2], timeout_arg(a, 3));
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  print_out(head + " found=1\n");
+  return 0;
+}
+
 struct DnsCacheEntry {
   DnsCacheEntry* next;
   wchar_t* name;
@@ -95,8 +181,8 @@ int dns_cache() {
   for (DnsCacheEntry* e = head; e != nullptr;) {
     out += (e->name ? to_utf8(e->name) : "<no name>") + "\n";
     DnsCacheEntry* next = e->next;
-    free_block(e->name, 1);  // DnsFreeFlat
-    free_block(e, 1);
+    free_block(e->name, 0);  // DnsFreeFlat
+    free_block(e, 0);
     e = next;
   }
   print_out(out + "end\n");
@@ -208,7 +294,11 @@ int wmain() {
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
   if (a.size() == 2 && a[1] == L"menu") return report_menus();
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
+  if ((a.size() == 4 || a.size() == 5) && a[1] == L"press") return press(a);
+  if ((a.size() == 3 || a.size() == 4) && a[1] == L"close") return close_titled(a);
+  if (a.size() == 3 && a[1] == L"titled") return report_titled(a[2]);
   qw::lab::print_err("usage: inspector window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam> | dns-cache | menu | tray-tips\n");
+                     "post <class> <msg> <wparam> <lparam> | dns-cache | menu | tray-tips | "
+                     "press <title> <id> [ms] | close <title> [ms] | titled <title>\n");
   return 2;
 }
