@@ -2,6 +2,7 @@
 pass, the report it then prints, and runs of the doctor under a clock of
 the scenario's choosing."""
 
+from .clock import FakeClock
 from .endpoints import DEFAULT_TUNNEL_IP
 from .policies import BLOCKED, HKCU, block_all, set_policy
 from .scenario import PROGRAM_FOLDER, check, check_equal, wait_for
@@ -17,6 +18,10 @@ CONFIG = "config.json"
 RENEW_DEADLINE = "renew-deadline.txt"
 DOCTOR_TMP = "doctor-tmp.txt"
 # A tunnel configuration with the direct rules for both bypass domains.
+# The doctor's clock in the row tables stands still at NOW; DEADLINE is 29.5
+# days later, so the passing renewal line says 30 days.
+NOW = "2026-03-10 12:00:00"
+DEADLINE = "2026-04-09"
 CONFIG_WITH_BYPASS = """{
   "route": {
     "rules": [
@@ -119,3 +124,13 @@ def check_rows(lab, rows, env=None):
                 expect_report(lab, want, env=env, what=f"{name}: report")
             finally:
                 change.undo(lab)
+
+
+def healthy_with_clock(lab):
+    """The healthy set-up as a case of its own, with a clock frozen at NOW
+    for the doctor runs (pass its env())."""
+    clock = FakeClock(lab)
+    clock.freeze(NOW)
+    with lab.case("healthy set-up"):
+        healthy(lab, DEADLINE)
+    return clock

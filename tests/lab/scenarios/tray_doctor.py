@@ -4,17 +4,14 @@ tunnel line's failing verdicts against the fake endpoints. The other
 checks are in the other tray_doctor_* scenarios."""
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check
-from lab.clock import FakeClock
-from lab.doctor import (CROSS, DOCTOR_TMP, Change, check_rows, expect_report, healthy,
-                        passing_lines, program_file)
+from lab.doctor import (CROSS, DOCTOR_TMP, Change, check_rows, expect_report,
+                        healthy_with_clock, passing_lines, program_file)
 from lab.policies import BLOCKED
 from lab.state import DASH, pin
 from lab.tray import log_messages
 
 TIMEOUT = 300
 
-NOW = "2026-03-10 12:00:00"  # the doctor's clock stands still here
-DEADLINE = "2026-04-09"      # 29.5 days later: "30 days left"
 
 
 def endpoints(do):
@@ -35,10 +32,7 @@ ROWS = [
 
 
 def scenario(lab):
-    clock = FakeClock(lab)
-    clock.freeze(NOW)
-    with lab.case("healthy set-up"):
-        healthy(lab, DEADLINE)
+    clock = healthy_with_clock(lab)
 
     with lab.case("all twelve lines pass: RESULT 0, exit 0, the lines logged"):
         before = len(log_messages(lab))

@@ -3,15 +3,12 @@ netsh's verdicts through the fake netsh, browser policies as real values
 of the Wine registry read by Wine's reg.exe (a policy only under HKCU
 counts)."""
 
-from lab.clock import FakeClock
-from lab.doctor import CROSS, Change, check_rows, healthy
+from lab.doctor import CROSS, Change, check_rows, healthy_with_clock
 from lab.policies import BLOCKED, HKCU, HKLM, set_policy
 from lab.state import DASH
 
 TIMEOUT = 300
 
-NOW = "2026-03-10 12:00:00"
-DEADLINE = "2026-04-09"
 
 
 def policy(hive, browser, data, back):
@@ -52,9 +49,6 @@ ROWS = [
 
 
 def scenario(lab):
-    clock = FakeClock(lab)
-    clock.freeze(NOW)
-    with lab.case("healthy set-up"):
-        healthy(lab, DEADLINE)
+    clock = healthy_with_clock(lab)
 
     check_rows(lab, ROWS, env=clock.env())

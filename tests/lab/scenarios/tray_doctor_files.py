@@ -4,15 +4,13 @@ and the renewal line of renew-deadline.txt at its edges, with the doctor's
 clock standing still at a chosen instant (libfaketime, no hook in the
 product) so that the distance to the deadline is exact to the second."""
 
-from lab.clock import FakeClock
-from lab.doctor import (CONFIG, CONFIG_WITH_BYPASS, CROSS, RENEW_DEADLINE, TICK, Change,
-                        check_rows, expect_report, healthy, passing_lines, program_file)
+from lab.doctor import (CONFIG, CONFIG_WITH_BYPASS, CROSS, NOW, RENEW_DEADLINE, TICK, Change,
+                        check_rows, expect_report, healthy_with_clock, passing_lines,
+                        program_file)
 from lab.state import DASH
 
 TIMEOUT = 300
 
-NOW = "2026-03-10 12:00:00"
-DEADLINE = "2026-04-09"
 NOT_IN_CONFIG = f"wu/onedrive bypass: NOT in config {CROSS}"
 
 
@@ -49,10 +47,7 @@ RENEWAL_ROWS = [
 
 
 def scenario(lab):
-    clock = FakeClock(lab)
-    clock.freeze(NOW)
-    with lab.case("healthy set-up"):
-        healthy(lab, DEADLINE)
+    clock = healthy_with_clock(lab)
 
     check_rows(lab, BYPASS_ROWS, env=clock.env())
 

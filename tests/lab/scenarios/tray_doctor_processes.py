@@ -3,17 +3,14 @@ at a time: the fake tunnel and the real watcher ended, the fake schtasks
 without the keep-alive task, each program's own --uninstall."""
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP
-from lab.clock import FakeClock
-from lab.doctor import (CROSS, KEEPALIVE_TASK, TUNNEL_TASK, Change, check_rows, healthy,
-                        start_watcher_process)
+from lab.doctor import (CROSS, KEEPALIVE_TASK, TUNNEL_TASK, Change, check_rows,
+                        healthy_with_clock, start_watcher_process)
 from lab.state import set_tunnel
 from lab.tray import TRAY
 from lab.watcher import WATCHER
 
 TIMEOUT = 300
 
-NOW = "2026-03-10 12:00:00"
-DEADLINE = "2026-04-09"
 
 
 def processes_gone():
@@ -50,9 +47,6 @@ ROWS = [
 
 
 def scenario(lab):
-    clock = FakeClock(lab)
-    clock.freeze(NOW)
-    with lab.case("healthy set-up"):
-        healthy(lab, DEADLINE)
+    clock = healthy_with_clock(lab)
 
     check_rows(lab, ROWS, env=clock.env())
