@@ -3,30 +3,23 @@
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
 #include "core/state_files.hpp"
+#include "core/text.hpp"
 #include "tray/defaults/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 
 namespace qw {
 namespace {
 
-bool is_valid_utf16(const std::wstring& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
+// An unpaired surrogate does not survive the trip through UTF-8.
+bool is_valid_unicode(const std::wstring& text) {
+  return utf8_to_wide(wide_to_utf8(std::wstring_view(text))) == text;
 }
 
 }  // namespace
 
 CaptureFile program_folder_file(const char* name) {
   const std::filesystem::path full = exe_dir() / name;
-  if (!is_valid_utf16(full.native())) return {name, name};
+  if (!is_valid_unicode(full.native())) return {name, name};
   return {full, path_to_utf8(full)};
 }
 

@@ -4,6 +4,8 @@
 #include "tray/shell/tray_constants.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
+#include "tray/menu/toggle_win.hpp"
+#include "tray/menu/tray_menu_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
 #include "tray/shell/tray_shell_objects_win.hpp"
 
@@ -15,11 +17,11 @@ void on_watchdog_timer(const Tray& tray) {
   if (!tray.state.icon_added) refresh_tray_icon(tray);
 }
 
-// The ON/OFF toggle attaches here.
-void on_left_click(const Tray&) {}
+// A double click arrives as up, double-click, up: the first starts the
+// toggle, the later ones find it running and are logged as ignored.
+void on_left_click(const Tray& tray) { request_toggle(tray); }
 
-// The context menu attaches here.
-void on_right_click(const Tray&) {}
+void on_right_click(const Tray& tray) { show_tray_menu(tray); }
 
 void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
   switch (mouse_message) {

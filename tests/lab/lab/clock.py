@@ -2,22 +2,26 @@
 without any hook in them: libfaketime preloaded into the Unix process of
 `wine` (and so into every Windows program it starts) moves what
 GetSystemTimeAsFileTime returns. The monotonic clock stays real, so sleeps,
-waits and time-outs are not affected. The clock file is read on every call,
-so a scenario may move the clock of a running program."""
+waits and time-outs are not affected. A running program reads the clock
+file again at most once a second (reading it on every call makes Wine
+several times slower), so a scenario may move the clock of a running
+program; shift() and freeze() return once the change is in force."""
 
 import os
+import time
 from pathlib import Path
 
 from .scenario import check
 
 LIBFAKETIME = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
+CACHE_SECONDS = 1
 
 
 class FakeClock:
     def __init__(self, lab, name="clock"):
         check(LIBFAKETIME.exists(), f"{LIBFAKETIME} missing (tools/bootstrap installs faketime)")
         self.path = lab.out / f"{name}.faketime"
-        self.shift(0)
+        self._write("+0", settle=False)
 
     def shift(self, seconds: int) -> None:
         """The host's clock moved by seconds (it keeps running)."""
@@ -30,9 +34,12 @@ class FakeClock:
     def env(self) -> dict[str, str]:
         """Variables that put a program under this clock."""
         return {"LD_PRELOAD": str(LIBFAKETIME), "FAKETIME_TIMESTAMP_FILE": str(self.path),
-                "FAKETIME_NO_CACHE": "1", "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+                "FAKETIME_CACHE_DURATION": str(CACHE_SECONDS), "DONT_FAKE_MONOTONIC": "1",
+                "TZ": "UTC"}
 
-    def _write(self, text: str) -> None:
+    def _write(self, text: str, settle: bool = True) -> None:
         tmp = self.path.with_name(self.path.name + ".tmp")
         tmp.write_text(text + "\n")
         os.replace(tmp, self.path)
+        if settle:
+            time.sleep(CACHE_SECONDS + 0.3)

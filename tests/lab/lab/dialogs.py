@@ -128,3 +128,25 @@ def visible_windows(lab):
             found.append((_between(line, "window class=", " title="),
                           _unescape(_between(line, " title="))))
     return found
+
+
+# The names the Windows headers give the two answers of a Yes/No box.
+IDYES = YES
+IDNO = NO
+
+
+def close(lab, title, timeout_ms=10000):
+    """Sends WM_CLOSE to that window, as its close button would; True when found."""
+    r = lab.run("inspector.exe", ["close", title, str(timeout_ms)], timeout=timeout_ms / 1000 + 30)
+    return r.exit_code == 0 and " found=1" in r.text
+
+
+def count(lab, title):
+    """(top-level windows of exactly this title, how many of them are
+    visible); None when the inspector did not answer."""
+    r = lab.run("inspector.exe", ["titled", title])
+    if r.exit_code != 0:
+        return None
+    # The title may hold blanks; the two counts end the line.
+    fields = dict(part.split("=", 1) for part in r.text.split()[-2:])
+    return int(fields["count"]), int(fields["visible"])

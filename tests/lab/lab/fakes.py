@@ -22,6 +22,10 @@ SYSTEM_FAKES = {
     "taskkill.exe": "system32",
     "powershell.exe": "system32/WindowsPowerShell/v1.0",
 }
+# The fake resolver cache replaces Wine's dnsapi.dll in system32 too, where
+# the programs load it from; only programs given a native-first override in
+# the prefix registry (Lab.install_dnsapi) load it, all others Wine's own.
+DNSAPI_FAKE = "dnsapi.dll"
 DEFAULT_TASKS = ("sing-box-tun",)
 WINDOW_PROBE = "window-probe.dll"
 DEFAULT_CONGESTION_PROVIDER = "bbr2"
@@ -49,6 +53,10 @@ class Fakes:
                     # A hard link to the template's file: unlink, never overwrite.
                     target.unlink(missing_ok=True)
                     shutil.copy2(lab_bin / name, target)
+            if (lab_bin / DNSAPI_FAKE).exists():
+                target = windows / "system32" / DNSAPI_FAKE
+                target.unlink(missing_ok=True)
+                shutil.copy2(lab_bin / DNSAPI_FAKE, target)
         self._lab_bin = lab_bin
         self._conf: dict[str, str] = {}
         self._write_conf()
@@ -57,9 +65,9 @@ class Fakes:
 
     @staticmethod
     def dll_overrides() -> str:
-        # dnsapi: native first, which only programs with the fake DLL beside
-        # them have; all others get Wine's.
-        return ";".join([f"{name}=n" for name in SYSTEM_FAKES] + ["dnsapi=n,b"])
+        # No dnsapi here: the variable would override the per-program
+        # registry entries that choose the fake (see DNSAPI_FAKE).
+        return ";".join(f"{name}=n" for name in SYSTEM_FAKES)
 
     # --- behaviour -------------------------------------------------------
     def set(self, **values) -> None:
@@ -80,6 +88,12 @@ class Fakes:
         self.set(schtasks__exit_code=exit_code, schtasks__delay_ms=delay_ms,
                  schtasks__run__exit_code=run_exit_code,
                  schtasks__end__exit_code=end_exit_code)
+
+    def cim_extra_ids(self, ids) -> None:
+        """Ids the node.exe process query adds to its answer, as if it had
+        listed processes whose ids the system has given to others since;
+        None or empty: none."""
+        self.set(powershell__cim_extra_ids=",".join(map(str, ids)) if ids else None)
 
     def powershell(self, consent: str = "approve", delay_ms: int = 0,
                    exit_code: int = 0, elevated_kill_lag_ms: int = 0) -> None:
@@ -118,11 +132,11 @@ class Fakes:
     def congestion_provider(self) -> str:
         return (self.folder / "netsh-provider.txt").read_text(encoding="utf-8")
 
-    def install_dnsapi(self, program_folder: Path) -> None:
-        """Puts the fake dnsapi.dll beside the programs of program_folder (a
-        host path); they then see the resolver cache of dns_cache()."""
-        program_folder.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(self._lab_bin / "dnsapi.dll", program_folder / "dnsapi.dll")
+    @staticmethod
+    def dnsapi_override_key(program: str) -> str:
+        """The registry key whose "dnsapi" value makes program (an image
+        name) load the fake from system32."""
+        return f"HKCU\\Software\\Wine\\AppDefaults\\{program}\\DllOverrides"
 
     def dns_cache(self, names) -> None:
         """The names DnsGetCacheDataTable lists (an empty name is an entry

@@ -3,13 +3,13 @@ notification window, its pop-up menus read through the inspector (Wine lets
 only the menu's own process read it, so the inspector loads
 window-probe.dll there), clicks on their items, and the icon's tooltip."""
 
-import os
 import re
-import subprocess
 from dataclasses import dataclass
 
+from .endpoints import DEFAULT_TUNNEL_IP
 from .scenario import check, wait_for
-from .tray import ICON_AMBER, ICON_BOX, ICON_GREEN, ICON_RED
+from .state import pin, set_tunnel, state_file
+from .tray import ICON_AMBER, ICON_BOX, ICON_GREEN, ICON_RED, start_tray, wait_icon
 
 ITEM_LINE = re.compile(r"^item menu=(\d+) index=(\d+) id=(\d+) kind=(\w+) checked=([01]) "
                        r"submenu=(\d+) x=(-?\d+) y=(-?\d+) w=(\d+) h=(\d+) text=(.*)$")
@@ -59,6 +59,32 @@ class MenuItem:
         return self.x + self.w // 2, self.y + self.h // 2
 
 
+def start_verified_tray(lab):
+    """The tunnel up and pinned, the tray started and its icon green, the
+    intent "on" from the checker; returns the tray's Proc."""
+    pin(lab, DEFAULT_TUNNEL_IP)
+    set_tunnel(lab, True)
+    tray = start_tray(lab)
+    wait_icon(lab, ICON_GREEN, 30, "green")
+    intent = state_file(lab, "proxy-state.txt")
+    wait_for(lambda: intent.exists() and intent.read_bytes() == b"on", 30,
+             "\"on\" from the checker")
+    return tray
+
+
+def start_app(lab, image, args=()):
+    """Starts a fake app, the only process of its image, and waits for its
+    heartbeat; returns the Proc and its Windows process id."""
+    proc = lab.start(image, args)
+
+    def beating_pid():
+        pids = lab.driver("find-pids", image).text.split()
+        check(len(pids) == 1, f"not one {image}: {pids}")
+        return int(pids[0]) if pids[0].isdigit() and lab.fakes.heartbeat(int(pids[0])) else None
+
+    return proc, wait_for(beating_pid, 30, f"the heartbeat of {image}")
+
+
 def icon_point(lab):
     """The centre of the tray's icon in Wine's notification window."""
     image = lab.screen.screenshot("icon")
@@ -72,14 +98,7 @@ def icon_point(lab):
 
 def click_icon(lab, button="left", clicks=1):
     """Real clicks on the icon; clicks=2 is a double click."""
-    x, y = icon_point(lab)
-    if clicks == 1:
-        lab.screen.click(x, y, button)
-        return
-    number = {"left": "1", "right": "3"}[button]
-    env = dict(os.environ, DISPLAY=lab.screen.display)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat",
-                    str(clicks), "--delay", "60", number], env=env, check=True, timeout=30)
+    lab.screen.click(*icon_point(lab), button, count=clicks)
 
 
 def read_menus(lab):

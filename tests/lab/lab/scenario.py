@@ -216,10 +216,15 @@ class Lab:
         """The host folder of the prefix's %USERPROFILE%."""
         return self.prefix / "drive_c" / "users" / os.environ.get("USER", "root")
 
-    def install_dnsapi(self, windows_folder: str = PROGRAM_FOLDER) -> None:
-        """The fake resolver cache for the programs of windows_folder (by
-        default the product programs' own folder); see fakes.dns_cache."""
-        self.fakes.install_dnsapi(self.host_path(windows_folder))
+    def install_dnsapi(self, programs=("vidiz-ovuv.exe", "inspector.exe")) -> None:
+        """The fake resolver cache (fakes.dns_cache) for these programs
+        (image names, wherever they run from): they load system32's
+        dnsapi.dll native first, which the lab replaced by the fake; every
+        other program keeps Wine's own."""
+        for program in programs:
+            r = self.run("reg", ["add", Fakes.dnsapi_override_key(program), "/v", "dnsapi",
+                                 "/d", "native,builtin", "/f"])
+            check(r.exit_code == 0, f"dnsapi override for {program}: {r.describe()}")
 
     def install(self, program: str, windows_folder: str) -> str:
         """Copies a program of the Windows bin folder (or of bin/lab) into a

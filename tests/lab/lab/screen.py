@@ -47,11 +47,24 @@ class Screen:
         ppm.unlink()
         return image
 
-    def click(self, x: int, y: int, button: str = "left") -> None:
+    def click(self, x: int, y: int, button: str = "left", count: int = 1) -> None:
+        """Clicks at (x, y); count=2 is a double click."""
         number = {"left": "1", "middle": "2", "right": "3"}[button]
         env = dict(os.environ, DISPLAY=self.display)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", number],
+        # "mousemove --sync" waits for the pointer to move; when it is there
+        # already it waits out its own time-out instead (about 15 s).
+        if self.pointer() != (x, y):
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], env=env, check=True,
+                           timeout=30)
+        subprocess.run(["xdotool", "click", "--repeat", str(count), "--delay", "60", number],
                        env=env, check=True, timeout=30)
+
+    def pointer(self) -> tuple[int, int]:
+        env = dict(os.environ, DISPLAY=self.display)
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, check=True,
+                             capture_output=True, text=True, timeout=30).stdout
+        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(fields.get("X", -1)), int(fields.get("Y", -1))
 
     def stop(self) -> None:
         if self._xvfb.poll() is None:

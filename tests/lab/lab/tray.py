@@ -48,6 +48,16 @@ def wait_log(lab, message, timeout, count=1):
                     f"log line {message!r}")
 
 
+def wait_new_log(lab, before, message, timeout):
+    """Waits until message (exactly) is among the log's lines after the first
+    before ones, and returns those lines."""
+    def new_lines():
+        lines = log_messages(lab)[before:]
+        return lines if message in lines else None
+
+    return wait_for(new_lines, timeout, f"a new log line {message!r}")
+
+
 def start_tray(lab, env=None):
     """Starts the tray and waits until its icon is added."""
     before = log_messages(lab).count("tray icon added ok")

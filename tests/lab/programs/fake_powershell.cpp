@@ -13,7 +13,12 @@
 // Where-Object { $_.Name -eq '<image>' -and $_.CommandLine -match '<re>'
 // [-and $_.CommandLine -notmatch '<re>'] }" followed by ".ProcessId |
 // Set-Content '<file>'" (ids with CR LF) or "Stop-Process"; command lines come
-// from the fake apps' heartbeat\<pid>.cmdline records.
+// from the fake apps' heartbeat\<pid>.cmdline records, and the strings are
+// read as PowerShell reads single-quoted ones ('' is one quote).
+//   powershell.cim_extra_ids=1,2   ids the query's answer adds (as if the
+//                                  processes had ended and their ids been
+//                                  given to others since); Stop-Process
+//                                  leaves them alone
 #include <cwctype>
 #include <regex>
 #include <string>
@@ -212,10 +217,24 @@ std::vector<DWORD> cim_matches(const CimQuery& q) {
   return pids;
 }
 
-int run_cim_query(const CimQuery& q) {
+std::string extra_ids(const qw::lab::Conf& conf) {
+  std::string ids;
+  std::string list = qw::lab::conf_text(conf, "powershell.cim_extra_ids", "");
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > start) ids += list.substr(start, comma - start) + "\r\n";
+    start = comma + 1;
+  }
+  return ids;
+}
+
+int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
   std::vector<DWORD> pids = cim_matches(q);
   std::string ids;
   for (DWORD pid : pids) ids += std::to_string(pid) + "\r\n";
+  ids += extra_ids(conf);
   if (q.stop) {
     for (DWORD pid : pids) {
       qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
@@ -256,6 +275,6 @@ int wmain() {
   StartProcess sp = parse_start_process(tokens);
   if (sp.found && !sp.file.empty()) return start_process(sp, conf);
   CimQuery query = parse_cim_query(tokens);
-  if (query.found && !query.image.empty()) return run_cim_query(query);
+  if (query.found && !query.image.empty()) return run_cim_query(query, conf);
   return static_cast<int>(qw::lab::conf_int(conf, "powershell.exit_code", 0));
 }

@@ -22,6 +22,12 @@
 //                            click does (WM_COMMAND BN_CLICKED to the
 //                            window): "press title=<t> found=1 button=1
 //                            pressed=1" (exit 0), found=0 or button=0 (exit 1)
+//   inspector close <title> [timeout ms]
+//                            waits (default 10000 ms) for a visible window
+//                            of exactly that title, then WM_CLOSE:
+//                            "close title=<t> found=0|1"
+//   inspector titled <title> "titled title=<t> count=<top-level windows of
+//                            that title> visible=<of them shown>"
 //   inspector menu           the visible pop-up menus and their items, as
 //                            window-probe.dll reports them ("menu ..." and
 //                            "item ..." lines, then "end"); "menu found=0"
@@ -104,6 +110,65 @@ int icon_delete(const std::wstring& cls, const std::wstring& id) {
   const BOOL ok = Shell_NotifyIconW(NIM_DELETE, &data);
   print_out("icon-delete class=" + to_utf8(cls) + " found=1 deleted=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
+}
+
+struct TitleCount {
+  const std::wstring* title;
+  int count = 0;
+  int visible = 0;
+  HWND first_visible = nullptr;
+};
+
+BOOL CALLBACK count_titled(HWND hwnd, LPARAM param) {
+  auto* c = reinterpret_cast<TitleCount*>(param);
+  wchar_t text[512] = L"";
+  GetWindowTextW(hwnd, text, 512);
+  if (*c->title == text) {
+    ++c->count;
+    if (IsWindowVisible(hwnd)) {
+      ++c->visible;
+      if (!c->first_visible) c->first_visible = hwnd;
+    }
+  }
+  return TRUE;
+}
+
+TitleCount titled(const std::wstring& title) {
+  TitleCount c{&title};
+  EnumWindows(count_titled, reinterpret_cast<LPARAM>(&c));
+  return c;
+}
+
+int report_titled(const std::wstring& title) {
+  TitleCount c = titled(title);
+  print_out("titled title=" + to_utf8(title) + " count=" + std::to_string(c.count) +
+            " visible=" + std::to_string(c.visible) + "\n");
+  return 0;
+}
+
+HWND wait_for_titled(const std::wstring& title, DWORD timeout_ms) {
+  DWORD start = GetTickCount();
+  while (true) {
+    if (HWND hwnd = titled(title).first_visible) return hwnd;
+    if (GetTickCount() - start >= timeout_ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+DWORD timeout_arg(const std::vector<std::wstring>& a, size_t at) {
+  return a.size() > at ? static_cast<DWORD>(number(a[at])) : 10000;
+}
+
+int close_titled(const std::vector<std::wstring>& a) {
+  std::string head = "close title=" + to_utf8(a[2]);
+  HWND hwnd = wait_for_titled(a[2], timeout_arg(a, 3));
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  print_out(head + " found=1\n");
+  return 0;
 }
 
 std::string escaped(const std::wstring& text) {
@@ -346,11 +411,13 @@ int wmain() {
   if (a.size() == 2 && a[1] == L"windows") return list_windows();
   if (a.size() == 3 && a[1] == L"dialog") return report_dialog(a[2]);
   if (a.size() == 4 && a[1] == L"press") return press(a[2], a[3]);
+  if ((a.size() == 3 || a.size() == 4) && a[1] == L"close") return close_titled(a);
+  if (a.size() == 3 && a[1] == L"titled") return report_titled(a[2]);
   if (a.size() == 2 && a[1] == L"menu") return report_menus();
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
                      "dns-cache | windows | dialog <title> | press <title> <control id> | "
-                     "menu | tray-tips\n");
+                     "menu | tray-tips | close <title> [ms] | titled <title>\n");
   return 2;
 }

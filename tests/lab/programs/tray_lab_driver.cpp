@@ -11,6 +11,11 @@
 //                                         next-round in its own folder (and
 //                                         deletes it); prints "round N done"
 //   tray-lab-driver defaults-parallel     two threads start the check at once
+//   tray-lab-driver detect                detect_matched_pids (its pid file is
+//                                         C:\lab\claude-pids.txt): the ids
+//                                         on one line, or "none"
+//   tray-lab-driver command-line <pid>    read_command_line: "line=<text>" or
+//                                         "none"
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -24,6 +29,7 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/win/handles.hpp"
+#include "tray/guard/matched_apps_win.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
 #include "core/state_files.hpp"
@@ -121,6 +127,19 @@ int wmain() {
     return 0;
   }
   if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
+  if (args.size() == 2 && args[1] == "detect") {
+    std::string ids;
+    for (const std::uint32_t pid : qw::detect_matched_pids()) {
+      ids += (ids.empty() ? "" : " ") + std::to_string(pid);
+    }
+    qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
+    return 0;
+  }
+  if (args.size() == 3 && args[1] == "command-line") {
+    const auto line = qw::read_command_line(static_cast<std::uint32_t>(std::stoul(args[2])));
+    qw::write_stdout(line ? "line=" + *line + "\n" : std::string("none\n"));
+    return 0;
+  }
   if (args.size() == 3 && args[1] == "fault-thread") {
     return fault_thread(static_cast<DWORD>(std::stoul(args[2])), false);
   }
@@ -130,6 +149,7 @@ int wmain() {
   if (args.size() == 3 && args[1] == "defaults") return defaults_rounds(std::stoi(args[2]));
   if (args.size() == 2 && args[1] == "defaults-parallel") return defaults_parallel();
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
-                   "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel\n");
+                   "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel | "
+                   "detect | command-line <pid>\n");
   return 64;
 }

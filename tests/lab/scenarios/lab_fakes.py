@@ -2,6 +2,7 @@
 powershell and taskkill fakes, the matched apps, the inspector and the
 screen helpers. Scenarios of the programs rely on all of it."""
 
+import shutil
 import time
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
@@ -180,6 +181,23 @@ def scenario_cim(lab):
         check(all(lab.fakes.is_beating(pid) for pid in others), "an excluded node.exe was stopped")
         lab.taskkill("node.exe")
 
+    with lab.case("powershell: quoted and escaped exclusions, and extra ids in the answer"):
+        for record in lab.fakes.heartbeats.glob("*"):
+            record.unlink()
+        lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js", "it's"])
+        lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js", "c++"])
+        lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js", "cxx"])
+        wait_for(lambda: len(list(lab.fakes.heartbeats.glob("*.cmdline"))) == 3, 30,
+                 "three node.exe")
+        records = {int(p.stem): p.read_text() for p in lab.fakes.heartbeats.glob("*.cmdline")}
+        plain = [pid for pid, line in records.items() if line.endswith("cxx")]
+        lab.fakes.cim_extra_ids([4000000000, 17])
+        lab.run_line(query.replace("{filter}", "-and $_.CommandLine -notmatch 'it''s|c\\+\\+' "))
+        check_equal([int(x) for x in lab.host_path("C:\\lab\\pids.txt").read_bytes().split()],
+                    plain + [4000000000, 17], "ids with the escaped exclusions and the extra ones")
+        lab.fakes.cim_extra_ids(None)
+        lab.taskkill("node.exe")
+
 
 def scenario_tools(lab):
     """tasklist, find and netsh stand-ins, and the fake resolver cache."""
@@ -217,13 +235,20 @@ def scenario_tools(lab):
         lab.fakes.netsh()
 
     with lab.case("the fake resolver cache lists its names or fails"):
-        lab.install("inspector.exe", "C:\\dnstest")
-        lab.install_dnsapi("C:\\dnstest")
-        inspector = "C:\\dnstest\\inspector.exe"
-        check_equal(lab.run(inspector, ["dns-cache"]).text, "failed\n", "without a cache file")
+        # The fake is system32's dnsapi.dll, for the programs given the
+        # override; this copy of the inspector has another name.
+        other = "C:\\dnstest\\dns-other.exe"
+        lab.host_path("C:\\dnstest").mkdir(parents=True, exist_ok=True)
+        shutil.copy2(lab.lab_bin_dir / "inspector.exe", lab.host_path(other))
+        lab.install_dnsapi(["inspector.exe"])
+        check_equal(lab.run("inspector.exe", ["dns-cache"]).text, "failed\n",
+                    "without a cache file")
         lab.fakes.dns_cache(["api.Claude.ai", "", "example.org"])
-        check_equal(lab.run(inspector, ["dns-cache"]).text,
+        check_equal(lab.run("inspector.exe", ["dns-cache"]).text,
                     "api.Claude.ai\n<no name>\nexample.org\nend\n", "names")
         check_equal(len(lab.fakes.calls("dnsapi")), 2, "calls counted")
-        check_equal(lab.run("inspector.exe", ["dns-cache"]).text, "failed\n",
-                    "a program without the fake DLL gets Wine's")
+        check_equal(lab.run(other, ["dns-cache"]).text, "failed\n",
+                    "a program without the override gets Wine's")
+        check_equal(len(lab.fakes.calls("dnsapi")), 2, "Wine's own is not counted")
+        # Wine's own programs still run beside the fake.
+        check_equal(lab.run("cmd.exe", ["/c", "echo", "ok"]).text, "ok\r\n", "cmd.exe")

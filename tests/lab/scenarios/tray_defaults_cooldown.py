@@ -10,7 +10,6 @@ from lab.defaults import COOLDOWN, LAUNCH, NO_SCRIPT, DefaultsSite, launch_line
 from lab.policies import block_all
 from lab.tray import LOG_LINE
 
-
 TIMEOUT = 240
 
 

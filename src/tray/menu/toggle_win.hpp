@@ -1,0 +1,13 @@
+// The ON/OFF toggle on Windows: the request on the window thread (a left
+// click, menu item 10) and its one-shot worker.
+#pragma once
+
+#include "tray/shell/tray_shell_objects_win.hpp"
+
+namespace qw {
+
+// Window thread only. Returns at once; the worker closes the matched apps
+// and stops the tunnel, or starts it, and reports back with WM_TRAY_REFRESH.
+void request_toggle(const Tray& tray);
+
+}  // namespace qw

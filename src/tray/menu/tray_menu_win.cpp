@@ -1,0 +1,121 @@
+#include "tray/menu/tray_menu_win.hpp"
+
+#include "core/console.hpp"
+#include "core/settings_store.hpp"
+#include "core/state_files.hpp"
+#include "core/text.hpp"
+#include "core/win/handles.hpp"
+#include "tray/guard/matched_apps_win.hpp"
+#include "tray/icon/tray_icon_win.hpp"
+#include "tray/menu/toggle_win.hpp"
+#include "tray/menu/tray_menu.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/tuning/tuning.hpp"
+#include "tray/tuning/tuning_win.hpp"
+
+namespace qw {
+namespace {
+
+void append_entries(HMENU menu, const std::vector<MenuEntry>& entries);
+
+void append_submenu(HMENU menu, const MenuEntry& entry) {
+  win::ScopedMenu submenu(::CreatePopupMenu());
+  if (!submenu) return;  // left out; the rest of the menu is still built
+  append_entries(submenu.get(), entry.submenu);
+  const std::wstring label = utf8_to_wide(entry.label);
+  // Once appended, the menu owns its submenu and destroys it with itself.
+  if (::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
+                    label.c_str())) {
+    submenu.release();
+  }
+}
+
+void append_entries(HMENU menu, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntryKind::Command: {
+        const std::wstring label = utf8_to_wide(entry.label);
+        ::AppendMenuW(menu, MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED), entry.id,
+                      label.c_str());
+        break;
+      }
+      case MenuEntryKind::Separator:
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        break;
+      case MenuEntryKind::Submenu:
+        append_submenu(menu, entry);
+        break;
+    }
+  }
+}
+
+// The chosen id, or 0 when the menu was dismissed.
+unsigned track_at_cursor(HMENU menu, HWND window) {
+  POINT at{};
+  ::GetCursorPos(&at);
+  // A menu of a window that is not in the foreground does not close when
+  // the user clicks elsewhere.
+  ::SetForegroundWindow(window);
+  const BOOL chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                       at.x, at.y, 0, window, nullptr);
+  // Lets the foreground switch finish, or the next menu may close at once.
+  ::PostMessageW(window, WM_NULL, 0, 0);
+  return static_cast<unsigned>(chosen);
+}
+
+void kill_matched_now() {
+  const unsigned closed = fast_kill_matched();
+  tray_log(menu_fast_killed_line(closed));
+  console_print(menu_fast_killed_console(closed));
+  start_worker("slow kill", [] { slow_kill_matched(); });
+}
+
+void readd_icon(const Tray& tray) {
+  tray.state.icon_added = false;
+  refresh_tray_icon(tray);  // deletes and adds it, and logs the re-add
+}
+
+void apply_tuning_command(const Tray& tray) {
+  if (tray.state.action_busy.exchange(true)) {
+    tray_log(TUNING_BUSY_LINE);
+    return;
+  }
+  hand_over_tuning(tray);  // releases action_busy from here on
+}
+
+void flip_setting(const Tray& tray, const SettingDef& setting) {
+  const bool value = !setting_enabled(setting.key);
+  save_setting(setting.key, value);
+  tray_log(setting_flipped_line(setting.key, value));
+  refresh_tray_icon(tray);  // the countdown setting changes the tooltip at once
+}
+
+void carry_out(const Tray& tray, const MenuChoice& choice) {
+  switch (choice.command) {
+    case MenuCommand::Toggle: request_toggle(tray); break;
+    case MenuCommand::KillNow: kill_matched_now(); break;
+    case MenuCommand::ReaddIcon: readd_icon(tray); break;
+    case MenuCommand::ApplyTuning: apply_tuning_command(tray); break;
+    case MenuCommand::FlipSetting: flip_setting(tray, *choice.setting); break;
+    case MenuCommand::Nothing: break;
+  }
+}
+
+}  // namespace
+
+void show_tray_menu(const Tray& tray) {
+  win::ScopedMenu menu(::CreatePopupMenu());
+  if (!menu) return;
+  const ToggleDirection direction =
+      toggle_direction(proxy_marked_off(), tray.state.display_state.load());
+  append_entries(menu.get(), build_tray_menu(direction, [](std::string_view key) {
+                   return setting_enabled(key);
+                 }));
+  const unsigned id = track_at_cursor(menu.get(), tray.window);
+  menu.reset();
+  tray_log(menu_selected_line(id));
+  carry_out(tray, decode_menu_choice(id));
+}
+
+}  // namespace qw

@@ -1,0 +1,13 @@
+// The tray's context menu on Windows: the pop-up menu built from the menu
+// model, tracked at the cursor, and the chosen command carried out.
+#pragma once
+
+#include "tray/shell/tray_shell_objects_win.hpp"
+
+namespace qw {
+
+// Window thread only (a right click on the icon). Blocks in the menu's own
+// message loop until an item is chosen or the menu is dismissed.
+void show_tray_menu(const Tray& tray);
+
+}  // namespace qw

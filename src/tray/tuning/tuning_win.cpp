@@ -1,0 +1,52 @@
+#include "tray/tuning/tuning_win.hpp"
+
+#include "core/child_process.hpp"
+#include "core/file_io.hpp"
+#include "core/probe.hpp"
+#include "core/state_files.hpp"
+#include "tray/defaults/captured_query_win.hpp"
+#include "tray/defaults/network_defaults.hpp"
+#include "tray/guard/freeze_win.hpp"
+#include "tray/guard/matched_apps_win.hpp"
+#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
+#include "tray/tuning/tuning.hpp"
+
+namespace qw {
+
+void hand_over_tuning(const Tray& tray) {
+  const std::filesystem::path script = exe_dir() / APPLY_TUNING_SCRIPT;
+  if (!file_info_readable(script)) {
+    tray_log(TUNING_SCRIPT_MISSING_LINE);
+    tray.state.action_busy.store(false);
+    return;
+  }
+  const std::string script_path = path_to_utf8(script);
+  if (!start_worker("tuning run", [script_path, tray] { apply_tuning(script_path, tray); })) {
+    tray.state.action_busy.store(false);
+  }
+}
+
+void apply_tuning(const std::string& script_path, const Tray& tray) {
+  // Owned by this worker alone; dropping the handles leaves the apps frozen.
+  FrozenProcesses held;
+  const HWND window = tray.window;
+  const TuningSeams seams{
+      [](std::string_view message) { tray_log(message); },
+      // suspend_processes freezes only ids that still name a matched app:
+      // an id from the process-id file may be seconds old.
+      [&held] {
+        held = suspend_processes(detect_matched_pids());
+        return held.size();
+      },
+      [](const std::string& line, unsigned timeout_ms) { return run_hidden(line, timeout_ms); },
+      [] { return probe_exit_ip(); },
+      [](unsigned ms) { ::Sleep(ms); },
+      [&held] { resume_processes(std::move(held)); },
+      [&held] { held.clear(); },
+      [window] { post_tray_refresh(window); },
+  };
+  run_tuning(tray.state, script_path, seams);
+}
+
+}  // namespace qw

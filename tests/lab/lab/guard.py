@@ -1,0 +1,186 @@
+"""The tray's matched-app guard in the lab: its settings and the ON/OFF
+intent, the fake matched apps by their Windows ids, and the guard's texts."""
+
+import shutil
+from dataclasses import dataclass
+
+from .scenario import check, wait_for
+from .state import DASH, state_file
+from .tray import TRAY_FOLDER, close_tray_window, log_messages, start_tray, wait_log
+
+GUARD_STARTED = "[guard] watching for Claude processes + claude.ai/anthropic.com DNS lookups"
+APPS_AUTO_ENABLING = f"[guard] claude process detected while tunnel is down {DASH} auto-enabling"
+DNS_REASON = "claude.ai / anthropic.com DNS lookup detected"
+DNS_AUTO_ENABLING = f"[guard] {DNS_REASON} while tunnel is down {DASH} auto-enabling"
+DNS_BUSY = f"[guard] {DNS_REASON}: another action in progress {DASH} skipping"
+VERIFIED = f"[guard] tunnel verified up {DASH} claude resumed"
+NOT_UP_NOTHING = "[guard] tunnel did NOT come up (nothing was suspended)"
+NOT_UP_FROZEN = (f"[guard] tunnel did NOT come up after 60s {DASH} claude left suspended (safe). "
+                 "Restore the tunnel, then restart claude.")
+NO_LEAK = f"[guard] re-check got no connectivity {DASH} no leak possible, not killing"
+FALSE_OFF = f"[guard] false OFF {DASH} tunnel verified up, not killing"
+ASKING = f"[ask] proxy off + matched apps closed {DASH} asking whether to keep them closed"
+ANSWER_KEEP = "[ask] answer: keep closed"
+ANSWER_ALLOW = "[ask] answer: allow (auto-enable on start)"
+DIALOG_TITLE = f"quillon-watch {DASH} proxy is off"
+PID_FILE = TRAY_FOLDER + "\\claude-pids.txt"
+
+
+def closed_line(n):
+    return f"[guard] proxy off {DASH} closed {n} matched process(es)"
+
+
+def suspended_line(pid):
+    return f"suspended pid {pid} until tunnel is verified"
+
+
+def write_settings(lab, **values):
+    """settings.txt with exactly these keys (True/False); the others keep
+    their defaults (on)."""
+    text = "".join(f"{key}={'on' if on else 'off'}\n" for key, on in values.items())
+    state_file(lab, "settings.txt").write_text(text)
+
+
+def write_intent(lab, text):
+    """proxy-state.txt; written before a tray starts, "off" is a user's OFF
+    that the tray keeps (written later it is only a file the checker may
+    rewrite once it verifies the tunnel)."""
+    state_file(lab, "proxy-state.txt").write_text(text)
+
+
+def read_intent(lab):
+    path = state_file(lab, "proxy-state.txt")
+    return path.read_text() if path.exists() else None
+
+
+def start_guarded_tray(lab, env=None):
+    """Starts the tray and waits for the guard's start line."""
+    before = log_messages(lab).count(GUARD_STARTED)
+    proc = start_tray(lab, env=env)
+    wait_log(lab, GUARD_STARTED, 30, before + 1)
+    return proc
+
+
+def restart_tray(lab, tray, intent="off", env=None):
+    """Ends the tray (its window closed), writes the intent, removes the
+    last off period's claude-pids.txt and starts a new tray: a fresh off
+    period."""
+    close_tray_window(lab)
+    result = tray.wait(30)
+    check(not result.timed_out, "the tray did not end")
+    write_intent(lab, intent)
+    lab.host_path(PID_FILE).unlink(missing_ok=True)
+    return start_guarded_tray(lab, env=env)
+
+
+@dataclass
+class App:
+    """A fake matched app (or any fake app) started by the lab."""
+    image: str
+    pid: int | None    # Windows id; None when not waited for
+    proc: object       # the lab's Proc
+    command_line: str | None
+
+    def running(self):
+        return self.proc.running()
+
+
+def launch_app(lab, image, args=()):
+    """Starts a fake app without waiting for it: a guard may end it before
+    it ever beats."""
+    return App(image, None, lab.start(image, list(args)), None)
+
+
+def start_app(lab, image, args=(), timeout=30):
+    """Starts a fake app (claude.exe, node.exe, or another name made by
+    fake_app_copy) and returns it once it beats, with its Windows id and the
+    command line it got."""
+    before = {p.name: p.stat().st_mtime_ns for p in lab.fakes.heartbeats.glob("*.cmdline")}
+    proc = lab.start(image, list(args))
+
+    def started():
+        for path in lab.fakes.heartbeats.glob("*.cmdline"):
+            if before.get(path.name) != path.stat().st_mtime_ns:
+                line = path.read_text(encoding="utf-8", errors="replace")
+                if image.lower() in line.lower() and all(a in line for a in args):
+                    return int(path.stem), line
+        return None
+
+    pid, line = wait_for(started, timeout, f"{image} {' '.join(args)} to start")
+    return App(image, pid, proc, line)
+
+
+def windows_pids(lab, image):
+    """The Windows ids of the processes of that image (core-driver's snapshot)."""
+    text = lab.driver("find-pids", image).text.strip()
+    return set() if text == "none" else {int(x) for x in text.split()}
+
+
+def start_app_frozen_early(lab, image, args=(), timeout=30):
+    """Starts a fake app that the guard may freeze before it ever beats (and
+    so before it records its command line): its Windows id comes from the
+    process snapshot instead."""
+    before = windows_pids(lab, image)
+    proc = lab.start(image, list(args))
+
+    def new_pid():
+        fresh = windows_pids(lab, image) - before
+        return min(fresh) if len(fresh) == 1 else None
+
+    return App(image, wait_for(new_pid, timeout, f"{image} in the process list", interval=0.3),
+               proc, None)
+
+
+def fake_app_copy(lab, image):
+    """The fake app under another image name, in C:\\lab (a program that is
+    not a matched app but beats like one)."""
+    shutil.copy2(lab.lab_bin_dir / "node.exe", lab.fakes.folder / image)
+    return image
+
+
+def heartbeat_mtime(lab, app):
+    path = lab.fakes.heartbeats / f"{app.pid}.txt"
+    return path.stat().st_mtime if path.exists() else None
+
+
+def wait_closed(lab, app, timeout, what=None):
+    """Waits until the app has ended (the fake apps never end by themselves;
+    Wine does not pass on the exit code another process ended them with)."""
+    wait_for(lambda: not app.running(), timeout, what or f"{app.image} {app.pid or ''} to be closed")
+
+
+def is_frozen(lab, app, window=1.5):
+    """Alive but its heartbeat stands still."""
+    return app.running() and not lab.fakes.is_beating(app.pid, window=window)
+
+
+def wait_frozen(lab, app, timeout):
+    wait_for(lambda: is_frozen(lab, app), timeout, f"{app.image} {app.pid} frozen")
+
+
+def wait_beating(lab, app, timeout):
+    wait_for(lambda: app.running() and lab.fakes.is_beating(app.pid), timeout,
+             f"{app.image} {app.pid} beating")
+
+
+def check_beating(lab, app, what):
+    check(app.running() and lab.fakes.is_beating(app.pid, window=2.0), f"{what}: not beating")
+
+
+def pid_file_ids(lab):
+    path = lab.host_path(PID_FILE)
+    try:
+        return [int(x) for x in path.read_bytes().split()]
+    except (OSError, ValueError):
+        return None
+
+
+def log_since(lab, start):
+    """Log messages after the first start entries (a count taken earlier)."""
+    return log_messages(lab)[start:]
+
+
+
+def dump_log(lab):
+    """Copies the tray's log into lab.log, for reading a run afterwards."""
+    lab.log("vidiz-ovuv.log:\n  " + "\n  ".join(log_messages(lab)))

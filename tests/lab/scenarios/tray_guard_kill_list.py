@@ -1,0 +1,115 @@
+"""The "--kill-list" and "--kill-now" modes while a tray runs (its guard
+idle: closing and auto-enable off): their exact output, the lower-cased and
+cut node.exe command line, the tray program never its own target; the
+command-line bounds and the process-id file through the tray's own code
+(tray-lab-driver.exe), and a reset pass deleting the file."""
+
+import shutil
+import time
+
+from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run, wait_for
+from lab.guard import (PID_FILE, fake_app_copy, start_app, start_guarded_tray, wait_closed,
+                       write_intent, write_settings)
+from lab.state import pin, set_tunnel
+from lab.tray import TRAY, TRAY_FOLDER, log_messages
+
+TIMEOUT = 240
+
+DRIVER = "tray-lab-driver.exe"
+
+
+def kill_list(lab, exe=TRAY):
+    r = lab.run(exe, ["--kill-list"])
+    check(not r.timed_out and r.exit_code == 0, f"--kill-list: {r.describe()}")
+    return r.text
+
+
+def scenario(lab):
+    pin(lab, DEFAULT_TUNNEL_IP)
+    set_tunnel(lab, True)
+    write_settings(lab, close_while_off=False, auto_enable=False, dns_watch=False)
+    write_intent(lab, "off")
+    tray = start_guarded_tray(lab)
+
+    with lab.case("no targets: the count line only, and kill-now's line with 0"):
+        check_run(lab.run(TRAY, ["--kill-list"]), "0 target(s)\n", 0)
+        check_run(lab.run(TRAY, ["--kill-now"]), "fast-killed 0 claude process(es)\n", 0)
+        check_equal(log_messages(lab)[-1], "[kill-now] fast-killed 0 claude process(es)", "log")
+
+    long_arg = "C:\\Tools\\@Anthropic-AI\\CLAUDE-CODE\\Cli.JS --Model=Opus " + "X" * 100
+    with lab.case("kill-list prints each target, node.exe lower-cased and cut at 120"):
+        claude = start_app(lab, "claude.exe", ["--Mixed-Case", "C:\\Apps\\Claude"])
+        node = start_app(lab, "node.exe", [long_arg])
+        start_app(lab, "node.exe", ["C:\\srv\\Server.js", "--claude"])
+        fake_app_copy(lab, "claude-helper.exe")
+        start_app(lab, "claude-helper.exe", ["claude-code"])
+        lines = kill_list(lab).split("\n")
+        check_equal(lines[-1], "", "the output ends with a line end")
+        check_equal(lines[-2], "2 target(s)", "count line")
+        want = {f"pid {claude.pid}  claude.exe  {claude.command_line}",
+                f"pid {node.pid}  node.exe  {node.command_line.lower()[:120]}"}
+        check(len(node.command_line) > 120, "the node.exe line is long enough to be cut")
+        check_equal(set(lines[:-2]), want, "target lines")
+        check(tray.running(), "the tray runs on")
+
+    with lab.case("the tray's own code reads command lines within the bounds"):
+        r = lab.run(DRIVER, ["command-line", str(node.pid)])
+        check_equal(r.text, f"line={node.command_line}\n", "a node.exe's command line")
+        # 9000 characters are 18000 bytes, beyond the 16384 read at most.
+        huge = start_app(lab, "node.exe", ["claude-code", "Y" * 9000])
+        check_equal(lab.run(DRIVER, ["command-line", str(huge.pid)]).text, "none\n",
+                    "a command line beyond 16384 bytes")
+        check(f"pid {huge.pid} " not in kill_list(lab), "an unreadable node.exe is no target")
+        check_equal(lab.run(DRIVER, ["command-line", "4000000000"]).text, "none\n", "no such id")
+
+    with lab.case("the tray program under the name claude.exe never lists or ends itself"):
+        folder = lab.host_path("C:\\asclaude")
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(lab.bin_dir / TRAY, folder / "claude.exe")
+        renamed = "C:\\asclaude\\claude.exe"
+        lines = kill_list(lab, renamed).split("\n")
+        check_equal(lines[-2], "2 target(s)", f"count line, not counting itself: {lines}")
+        check_equal(set(l.split("  ")[0] for l in lines[:-2]),
+                    {f"pid {claude.pid}", f"pid {node.pid}"}, "targets")
+
+    with lab.case("kill-now ends the targets and says how many, leaving the others"):
+        r = lab.run("C:\\asclaude\\claude.exe", ["--kill-now"])
+        # Had it ended itself, it would have exited 1 without a word.
+        check_run(r, "fast-killed 2 claude process(es)\n", 0)
+        wait_closed(lab, claude, 10)
+        wait_closed(lab, node, 10)
+        check_equal(kill_list(lab), "0 target(s)\n", "nothing left to list")
+        check(tray.running(), "the tray runs on")
+        lab.taskkill("node.exe")
+        lab.taskkill("claude-helper.exe")
+
+    with lab.case("the process-id file's lines: 123, +45, abc, 123 give 45 and 123"):
+        lab.host_path("C:\\lab\\claude-pids.txt").write_bytes(b"123\r\n+45\r\nabc\r\n123\r\n")
+        check_equal(lab.run(DRIVER, ["detect"]).text, "45 123\n", "detected ids")
+        claude = start_app(lab, "claude.exe", [])
+        check_equal(lab.run(DRIVER, ["detect"]).text,
+                    " ".join(str(i) for i in sorted({45, 123, claude.pid})) + "\n",
+                    "with a claude.exe running")
+        lab.host_path("C:\\lab\\claude-pids.txt").unlink()
+        check_equal(lab.run(DRIVER, ["detect"]).text, f"{claude.pid}\n", "without the file")
+        lab.taskkill("claude.exe")
+
+    with lab.case("the guard's PowerShell query writes the file (CR LF) and detection reads it"):
+        node = start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
+        pid_file = lab.host_path(PID_FILE)
+        wait_for(lambda: pid_file.exists() and pid_file.read_bytes() == f"{node.pid}\r\n".encode(),
+                 40, "the node.exe id in claude-pids.txt")
+        # The driver beside the tray reads the tray's own file.
+        lab.install(DRIVER, TRAY_FOLDER)
+        check_equal(lab.run(TRAY_FOLDER + "\\" + DRIVER, ["detect"]).text, f"{node.pid}\n",
+                    "detected from the file")
+
+    with lab.case("a reset pass deletes claude-pids.txt at once"):
+        check(pid_file.exists(), "the file is there")
+        write_intent(lab, "on")
+        switched = time.monotonic()
+        wait_for(lambda: not pid_file.exists(), 5, "claude-pids.txt deleted")
+        lab.log(f"deleted {time.monotonic() - switched:.2f} s after the intent turned on")
+        time.sleep(11)
+        check(not pid_file.exists(), "no refresh while the proxy counts as on")
+        lab.taskkill("node.exe")

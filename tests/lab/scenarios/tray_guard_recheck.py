@@ -1,0 +1,71 @@
+"""The intent is on, sing-box is dead and a claude.exe runs: the guard does
+not trust the display but probes the exit IP itself, at most every 5 s.
+Without connectivity it logs "no leak possible", with the pinned exit IP
+"false OFF", and closes nothing; with another exit IP it closes the app."""
+
+import time
+
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, wait_for
+from lab.guard import (FALSE_OFF, NO_LEAK, check_beating, closed_line, dump_log, restart_tray,
+                       start_app, start_guarded_tray, wait_closed, write_intent, write_settings)
+from lab.state import pin, set_tunnel
+from lab.tray import LOG_LINE, log_path, log_messages
+
+TIMEOUT = 240
+
+WATCH = 21  # seconds of watching each case
+
+
+def stamps(lab, message):
+    """The Unix seconds of each log line holding exactly message."""
+    found = []
+    for line in log_path(lab).read_text(encoding="utf-8").splitlines():
+        match = LOG_LINE.match(line)
+        if match and match.group(2) == message:
+            found.append(int(match.group(1)))
+    return found
+
+
+def check_spacing(lab, message):
+    times = stamps(lab, message)
+    lab.log(f"{message!r} at {times}")
+    check(len(times) >= 2, f"{message!r} logged {len(times)} time(s) in {WATCH} s")
+    check(len(times) <= WATCH // 5 + 1, f"{message!r} logged {len(times)} times in {WATCH} s")
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    check(all(gap >= 5 for gap in gaps), f"re-checks closer than 5 s: {gaps}")
+
+
+def scenario(lab):
+    set_tunnel(lab, False)
+    write_settings(lab, ask_keep_closed=False)
+    write_intent(lab, "on")
+
+    with lab.case("no connectivity: no leak possible, nothing closed"):
+        pin(lab, DEFAULT_TUNNEL_IP)
+        for endpoint in lab.endpoints:
+            endpoint.refuse()
+        tray = start_guarded_tray(lab)
+        app = start_app(lab, "claude.exe", ["--recheck"])
+        wait_for(lambda: NO_LEAK in log_messages(lab), 20, "the first re-check")
+        time.sleep(WATCH)
+        check_spacing(lab, NO_LEAK)
+        check_beating(lab, app, "the claude.exe")
+        check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
+
+    with lab.case("the pinned exit IP: false OFF, nothing closed"):
+        lab.endpoints.reset()
+        pin(lab, DEFAULT_RAW_IP)  # what the endpoints answer without the tunnel
+        tray = restart_tray(lab, tray, intent="on")
+        wait_for(lambda: FALSE_OFF in log_messages(lab), 20, "the first re-check")
+        time.sleep(WATCH)
+        check_spacing(lab, FALSE_OFF)
+        check_beating(lab, app, "the claude.exe")
+        check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
+
+    with lab.case("another exit IP: the app is closed"):
+        pin(lab, DEFAULT_TUNNEL_IP)
+        tray = restart_tray(lab, tray, intent="on")
+        wait_closed(lab, app, 20)
+        wait_for(lambda: closed_line(1) in log_messages(lab), 5, "the closing logged")
+        check(tray.running(), "the tray runs on")
+    dump_log(lab)

@@ -1,0 +1,45 @@
+"""While an auto-enable holds action_busy (a matched app started with the
+proxy off and "allow" in force, the tunnel failing to come up), a left click
+and "Apply tuning" are refused with their own lines and change nothing."""
+
+from lab import check, check_equal
+from lab.menu import choose, click_icon, start_app, start_verified_tray
+from lab.state import DASH, state_file
+from lab.tray import log_messages, wait_log, wait_new_log
+from lab.tuning import BUSY, RESTART, write_script
+
+TIMEOUT = 180
+IGNORED = f"toggle: ignored {DASH} another toggle already in progress"
+AUTO_ENABLING = f"[guard] claude process detected while tunnel is down {DASH} auto-enabling"
+
+
+def scenario(lab):
+    start_verified_tray(lab)
+    intent = state_file(lab, "proxy-state.txt")
+    write_script(lab, RESTART)
+
+    with lab.case("a toggle during a running auto-enable is ignored with the toggle's words"):
+        # Detected apps go to the auto-enable instead of being closed.
+        state_file(lab, "settings.txt").write_text("close_while_off=off\n")
+        before = len(log_messages(lab))
+        click_icon(lab)
+        wait_new_log(lab, before, "toggle: actions complete", 30)
+        check_equal(intent.read_bytes(), b"off", "intent after the OFF toggle")
+        # The tunnel cannot start (the task fails, the prompt is declined), so
+        # the auto-enable keeps the flag for its whole minute of verification.
+        lab.fakes.schtasks(run_exit_code=1)
+        lab.fakes.powershell(consent="decline")
+        start_app(lab, "claude.exe")
+        wait_log(lab, AUTO_ENABLING, 20)
+        before = len(log_messages(lab))
+        click_icon(lab)
+        lines = wait_new_log(lab, before, IGNORED, 10)
+        check(not any(m.startswith("toggle: turning") for m in lines), f"a toggle ran: {lines}")
+
+    with lab.case("\"Apply tuning\" during the auto-enable is skipped"):
+        before = len(log_messages(lab))
+        lab.fakes.clear_calls()
+        choose(lab, 13)
+        lines = wait_new_log(lab, before, BUSY, 10)
+        check_equal([m for m in lines if m.startswith("[tuning] ")], [BUSY], "tuning lines")
+        check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
