@@ -42,8 +42,8 @@ def doctor_times(lab, expect_code, hanging=None):
         times.append(time.monotonic() - started)
         check(r.exit_code == expect_code, f"doctor: {r.describe()}")
         if hanging:
-            wait_until(lambda: not any(p.lower().endswith(hanging) for p in
-                                       lab.windows_processes()), HANG_MS / 1000 + 30)
+            wait_until(lambda: lab.driver("find-pids", hanging).text.strip() == "none",
+                       HANG_MS / 1000 + 30, interval=0.5)
     return times
 
 
