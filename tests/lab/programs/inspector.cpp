@@ -7,6 +7,9 @@
 //   inspector icon-delete <class> <id>   removes the notification icon <id>
 //                            of the window of <class>, as a restarted shell
 //                            that forgot it would
+//   inspector desktop        "desktop=1" (exit 0) once the desktop window
+//                            exists, which has Wine start explorer.exe
+//                            /desktop; "desktop=0" (exit 1) when it failed
 //   inspector dns-cache      the resolver cache names, one per line, then
 //                            "end"; "failed" when DnsGetCacheDataTable fails
 // Numbers are decimal or 0x hexadecimal. "inspector --on <file> <command>"
@@ -84,6 +87,12 @@ int icon_delete(const std::wstring& cls, const std::wstring& id) {
   return ok ? 0 : 1;
 }
 
+int desktop() {
+  const bool ready = GetDesktopWindow() != nullptr;
+  print_out(std::string("desktop=") + (ready ? "1" : "0") + "\n");
+  return ready ? 0 : 1;
+}
+
 struct DnsCacheEntry {
   DnsCacheEntry* next;
   wchar_t* name;
@@ -131,8 +140,9 @@ int wmain() {
   if (a.size() == 6 && a[1] == L"post") return post(a);
   if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
+  if (a.size() == 2 && a[1] == L"desktop") return desktop();
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
-                     "dns-cache\n");
+                     "desktop | dns-cache\n");
   return 2;
 }
