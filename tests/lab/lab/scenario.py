@@ -14,7 +14,8 @@ from . import namespace, wine_faults
 from .endpoints import Endpoints, Tunnel
 from .fakes import FAKES_FOLDER, Fakes
 from .screen import Screen
-from .wine import Proc, Result, copy_prefix, ensure_template, to_host_path, to_windows_path
+from .wine import (Proc, Result, copy_prefix, ensure_template, setup_slot, to_host_path,
+                   to_windows_path)
 
 PROGRAM_FOLDER = "C:\\quillon"
 # Host variables that would leak into the programs' environment and change
@@ -103,30 +104,42 @@ class Lab:
                 raise RuntimeError(f"lab programs missing: {self.lab_bin_dir / name} "
                                    "(build the windows-lab preset's lab-programs target)")
         ensure_template(self.template, self.log)
-        copy_prefix(self.template, self.prefix)
-        self.fakes = Fakes(self.prefix, self.lab_bin_dir)
-        self.screen = Screen(self.out / "screens")
         self.tunnel = Tunnel()
         hosts = namespace.endpoint_hosts(self.source_dir)
         self.endpoints = Endpoints(hosts, namespace.ENDPOINT_ADDRESSES, self.tunnel)
-        subprocess.run(["wineserver", "-p"], env=self.wine_env(), check=True, timeout=60)
-        self._warm_up()
+        with setup_slot(self.template.parent):
+            copy_prefix(self.template, self.prefix)
+            self.fakes = Fakes(self.prefix, self.lab_bin_dir)
+            self.screen = Screen(self.out / "screens")
+            subprocess.run(["wineserver", "-p"], env=self.wine_env(), check=True, timeout=60)
+            self._warm_up()
         self.log(f"lab ready: prefix {self.prefix}, display {self.screen.display}")
 
     def _warm_up(self) -> None:
-        """Starts the prefix's session (services, device manager) with a
-        throw-away program, so that no scenario's first program pays for it.
-        On a loaded machine the very first start in a new prefix now and then
-        hangs; a second try gets through, and is reported as a rerun."""
+        """Starts the prefix's session (services, device manager) and its
+        desktop (explorer.exe /desktop, which Wine starts for the first window
+        and gives up waiting for after some seconds on a loaded machine, so
+        that the window fails) with throw-away programs, so that no
+        scenario's program pays for them. On a loaded machine the very first
+        start in a new prefix now and then hangs; a second try gets through.
+        Both are reported as reruns."""
         r = self.run("core-driver.exe", ["unix-now"], timeout=45)
-        if r.exit_code == 0:
-            return
         if r.timed_out:
             self._note_rerun("first start in a new prefix hung", "warm-up core-driver.exe unix-now")
             r = self.run("core-driver.exe", ["unix-now"], timeout=45)
-            if r.exit_code == 0:
-                return
-        raise RuntimeError(f"Wine did not start a program in the fresh prefix: {r.describe()}")
+        if r.exit_code != 0:
+            raise RuntimeError(f"Wine did not start a program in the fresh prefix: {r.describe()}")
+        # The first console program pays for the console machinery.
+        r = self.run("cmd.exe", ["/c", "exit", "0"], timeout=60)
+        if r.exit_code != 0:
+            raise RuntimeError(f"Wine did not run cmd.exe in the fresh prefix: {r.describe()}")
+        r = self.run("inspector.exe", ["desktop"], timeout=60)
+        if r.text == "desktop=0\n":
+            self._note_rerun("the desktop came too late for the first window",
+                             "warm-up inspector.exe desktop")
+            r = self.run("inspector.exe", ["desktop"], timeout=60)
+        if r.text != "desktop=1\n":
+            raise RuntimeError(f"Wine did not start the prefix's desktop: {r.describe()}")
 
     def stop_programs(self) -> None:
         """Kills every program the scenario started and ends the wineserver,

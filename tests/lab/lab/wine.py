@@ -1,5 +1,6 @@
 """Wine prefixes and running Windows programs under Wine."""
 
+import contextlib
 import fcntl
 import os
 import shutil
@@ -61,6 +62,27 @@ def copy_prefix(template: Path, prefix: Path) -> None:
         private = path.with_name(path.name + ".lab-copy")
         shutil.copy2(path, private)
         os.replace(private, path)
+
+
+@contextlib.contextmanager
+def setup_slot(folder: Path):
+    """One of a few places to set a prefix up in: parallel scenarios take
+    turns at filling their prefixes and starting their Wine sessions, the
+    heaviest moment of a suite, so that the first cases of the early ones
+    do not run in a storm of them. Half as many places as cores, at least
+    two."""
+    slots = max(2, len(os.sched_getaffinity(0)) // 2)
+    folder.mkdir(parents=True, exist_ok=True)
+    while True:
+        for slot in range(slots):
+            with open(folder / f"setup-slot-{slot}.lock", "w") as lock:
+                try:
+                    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                except BlockingIOError:
+                    continue
+                yield
+                return
+        time.sleep(0.2)
 
 
 @dataclass

@@ -7,6 +7,9 @@
 //   inspector icon-delete <class> <id>   removes the notification icon <id>
 //                            of the window of <class>, as a restarted shell
 //                            that forgot it would
+//   inspector desktop        "desktop=1" (exit 0) once the desktop window
+//                            exists, which has Wine start explorer.exe
+//                            /desktop; "desktop=0" (exit 1) when it failed
 //   inspector dns-cache      the resolver cache names, one per line, then
 //                            "end"; "failed" when DnsGetCacheDataTable fails
 //   inspector windows        every visible top-level window, one per line:
@@ -110,6 +113,12 @@ int icon_delete(const std::wstring& cls, const std::wstring& id) {
   const BOOL ok = Shell_NotifyIconW(NIM_DELETE, &data);
   print_out("icon-delete class=" + to_utf8(cls) + " found=1 deleted=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
+}
+
+int desktop() {
+  const bool ready = GetDesktopWindow() != nullptr;
+  print_out(std::string("desktop=") + (ready ? "1" : "0") + "\n");
+  return ready ? 0 : 1;
 }
 
 struct TitleCount {
@@ -408,6 +417,7 @@ int wmain() {
   if (a.size() == 6 && a[1] == L"post") return post(a);
   if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
+  if (a.size() == 2 && a[1] == L"desktop") return desktop();
   if (a.size() == 2 && a[1] == L"windows") return list_windows();
   if (a.size() == 3 && a[1] == L"dialog") return report_dialog(a[2]);
   if (a.size() == 4 && a[1] == L"press") return press(a[2], a[3]);
@@ -417,7 +427,7 @@ int wmain() {
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
-                     "dns-cache | windows | dialog <title> | press <title> <control id> | "
+                     "desktop | dns-cache | windows | dialog <title> | press <title> <control id> | "
                      "menu | tray-tips | close <title> [ms] | titled <title>\n");
   return 2;
 }
