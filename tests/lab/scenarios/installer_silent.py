@@ -112,6 +112,9 @@ def scenario(lab):
             if folder_pin:
                 check_equal((lab.host_path(folder) / "expected-exit-ip.txt").read_bytes(),
                             b"anything", "the pin file")
+            # Started late, they would hold the single-instance names when the
+            # next case's programs start.
+            wait_running(lab, folder, PROGRAMS)
     pin(lab, None)
     lab.endpoints.reset()
 

@@ -107,6 +107,7 @@ def scenario(lab):
         check_equal(r.exit_code, 0, f"install ({r.describe()})")
         created = [c for c in lab.fakes.calls("schtasks") if "/Create" in c]
         check_equal(created, script_line, "the installer's schtasks call")
+        wait_running(lab, FOLDER, PROGRAMS)  # before the next case stops them
 
     with lab.case("hidden.vbs runs keep-alive.cmd next to it, from any current folder"):
         reset(lab)
