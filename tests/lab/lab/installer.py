@@ -4,7 +4,7 @@ key, running programs) and how to clear it between cases."""
 
 import time
 
-from .scenario import check, wait_for
+from .scenario import CheckFailed, check, wait_for
 from .state import RUN_KEY
 
 SETUP = "quillon-watch-setup.exe"
@@ -91,8 +91,11 @@ def running_from(lab, folder):
 
 
 def wait_running(lab, folder, programs, timeout=60):
-    return wait_for(lambda: running_from(lab, folder) == sorted(programs), timeout,
-                    f"{sorted(programs)} running from {folder}")
+    try:
+        return wait_for(lambda: running_from(lab, folder) == sorted(programs), timeout,
+                        f"{sorted(programs)} running from {folder}")
+    except CheckFailed as failure:
+        raise CheckFailed(f"{failure}; running: {lab.windows_processes()}") from None
 
 
 def suite_processes(lab):

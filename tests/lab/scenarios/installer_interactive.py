@@ -98,7 +98,9 @@ def scenario(lab):
         proc = lab.start(SETUP)
         dialogs.press(lab, CAPTION, dialogs.NO, text=install_prompt(folder, "default folder"))
         browser = dialogs.press(lab, BROWSER, dialogs.CANCEL, text=BROWSER_TITLE)
+        # BIF_EDITBOX gives the edit box, BIF_NEWDIALOGSTYLE the new-folder button.
         check(any(c.cls == "Edit" for c in browser.controls), "the browser has no edit box")
+        check("&Make New Folder" in browser.texts, f"the browser's controls: {browser.texts}")
         check_equal(proc.wait(30).exit_code, 0, "exit code")
         nothing_installed(lab, folder)
 

@@ -54,6 +54,7 @@ def fresh(lab):
     clear_install(lab)
     set_tunnel(lab, False)
     pin(lab, None)
+    (lab.host_path(default_folder(lab)) / "expected-exit-ip.txt").unlink(missing_ok=True)
     lab.endpoints.reset()
 
 
@@ -99,21 +100,21 @@ def scenario(lab):
             if folder_pin:
                 lab.host_path(folder).mkdir(parents=True, exist_ok=True)
                 (lab.host_path(folder) / "expected-exit-ip.txt").write_bytes(b"anything")
-            # A probe would wait out the time-out of every silent endpoint.
+            # Endpoints that never answer: a probe would give no address, and
+            # the line would be NOT SET.
             for endpoint in lab.endpoints:
                 endpoint.silent()
-            started = time.monotonic()
             r = lab.run(SETUP, ["/S"], timeout=120)
-            took = time.monotonic() - started
             check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
             lines = first_install_lines(folder, "pinned exit IP: already set")
             check(r.text.endswith("\n" + summary(lines) + "\n"), f"output:\n{r.text}")
             check("No pinned exit IP yet" not in r.text, "the pin prompt was printed")
-            check(took < 12, f"the install took {took:.1f} s, as long as a probe of silent endpoints")
             if folder_pin:
                 check_equal((lab.host_path(folder) / "expected-exit-ip.txt").read_bytes(),
                             b"anything", "the pin file")
-            (lab.host_path(folder) / "expected-exit-ip.txt").unlink(missing_ok=True)
+            # Started late, they would hold the single-instance names when the
+            # next case's programs start.
+            wait_running(lab, folder, PROGRAMS)
     pin(lab, None)
     lab.endpoints.reset()
 

@@ -63,7 +63,9 @@ def keep_alive_row(lab, folder_intent, profile_intent, sing_box, expect_run):
     r = lab.run_line(f'cmd.exe /c "{FOLDER}\\keep-alive.cmd"')
     check_run(r, "", 0)
     wait_running(lab, FOLDER, PROGRAMS)
-    check_equal(tunnel_runs(lab), 1 if expect_run else 0, "runs of the tunnel task")
+    check_equal(tunnel_runs(lab), 1 if expect_run else 0,
+                f"runs of the tunnel task (find: {lab.fakes.calls('find')}, "
+                f"schtasks: {lab.fakes.calls('schtasks')})")
     if expect_run:
         check(lab.tunnel.wait_connections(1, 30), "the tunnel task started no sing-box.exe")
 
@@ -105,6 +107,7 @@ def scenario(lab):
         check_equal(r.exit_code, 0, f"install ({r.describe()})")
         created = [c for c in lab.fakes.calls("schtasks") if "/Create" in c]
         check_equal(created, script_line, "the installer's schtasks call")
+        wait_running(lab, FOLDER, PROGRAMS)  # before the next case stops them
 
     with lab.case("hidden.vbs runs keep-alive.cmd next to it, from any current folder"):
         reset(lab)
