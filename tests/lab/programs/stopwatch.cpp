@@ -9,7 +9,6 @@
 //   stopwatch created <pid>
 //     "created=<unix ms>" of a running process, or "none".
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cwchar>
 #include <set>
@@ -29,12 +28,8 @@ long long unix_ms(const FILETIME& ft) {
 
 std::vector<DWORD> pids_of(const std::wstring& image) {
   std::vector<DWORD> pids;
-  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snap) return pids;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
-    if (qw::lab::iequals(entry.szExeFile, image)) pids.push_back(entry.th32ProcessID);
+  for (const auto& entry : qw::lab::process_snapshot()) {
+    if (qw::lab::iequals(entry.image, image)) pids.push_back(entry.pid);
   }
   return pids;
 }
