@@ -27,7 +27,6 @@
 #include "core/win/handles.hpp"
 #include "fake_support.hpp"
 
-#include <tlhelp32.h>
 
 namespace {
 
@@ -203,16 +202,12 @@ bool regex_hit(const std::wstring& pattern, const std::wstring& text) {
 
 std::vector<DWORD> cim_matches(const CimQuery& q) {
   std::vector<DWORD> pids;
-  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snap) return pids;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
-    if (!iequals(entry.szExeFile, q.image)) continue;
-    std::wstring line = recorded_command_line(entry.th32ProcessID);
+  for (const auto& entry : qw::lab::process_snapshot()) {
+    if (!iequals(entry.image, q.image)) continue;
+    std::wstring line = recorded_command_line(entry.pid);
     if (!q.match.empty() && !regex_hit(q.match, line)) continue;
     if (q.has_not_match && regex_hit(q.not_match, line)) continue;
-    pids.push_back(entry.th32ProcessID);
+    pids.push_back(entry.pid);
   }
   return pids;
 }

@@ -1,5 +1,7 @@
 #include "fake_support.hpp"
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <cwchar>
 
@@ -156,6 +158,18 @@ bool iequals(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() &&
          CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<ProcessEntry> process_snapshot() {
+  std::vector<ProcessEntry> entries;
+  win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return entries;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e)) {
+    entries.push_back({e.th32ProcessID, e.th32ParentProcessID, e.szExeFile});
+  }
+  return entries;
 }
 
 std::wstring image_name_of(DWORD pid) {

@@ -78,6 +78,14 @@ DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_h
 void wait_for_trigger(const std::wstring& trigger);
 
 bool iequals(std::wstring_view a, std::wstring_view b);
+
+// The processes of a fresh snapshot, in its order; empty when it fails.
+struct ProcessEntry {
+  DWORD pid;
+  DWORD parent;
+  std::wstring image;
+};
+std::vector<ProcessEntry> process_snapshot();
 // Image file name (no folder) of a running process, or empty.
 std::wstring image_name_of(DWORD pid);
 

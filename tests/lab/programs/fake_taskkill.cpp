@@ -7,7 +7,6 @@
 // kill of an elevated tunnel is. QW_LAB_UNRECORDED=1 (the harness's own
 // kills) skips the record and the denial.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <set>
 #include <string>
@@ -18,23 +17,7 @@
 
 namespace {
 
-struct Entry {
-  DWORD pid;
-  DWORD parent;
-  std::wstring image;
-};
-
-std::vector<Entry> snapshot() {
-  std::vector<Entry> entries;
-  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snap) return entries;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e)) {
-    entries.push_back({e.th32ProcessID, e.th32ParentProcessID, e.szExeFile});
-  }
-  return entries;
-}
+using Entry = qw::lab::ProcessEntry;
 
 bool ascii_iequals(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -67,7 +50,7 @@ int wmain() {
     if (ascii_iequals(args[i], L"/T")) tree = true;
     if (ascii_iequals(args[i], L"/IM") && i + 1 < args.size()) image = args[++i];
   }
-  const std::vector<Entry> entries = snapshot();
+  const std::vector<Entry> entries = qw::lab::process_snapshot();
   std::set<DWORD> targets;
   for (const Entry& e : entries) {
     if (ascii_iequals(e.image, image) && e.pid != GetCurrentProcessId()) targets.insert(e.pid);

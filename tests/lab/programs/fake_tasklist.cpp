@@ -3,10 +3,7 @@
 // /NH leaves out the header.
 #include <string>
 
-#include "core/win/handles.hpp"
 #include "fake_support.hpp"
-
-#include <tlhelp32.h>
 
 namespace {
 
@@ -40,12 +37,9 @@ int wmain() {
     if (iequals(a[i], L"/NH")) header = false;
   }
   std::string rows;
-  qw::win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = snap && Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e)) {
-    if (!image.empty() && !iequals(e.szExeFile, image)) continue;
-    rows += pad_right(qw::lab::to_utf8(e.szExeFile), 25) + " " + pad_left(std::to_string(e.th32ProcessID), 8) +
+  for (const auto& e : qw::lab::process_snapshot()) {
+    if (!image.empty() && !iequals(e.image, image)) continue;
+    rows += pad_right(qw::lab::to_utf8(e.image), 25) + " " + pad_left(std::to_string(e.pid), 8) +
             " Console                    1      1,024 K\r\n";
   }
   if (rows.empty()) {

@@ -164,17 +164,19 @@ HWND wait_for_titled(const std::wstring& title, DWORD timeout_ms) {
   }
 }
 
-DWORD timeout_arg(const std::vector<std::wstring>& a, size_t at) {
-  return a.size() > at ? static_cast<DWORD>(number(a[at])) : 10000;
+// The window a[2] names, waited for up to a[timeout_at] ms (10000 by
+// default); reports "<verb> title=<t> found=0" when there is none.
+HWND find_titled(const std::vector<std::wstring>& a, const std::string& head, size_t timeout_at) {
+  DWORD timeout_ms = a.size() > timeout_at ? static_cast<DWORD>(number(a[timeout_at])) : 10000;
+  HWND hwnd = wait_for_titled(a[2], timeout_ms);
+  if (!hwnd) print_out(head + " found=0\n");
+  return hwnd;
 }
 
 int close_titled(const std::vector<std::wstring>& a) {
   std::string head = "close title=" + to_utf8(a[2]);
-  HWND hwnd = wait_for_titled(a[2], timeout_arg(a, 3));
-  if (!hwnd) {
-    print_out(head + " found=0\n");
-    return 1;
-  }
+  HWND hwnd = find_titled(a, head, 3);
+  if (!hwnd) return 1;
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   print_out(head + " found=1\n");
   return 0;

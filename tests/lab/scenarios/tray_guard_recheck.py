@@ -35,6 +35,15 @@ def check_spacing(lab, message):
     check(all(gap >= 5 for gap in gaps), f"re-checks closer than 5 s: {gaps}")
 
 
+def check_rechecks_only(lab, app, message):
+    """The re-check logs message, spaced at least 5 s, and closes nothing."""
+    wait_for(lambda: message in log_messages(lab), 20, "the first re-check")
+    time.sleep(WATCH)
+    check_spacing(lab, message)
+    check_beating(lab, app, "the claude.exe")
+    check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
+
+
 def scenario(lab):
     set_tunnel(lab, False)
     write_settings(lab, ask_keep_closed=False)
@@ -46,21 +55,13 @@ def scenario(lab):
             endpoint.refuse()
         tray = start_guarded_tray(lab)
         app = start_app(lab, "claude.exe", ["--recheck"])
-        wait_for(lambda: NO_LEAK in log_messages(lab), 20, "the first re-check")
-        time.sleep(WATCH)
-        check_spacing(lab, NO_LEAK)
-        check_beating(lab, app, "the claude.exe")
-        check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
+        check_rechecks_only(lab, app, NO_LEAK)
 
     with lab.case("the pinned exit IP: false OFF, nothing closed"):
         lab.endpoints.reset()
         pin(lab, DEFAULT_RAW_IP)  # what the endpoints answer without the tunnel
         tray = restart_tray(lab, tray, intent="on")
-        wait_for(lambda: FALSE_OFF in log_messages(lab), 20, "the first re-check")
-        time.sleep(WATCH)
-        check_spacing(lab, FALSE_OFF)
-        check_beating(lab, app, "the claude.exe")
-        check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
+        check_rechecks_only(lab, app, FALSE_OFF)
 
     with lab.case("another exit IP: the app is closed"):
         pin(lab, DEFAULT_TUNNEL_IP)
