@@ -82,8 +82,9 @@ def scenario(lab):
     with lab.case("while the tray runs: state-once and a second start are refused"):
         check_run(lab.run(TRAY, ["--state-once"]), already, 0)
         check_run(lab.run(TRAY), already, 0)
-        # Upper case is not the switch; later switches are not accepted yet.
-        for args in (["--Install"], ["--doctor"], ["--kill-list"], ["--kill-now"]):
+        # Upper case is not the switch; the guard's switches are not accepted
+        # yet (the doctor runs beside a tray: tray_doctor_beside).
+        for args in (["--Install"], ["--Doctor"], ["--kill-list"], ["--kill-now"]):
             check_run(lab.run(TRAY, args), already, 0)
         check(tray.running(), "the first tray keeps running")
         check_equal(log_messages(lab).count("vidiz-ovuv started"), 1, "starts logged")
