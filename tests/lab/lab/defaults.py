@@ -2,7 +2,7 @@
 tray's own check_network_defaults; installed beside the product programs,
 its program folder (capture files, apply-tuning.cmd, the log) is theirs."""
 
-from .scenario import PROGRAM_FOLDER, check
+from .scenario import PROGRAM_FOLDER, check, check_equal, wait_for
 from .state import DASH, state_file
 from .tray import log_messages
 
@@ -96,3 +96,12 @@ class DefaultsSite:
 def set_enforce_defaults(lab, on):
     """settings.txt in the state folder with enforce_defaults on or off."""
     state_file(lab, "settings.txt").write_text(f"enforce_defaults={'on' if on else 'off'}\n")
+
+
+def check_launches(lab, lines, timeout=30):
+    """The powershell calls are exactly lines. The check does not wait for
+    the launch past its 3 s, so a slow fake may record its call after the
+    check ended: wait for the count first."""
+    wait_for(lambda: len(lab.fakes.calls("powershell")) >= len(lines), timeout,
+             f"{len(lines)} tuning launches")
+    check_equal(lab.fakes.calls("powershell"), lines, "tuning launches")

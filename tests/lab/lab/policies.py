@@ -17,14 +17,20 @@ BLOCKED = "disable_non_proxied_udp"
 
 def set_policy(lab, hive, browser, data):
     """Writes WebRtcIPHandling of browser under hive (HKLM or HKCU) as
-    REG_SZ data; None deletes the value."""
+    REG_SZ data; None deletes the value. A value this scenario already set
+    so is not written again (only the lab writes these values)."""
     key = hive + BROWSER_KEYS[browser]
+    written = lab.__dict__.setdefault("_policies_written", {})
+    if key in written and written[key] == data:
+        return
+    written.pop(key, None)
     if data is None:
         # Exit code 1 when it was not there: nothing to delete.
         lab.run("reg", ["delete", key, "/v", POLICY_VALUE, "/f"])
-        return
-    r = lab.run("reg", ["add", key, "/v", POLICY_VALUE, "/t", "REG_SZ", "/d", data, "/f"])
-    check(r.exit_code == 0, f"reg add failed: {r.describe()}")
+    else:
+        r = lab.run("reg", ["add", key, "/v", POLICY_VALUE, "/t", "REG_SZ", "/d", data, "/f"])
+        check(r.exit_code == 0, f"reg add failed: {r.describe()}")
+    written[key] = data
 
 
 def set_policies(lab, hklm=None, hkcu=None):

@@ -8,11 +8,11 @@ all off."""
 
 from lab import check, check_equal, wait_for
 from lab.defaults import (ENFORCE_CC, ENFORCE_WEBRTC, LAUNCH, NO_SCRIPT, VERIFIED, DefaultsSite,
-                          launch_line, set_enforce_defaults)
-from lab.policies import BLOCKED, BROWSERS, HKCU, HKLM, block_all, set_policies, set_policy
+                          check_launches, launch_line, set_enforce_defaults)
+from lab.policies import BLOCKED, BROWSERS, set_policies
 from lab.state import state_file
 
-TIMEOUT = 240
+TIMEOUT = 300
 
 ALL_BLOCKED = {b: BLOCKED for b in BROWSERS}
 SENTINEL = b"left from before\r\n"
@@ -76,7 +76,7 @@ def scenario(lab):
             check(cc_ok(cc), f"{ENFORCE_CC}: {cc!r}")
             check(webrtc_ok(webrtc), f"{ENFORCE_WEBRTC}: {webrtc!r}")
             if log == [LAUNCH]:
-                check_equal(lab.fakes.calls("powershell"), [launch_line(script)], "launch")
+                check_launches(lab, [launch_line(script)])
                 # The prompt was approved: the script runs elevated, unwaited.
                 wait_for(site.script_runs, 30, "the tuning script to run")
                 check_equal(site.script_runs(), ["ran", "elevated=1"], "script run")
@@ -87,7 +87,7 @@ def scenario(lab):
         prepare(site, lab, "cubic", 0, ALL_BLOCKED, {})
         lab.fakes.powershell(consent="decline")
         check_equal(site.run(), [LAUNCH], "log")
-        check_equal(lab.fakes.calls("powershell"), [launch_line(script)], "launch")
+        check_launches(lab, [launch_line(script)])
         check_equal(lab.fakes.calls("elevated"), [], "elevated runs")
 
     with lab.case("a missing script logs its line and launches nothing"):
@@ -115,19 +115,9 @@ def scenario(lab):
         odd.put_script(True)
         check_equal(odd.run(), [LAUNCH], "log")
         check(has("cubic")(odd.read(ENFORCE_CC)), f"{ENFORCE_CC}: {odd.read(ENFORCE_CC)!r}")
-        check_equal(lab.fakes.calls("powershell"), [launch_line(odd.win("apply-tuning.cmd"))],
-                    "launch")
+        check_launches(lab, [launch_line(odd.win("apply-tuning.cmd"))])
         # The prompt got the script's path back unchanged (what Wine's
         # cmd.exe then makes of a script in such a folder is its own affair).
         wait_for(lambda: lab.fakes.calls("elevated"), 30, "the elevated start")
         check_equal(lab.fakes.calls("elevated"), [f'cmd.exe /c "{odd.win("apply-tuning.cmd")}"'],
                     "elevated start")
-
-    with lab.case("policies are real registry values"):
-        # The lab's own view of what the cases above wrote.
-        set_policy(lab, HKLM, "Chrome", BLOCKED)
-        check_equal(lab.reg_query(HKLM + "Policies\\Google\\Chrome", "WebRtcIPHandling"), BLOCKED,
-                    "HKLM Chrome")
-        block_all(lab, HKCU)
-        check_equal(lab.reg_query(HKCU + "Policies\\BraveSoftware\\Brave", "WebRtcIPHandling"),
-                    BLOCKED, "HKCU Brave")

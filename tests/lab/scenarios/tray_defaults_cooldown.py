@@ -6,7 +6,7 @@ launch the script once."""
 
 from lab import check, check_equal
 from lab.clock import FakeClock
-from lab.defaults import COOLDOWN, LAUNCH, NO_SCRIPT, DefaultsSite, launch_line
+from lab.defaults import COOLDOWN, LAUNCH, NO_SCRIPT, DefaultsSite, check_launches, launch_line
 from lab.policies import block_all
 from lab.tray import LOG_LINE
 
@@ -50,7 +50,7 @@ def scenario(lab):
         # The log's own times come from the moved clock too.
         gaps = [t - first for t, _ in timed]
         check(600 <= gaps[1] <= 640 and 1860 <= gaps[2] <= 1900, f"clock gaps {gaps}")
-        check_equal(lab.fakes.calls("powershell"), [launch_line(script)] * 2, "launches")
+        check_launches(lab, [launch_line(script)] * 2)
 
     with lab.case("a missing script starts no cooldown"):
         prepare(site, lab)
@@ -63,17 +63,17 @@ def scenario(lab):
         site.next_round(proc, 2)
         check_equal(proc.wait(90).exit_code, 0, "driver")
         check_equal(site.messages(), [NO_SCRIPT, NO_SCRIPT, LAUNCH], "log")
-        check_equal(lab.fakes.calls("powershell"), [launch_line(script)], "launches")
+        check_launches(lab, [launch_line(script)])
 
     with lab.case("a restarted tray prompts again at the first drift"):
         prepare(site, lab)
         check_equal(site.run() + site.run(), [LAUNCH, LAUNCH], "log")
-        check_equal(len(lab.fakes.calls("powershell")), 2, "launches")
+        check_launches(lab, [launch_line(script)] * 2)
 
     with lab.case("the lab sees two netsh calls that overlap"):
         # The control for the next case: the fake notices an overlap.
         prepare(site, lab)
-        lab.fakes.netsh("cubic", delay_ms=1500)
+        lab.fakes.netsh("cubic", delay_ms=6000)
         procs = [lab.start("netsh.exe", ["int", "tcp", "show", "supplemental"]) for _ in range(2)]
         for proc in procs:
             proc.wait(60)
@@ -87,4 +87,4 @@ def scenario(lab):
         check_equal(site.messages(), [LAUNCH, COOLDOWN], "log")
         check_equal(len(lab.fakes.calls("netsh")), 2, "netsh calls")
         check_equal(lab.fakes.netsh_overlaps(), [], "overlapping netsh calls")
-        check_equal(lab.fakes.calls("powershell"), [launch_line(script)], "launches")
+        check_launches(lab, [launch_line(script)])
