@@ -8,6 +8,8 @@ direction follow the intent and the display."""
 import time
 
 from lab import check, check_equal, wait_for
+from lab.dialogs import IDYES, press
+from lab.guard import ANSWER_KEEP, ASKING, DIALOG_TITLE, start_app
 from lab.menu import (TURN_OFF_LABEL, TURN_ON_LABEL, choose, click_icon, close_menus, open_menu,
                       start_verified_tray)
 from lab.state import DASH, state_file
@@ -16,7 +18,6 @@ from lab.tray import (ICON_AMBER, ICON_GREEN, ICON_RED, SING_BOX_DOWN, log_messa
 
 TIMEOUT = 240
 IGNORED = f"toggle: ignored {DASH} another toggle already in progress"
-ASKED = f"[ask] proxy off + matched apps closed {DASH} asking whether to keep them closed"
 COMPLETE = "toggle: actions complete"
 
 
@@ -49,9 +50,8 @@ def scenario(lab):
     start_verified_tray(lab)
 
     with lab.case("a left click turns OFF: apps closed first, asked once, \"off\" first, task ended"):
-        apps = [lab.start("claude.exe"), lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js"])]
-        wait_for(lambda: len(lab.fakes.calls("claude")) + len(lab.fakes.calls("node")) == 2, 30,
-                 "the fake apps")
+        apps = [start_app(lab, "claude.exe"),
+                start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])]
         lab.fakes.clear_calls()
         click_icon(lab)
         samples = sample_until(
@@ -66,9 +66,11 @@ def scenario(lab):
         check_equal(end_calls(lab), ["schtasks /End /TN sing-box-tun"], "end of the tunnel task")
         check(lab.tunnel.wait_connections(0, 10), "the tunnel is down")
         wait_icon(lab, ICON_RED, 15, "red")
-        wait_log(lab, ASKED, 10)
-        time.sleep(2)
-        check_equal(log_messages(lab).count(ASKED), 1, "keep-closed questions")
+        wait_log(lab, ASKING, 10)
+        check(press(lab, DIALOG_TITLE, IDYES), "the keep-closed question was not shown")
+        wait_log(lab, ANSWER_KEEP, 10)
+        time.sleep(1)
+        check_equal(log_messages(lab).count(ASKING), 1, "keep-closed questions")
         check_equal(intent_text(intent), "off", "intent after the toggle")
 
     with lab.case("with the intent \"off\" item 10 reads \"Turn proxy ON\""):
