@@ -54,5 +54,6 @@ def guard_leaves_apps_alone(lab):
     """close_while_off and auto_enable off: the guard neither closes nor
     auto-enables. While the script has the tunnel down the guard's re-check
     finds a leak and, with the defaults, closes every matched app, the
-    frozen ones included; these cases are about the freeze itself."""
+    frozen ones included; these cases are about the freeze itself. Written
+    before the tray starts, so no guard pass can see the old settings."""
     write_settings(lab, close_while_off=False, auto_enable=False)

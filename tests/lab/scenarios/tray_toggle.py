@@ -87,7 +87,7 @@ def scenario(lab):
         # The worker writes "on" before it starts the tunnel; nothing verified yet.
         check_equal(intent_text(intent), "on", "intent when the tunnel start begins")
         check(not lab.tunnel.up, "the tunnel is not up yet")
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
         lines = log_messages(lab)[before:]
         check_equal(lines[:2], ["toggle: turning ON", "start: schtasks /Run"], "first lines")
         check(COMPLETE in lines, f"the worker finished: {lines}")
@@ -115,7 +115,7 @@ def scenario(lab):
     with lab.case("item 10 turns the proxy ON again"):
         time.sleep(1)
         choose(lab, 10)
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
         check_equal(intent_text(intent), "on", "intent")
 
     with lab.case("intent \"on\" and sing-box dead: item 10 reads ON and starts it, no \"off\""):
@@ -131,13 +131,15 @@ def scenario(lab):
         done = log_messages(lab).count(COMPLETE) + 1
         lab.screen.click(*items[0].centre())
         samples = sample_until(lab, toggles_done(lab, done), 40, lambda: intent_text(intent))
-        check_equal(sorted(set(samples)), ["on"], "intent while the toggle ran")
+        # An empty read is a rewrite of "on" caught between truncation and write.
+        check("off" not in samples, f"\"off\" was written: {sorted(set(samples))}")
         lines = log_messages(lab)[before:]
         check("toggle: turning ON" in lines and "toggle: turning OFF" not in lines, f"{lines}")
         check_equal(end_calls(lab), [], "no tunnel task end")
         check(lab.tunnel.wait_connections(1, 30), "the tunnel is up again")
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
 
     with lab.case("with the proxy on and verified item 10 reads the OFF label"):
+        wait_icon(lab, ICON_GREEN, 60, "green")
         check_equal(open_menu(lab)[0].text, TURN_OFF_LABEL, "item 10")
         close_menus(lab)

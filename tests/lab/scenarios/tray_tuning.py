@@ -7,8 +7,8 @@ declined prompt is reported with its code."""
 from lab import check, check_equal
 from lab.guard import is_frozen, start_app, suspended_line
 from lab.menu import choose, click_icon, start_verified_tray
-from lab.state import DASH
-from lab.tray import ICON_GREEN, log_messages, wait_icon, wait_log, wait_new_log
+from lab.state import DASH, set_tunnel
+from lab.tray import log_messages, wait_log, wait_new_log
 from lab.tuning import (BUSY, ELEVATED_LINE, MISSING, RESTART, STARTED, TUNING_LINE, VERIFIED,
                         finished, guard_leaves_apps_alone, quiet_defaults, remove_script,
                         write_script)
@@ -23,6 +23,7 @@ def new_lines(lab, before):
 
 def scenario(lab):
     quiet_defaults(lab)
+    guard_leaves_apps_alone(lab)
     start_verified_tray(lab)
 
     with lab.case("script missing: skipped, and a toggle right after it is carried out"):
@@ -34,14 +35,12 @@ def scenario(lab):
         wait_log(lab, "toggle: turning OFF", 10)
         check(IGNORED not in new_lines(lab, before), "the toggle was ignored")
         wait_log(lab, "toggle: actions complete", 30)
-        click_icon(lab)
-        wait_log(lab, "toggle: turning ON", 10)
-        wait_icon(lab, ICON_GREEN, 30, "green")
         check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
+        # The tuning run's verification needs the tunnel, not the intent.
+        set_tunnel(lab, True)
 
     with lab.case("approved: the app frozen while the script restarts the tunnel, then resumed"):
         write_script(lab, RESTART)
-        guard_leaves_apps_alone(lab)
         app = start_app(lab, "claude.exe")
         lab.fakes.clear_calls()
         before = len(log_messages(lab))
@@ -78,7 +77,8 @@ def scenario(lab):
         check_equal([m for m in lines if m.startswith("[tuning] ")],
                     [STARTED, finished(1), VERIFIED], "tuning lines")
         check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
-        # action_busy is free again: a toggle is carried out.
+        # action_busy is free again: a toggle is carried out (ON: the first
+        # case left the intent "off").
         before = len(log_messages(lab))
         click_icon(lab)
-        wait_new_log(lab, before, "toggle: turning OFF", 10)
+        check(IGNORED not in wait_new_log(lab, before, "toggle: turning ON", 10), "ignored")

@@ -16,6 +16,7 @@ LOST_FROZEN = "[tuning] tunnel did NOT come back \u2014 claude left suspended (s
 
 def scenario(lab):
     quiet_defaults(lab)
+    guard_leaves_apps_alone(lab)
     start_verified_tray(lab)
     write_script(lab, END_ONLY)
 
@@ -29,7 +30,6 @@ def scenario(lab):
 
     with lab.case("a frozen app stays frozen when the tunnel does not come back"):
         set_tunnel(lab, True)
-        guard_leaves_apps_alone(lab)
         app = start_app(lab, "claude.exe")
         before = len(log_messages(lab))
         choose(lab, 13)
