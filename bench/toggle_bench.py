@@ -22,8 +22,8 @@ if __name__ == "__main__":
 
 from lab import check  # noqa: E402
 from lab.bench import describe_times, print_figures, wait_until  # noqa: E402
-from lab.menu import icon_point, start_app, start_verified_tray  # noqa: E402
-from lab.state import state_file  # noqa: E402
+from lab.guard import start_app, write_settings  # noqa: E402
+from lab.menu import icon_point, start_verified_tray  # noqa: E402
 from lab.tray import ICON_GREEN, TRAY, icon_counts, log_messages  # noqa: E402
 
 TIMEOUT = 900
@@ -48,8 +48,8 @@ def is_green(lab):
 
 def turn_off(lab, point):
     """(click to apps gone, click to tunnel task ended), in seconds."""
-    apps = [start_app(lab, "claude.exe")[0],
-            start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])[0]]
+    apps = [start_app(lab, "claude.exe"),
+            start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])]
     done = log_messages(lab).count(COMPLETE) + 1
     clicked = time.monotonic()
     lab.screen.click(*point)
@@ -76,7 +76,7 @@ def scenario(lab):
         start_verified_tray(lab)
         point = icon_point(lab)
         # No keep-closed question piling up dialogs round after round.
-        state_file(lab, "settings.txt").write_text("ask_keep_closed=off\n")
+        write_settings(lab, ask_keep_closed=False)
         for _ in range(ROUNDS):
             g, e = turn_off(lab, point)
             gone.append(g)

@@ -1,18 +1,18 @@
 #include "tray/tuning/tuning.hpp"
 
 #include "core/quoting.hpp"
+#include "tray/guard/auto_enable.hpp"
 #include "tray/menu/action_release.hpp"
 
 namespace qw {
 namespace {
 
-// Up to 30 probes, 2 s apart, until the exit IP is the pinned one; an empty
-// pin never verifies.
+// Up to 30 probes, 2 s apart, until the exit IP is the pinned one (the
+// auto-enable's rule: byte for byte, and an empty pin never verifies).
 bool wait_for_pinned_exit_ip(const std::string& expected, const TuningSeams& seams) {
   for (int attempt = 0; attempt < TUNING_VERIFY_ATTEMPTS; ++attempt) {
     seams.sleep(TUNING_VERIFY_PAUSE_MS);
-    const std::optional<std::string> ip = seams.probe();
-    if (ip && !expected.empty() && *ip == expected) return true;
+    if (exit_ip_verified(expected, seams.probe())) return true;
   }
   return false;
 }

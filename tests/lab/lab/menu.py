@@ -72,19 +72,6 @@ def start_verified_tray(lab):
     return tray
 
 
-def start_app(lab, image, args=()):
-    """Starts a fake app, the only process of its image, and waits for its
-    heartbeat; returns the Proc and its Windows process id."""
-    proc = lab.start(image, args)
-
-    def beating_pid():
-        pids = lab.driver("find-pids", image).text.split()
-        check(len(pids) == 1, f"not one {image}: {pids}")
-        return int(pids[0]) if pids[0].isdigit() and lab.fakes.heartbeat(int(pids[0])) else None
-
-    return proc, wait_for(beating_pid, 30, f"the heartbeat of {image}")
-
-
 def icon_point(lab):
     """The centre of the tray's icon in Wine's notification window."""
     image = lab.screen.screenshot("icon")

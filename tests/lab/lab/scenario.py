@@ -147,9 +147,18 @@ class Lab:
         for proc in self._procs:
             proc.kill()
         env = self.wine_env()
-        with contextlib.suppress(Exception):
-            subprocess.run(["wineserver", "-k"], env=env, timeout=30)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=30)
+        # A program that a Windows process was starting while the wineserver
+        # went down connects to a new one afterwards (seen with a tray's
+        # "reg query" on a loaded machine): end the wineserver again until
+        # no Wine process is left.
+        deadline = time.monotonic() + 20
+        while True:
+            with contextlib.suppress(Exception):
+                subprocess.run(["wineserver", "-k"], env=env, timeout=30)
+                subprocess.run(["wineserver", "-w"], env=env, timeout=30)
+            if not _wine_processes() or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
 
     def close(self, keep_prefix: bool) -> None:
         self.stop_programs()
@@ -517,6 +526,18 @@ class Lab:
                     if text.lower().endswith(".exe") and ":" in text:
                         found.append((int(entry.name), text))
         return found
+
+
+def _wine_processes() -> list[int]:
+    """Ids of this namespace's processes that run Wine or a Windows program."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit() and int(entry.name) != os.getpid():
+            with contextlib.suppress(OSError):
+                argv0 = (entry / "cmdline").read_bytes().split(b"\0")[0].lower()
+                if b"wine" in argv0 or argv0.endswith(b".exe"):
+                    found.append(int(entry.name))
+    return found
 
 
 def _slug(text: str) -> str:

@@ -2,8 +2,8 @@
 installer's): small cmd scripts that restart, end or outlast the fake
 tunnel, and the command lines the tuning run is expected to produce."""
 
+from .guard import write_settings
 from .policies import HKCU, block_all
-from .state import state_file
 from .tray import TRAY_FOLDER
 
 SCRIPT = TRAY_FOLDER + "\\apply-tuning.cmd"
@@ -43,10 +43,6 @@ def finished(rc):
     return f"[tuning] script finished (rc={rc})"
 
 
-def suspended(windows_pid):
-    return f"suspended pid {windows_pid} until tunnel is verified"
-
-
 def quiet_defaults(lab):
     """BBR2 and every browser's WebRTC policy in place, so the defaults check
     of an ON request verifies them and never launches the stand-in script."""
@@ -58,5 +54,6 @@ def guard_leaves_apps_alone(lab):
     """close_while_off and auto_enable off: the guard neither closes nor
     auto-enables. While the script has the tunnel down the guard's re-check
     finds a leak and, with the defaults, closes every matched app, the
-    frozen ones included; these cases are about the freeze itself."""
-    state_file(lab, "settings.txt").write_text("close_while_off=off\nauto_enable=off\n")
+    frozen ones included; these cases are about the freeze itself. Written
+    before the tray starts, so no guard pass can see the old settings."""
+    write_settings(lab, close_while_off=False, auto_enable=False)

@@ -8,6 +8,7 @@ import datetime
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab.guard import start_app
 from lab.menu import (ROOT_ITEMS, SETTINGS, TURN_OFF_LABEL, choose, close_menus, icon_point,
                       open_menu, open_settings, start_verified_tray, tray_tip, wait_tip)
 from lab.state import state_file
@@ -125,10 +126,9 @@ def scenario(lab):
         check_equal(tray_tip(lab), ON_TIP, "tooltip of the re-added icon")
 
     with lab.case("\"Kill Claude processes now\" closes the matched apps and says so"):
-        apps = [lab.start("claude.exe"), lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js"]),
-                lab.start("node.exe", ["C:\\other\\server.js"])]
-        wait_for(lambda: len(lab.fakes.calls("claude")) + len(lab.fakes.calls("node")) == 3, 30,
-                 "the three fake apps")
+        apps = [start_app(lab, "claude.exe"),
+                start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"]),
+                start_app(lab, "node.exe", ["C:\\other\\server.js"])]
         lab.fakes.clear_calls()
         before = len(log_messages(lab))
         choose(lab, 11)

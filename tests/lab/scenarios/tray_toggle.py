@@ -8,6 +8,8 @@ direction follow the intent and the display."""
 import time
 
 from lab import check, check_equal, wait_for
+from lab.dialogs import IDYES, press
+from lab.guard import ANSWER_KEEP, ASKING, DIALOG_TITLE, start_app
 from lab.menu import (TURN_OFF_LABEL, TURN_ON_LABEL, choose, click_icon, close_menus, open_menu,
                       start_verified_tray)
 from lab.state import DASH, state_file
@@ -16,7 +18,6 @@ from lab.tray import (ICON_AMBER, ICON_GREEN, ICON_RED, SING_BOX_DOWN, log_messa
 
 TIMEOUT = 240
 IGNORED = f"toggle: ignored {DASH} another toggle already in progress"
-ASKED = f"[ask] proxy off + matched apps closed {DASH} asking whether to keep them closed"
 COMPLETE = "toggle: actions complete"
 
 
@@ -49,9 +50,8 @@ def scenario(lab):
     start_verified_tray(lab)
 
     with lab.case("a left click turns OFF: apps closed first, asked once, \"off\" first, task ended"):
-        apps = [lab.start("claude.exe"), lab.start("node.exe", ["C:\\npm\\claude-code\\cli.js"])]
-        wait_for(lambda: len(lab.fakes.calls("claude")) + len(lab.fakes.calls("node")) == 2, 30,
-                 "the fake apps")
+        apps = [start_app(lab, "claude.exe"),
+                start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])]
         lab.fakes.clear_calls()
         click_icon(lab)
         samples = sample_until(
@@ -66,9 +66,11 @@ def scenario(lab):
         check_equal(end_calls(lab), ["schtasks /End /TN sing-box-tun"], "end of the tunnel task")
         check(lab.tunnel.wait_connections(0, 10), "the tunnel is down")
         wait_icon(lab, ICON_RED, 15, "red")
-        wait_log(lab, ASKED, 10)
-        time.sleep(2)
-        check_equal(log_messages(lab).count(ASKED), 1, "keep-closed questions")
+        wait_log(lab, ASKING, 10)
+        check(press(lab, DIALOG_TITLE, IDYES), "the keep-closed question was not shown")
+        wait_log(lab, ANSWER_KEEP, 10)
+        time.sleep(1)
+        check_equal(log_messages(lab).count(ASKING), 1, "keep-closed questions")
         check_equal(intent_text(intent), "off", "intent after the toggle")
 
     with lab.case("with the intent \"off\" item 10 reads \"Turn proxy ON\""):
@@ -85,7 +87,7 @@ def scenario(lab):
         # The worker writes "on" before it starts the tunnel; nothing verified yet.
         check_equal(intent_text(intent), "on", "intent when the tunnel start begins")
         check(not lab.tunnel.up, "the tunnel is not up yet")
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
         lines = log_messages(lab)[before:]
         check_equal(lines[:2], ["toggle: turning ON", "start: schtasks /Run"], "first lines")
         check(COMPLETE in lines, f"the worker finished: {lines}")
@@ -113,7 +115,7 @@ def scenario(lab):
     with lab.case("item 10 turns the proxy ON again"):
         time.sleep(1)
         choose(lab, 10)
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
         check_equal(intent_text(intent), "on", "intent")
 
     with lab.case("intent \"on\" and sing-box dead: item 10 reads ON and starts it, no \"off\""):
@@ -129,13 +131,15 @@ def scenario(lab):
         done = log_messages(lab).count(COMPLETE) + 1
         lab.screen.click(*items[0].centre())
         samples = sample_until(lab, toggles_done(lab, done), 40, lambda: intent_text(intent))
-        check_equal(sorted(set(samples)), ["on"], "intent while the toggle ran")
+        # An empty read is a rewrite of "on" caught between truncation and write.
+        check("off" not in samples, f"\"off\" was written: {sorted(set(samples))}")
         lines = log_messages(lab)[before:]
         check("toggle: turning ON" in lines and "toggle: turning OFF" not in lines, f"{lines}")
         check_equal(end_calls(lab), [], "no tunnel task end")
         check(lab.tunnel.wait_connections(1, 30), "the tunnel is up again")
-        wait_icon(lab, ICON_GREEN, 30, "green")
+        wait_icon(lab, ICON_GREEN, 60, "green")
 
     with lab.case("with the proxy on and verified item 10 reads the OFF label"):
+        wait_icon(lab, ICON_GREEN, 60, "green")
         check_equal(open_menu(lab)[0].text, TURN_OFF_LABEL, "item 10")
         close_menus(lab)

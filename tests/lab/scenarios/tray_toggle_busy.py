@@ -3,14 +3,14 @@ proxy off and "allow" in force, the tunnel failing to come up), a left click
 and "Apply tuning" are refused with their own lines and change nothing."""
 
 from lab import check, check_equal
-from lab.menu import choose, click_icon, start_app, start_verified_tray
+from lab.guard import APPS_AUTO_ENABLING, start_app, write_settings
+from lab.menu import choose, click_icon, start_verified_tray
 from lab.state import DASH, state_file
 from lab.tray import log_messages, wait_log, wait_new_log
 from lab.tuning import BUSY, RESTART, write_script
 
 TIMEOUT = 180
 IGNORED = f"toggle: ignored {DASH} another toggle already in progress"
-AUTO_ENABLING = f"[guard] claude process detected while tunnel is down {DASH} auto-enabling"
 
 
 def scenario(lab):
@@ -20,7 +20,7 @@ def scenario(lab):
 
     with lab.case("a toggle during a running auto-enable is ignored with the toggle's words"):
         # Detected apps go to the auto-enable instead of being closed.
-        state_file(lab, "settings.txt").write_text("close_while_off=off\n")
+        write_settings(lab, close_while_off=False)
         before = len(log_messages(lab))
         click_icon(lab)
         wait_new_log(lab, before, "toggle: actions complete", 30)
@@ -30,7 +30,7 @@ def scenario(lab):
         lab.fakes.schtasks(run_exit_code=1)
         lab.fakes.powershell(consent="decline")
         start_app(lab, "claude.exe")
-        wait_log(lab, AUTO_ENABLING, 20)
+        wait_log(lab, APPS_AUTO_ENABLING, 20)
         before = len(log_messages(lab))
         click_icon(lab)
         lines = wait_new_log(lab, before, IGNORED, 10)

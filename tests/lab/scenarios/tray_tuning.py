@@ -5,12 +5,13 @@ pinned one; meanwhile toggles and a second tuning run are refused; a
 declined prompt is reported with its code."""
 
 from lab import check, check_equal
-from lab.menu import choose, click_icon, start_app, start_verified_tray
-from lab.state import DASH
-from lab.tray import ICON_GREEN, log_messages, wait_icon, wait_log, wait_new_log
+from lab.guard import is_frozen, start_app, suspended_line
+from lab.menu import choose, click_icon, start_verified_tray
+from lab.state import DASH, set_tunnel
+from lab.tray import log_messages, wait_log, wait_new_log
 from lab.tuning import (BUSY, ELEVATED_LINE, MISSING, RESTART, STARTED, TUNING_LINE, VERIFIED,
                         finished, guard_leaves_apps_alone, quiet_defaults, remove_script,
-                        suspended, write_script)
+                        write_script)
 
 TIMEOUT = 240
 IGNORED = f"toggle: ignored {DASH} another toggle already in progress"
@@ -22,6 +23,7 @@ def new_lines(lab, before):
 
 def scenario(lab):
     quiet_defaults(lab)
+    guard_leaves_apps_alone(lab)
     start_verified_tray(lab)
 
     with lab.case("script missing: skipped, and a toggle right after it is carried out"):
@@ -33,20 +35,18 @@ def scenario(lab):
         wait_log(lab, "toggle: turning OFF", 10)
         check(IGNORED not in new_lines(lab, before), "the toggle was ignored")
         wait_log(lab, "toggle: actions complete", 30)
-        click_icon(lab)
-        wait_log(lab, "toggle: turning ON", 10)
-        wait_icon(lab, ICON_GREEN, 30, "green")
         check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
+        # The tuning run's verification needs the tunnel, not the intent.
+        set_tunnel(lab, True)
 
     with lab.case("approved: the app frozen while the script restarts the tunnel, then resumed"):
         write_script(lab, RESTART)
-        guard_leaves_apps_alone(lab)
-        app, pid = start_app(lab, "claude.exe")
+        app = start_app(lab, "claude.exe")
         lab.fakes.clear_calls()
         before = len(log_messages(lab))
         choose(lab, 13)
-        wait_log(lab, suspended(pid), 10)
-        check(not lab.fakes.is_beating(pid, 1.5), "the app runs while the script does")
+        wait_log(lab, suspended_line(app.pid), 10)
+        check(is_frozen(lab, app), "the app runs while the script does")
         # While the run holds action_busy: toggles and a second run are refused.
         click_icon(lab)
         wait_log(lab, IGNORED, 10)
@@ -55,8 +55,9 @@ def scenario(lab):
         wait_log(lab, VERIFIED, 60)
         lines = new_lines(lab, before)
         check_equal([m for m in lines if m.startswith("[tuning] ") or m.startswith("suspended ")],
-                    [STARTED, suspended(pid), BUSY, finished(0), VERIFIED], "tuning lines")
-        check(lab.fakes.is_beating(pid, 2), "the app is running again")
+                    [STARTED, suspended_line(app.pid), BUSY, finished(0), VERIFIED],
+                    "tuning lines")
+        check(lab.fakes.is_beating(app.pid, 2), "the app is running again")
         check(app.running(), "the app was not closed")
         # (The guard's process query may run meanwhile: the tunnel was down.)
         check_equal([c for c in lab.fakes.calls("powershell") if "Start-Process" in c],
@@ -76,7 +77,8 @@ def scenario(lab):
         check_equal([m for m in lines if m.startswith("[tuning] ")],
                     [STARTED, finished(1), VERIFIED], "tuning lines")
         check_equal(lab.fakes.calls("elevated"), [], "nothing ran elevated")
-        # action_busy is free again: a toggle is carried out.
+        # action_busy is free again: a toggle is carried out (ON: the first
+        # case left the intent "off").
         before = len(log_messages(lab))
         click_icon(lab)
-        wait_new_log(lab, before, "toggle: turning OFF", 10)
+        check(IGNORED not in wait_new_log(lab, before, "toggle: turning ON", 10), "ignored")
