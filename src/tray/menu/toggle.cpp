@@ -40,7 +40,8 @@ bool request_toggle_with(TrayState& state, const ToggleRequestSeams& seams) {
     seams.log(TOGGLE_IGNORED_LINE);
     return false;
   }
-  const ToggleDirection direction = toggle_direction(seams.marked_off(), state.display_state.load());
+  const ToggleDirection direction =
+      toggle_direction(seams.marked_off(), state.display_state.load());
   if (direction == ToggleDirection::Off) {
     // The gate closes before "off" lands, so no checker cycle can write
     // "on" over it, neither during the stop nor after a failed one.

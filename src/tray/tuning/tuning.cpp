@@ -20,8 +20,8 @@ bool wait_for_pinned_exit_ip(const std::string& expected, const TuningSeams& sea
 }  // namespace
 
 std::string tuning_command_line(std::string_view script_path) {
-  const std::string script =
-      "Start-Process -Verb RunAs -Wait -FilePath '" + escape_for_ps_single_quotes(script_path) + "'";
+  const std::string script = "Start-Process -Verb RunAs -Wait -FilePath '" +
+                             escape_for_ps_single_quotes(script_path) + "'";
   return "powershell -NoProfile -Command " + quote_crt_argument_always(script);
 }
 

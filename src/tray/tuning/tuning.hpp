@@ -20,7 +20,8 @@ inline constexpr unsigned TUNING_VERIFY_PAUSE_MS = 2000;
 
 inline constexpr const char* TUNING_SCRIPT_MISSING_LINE =
     "[tuning] apply-tuning.cmd not found next to the exe \u2014 skipping";
-inline constexpr const char* TUNING_BUSY_LINE = "[tuning] another action in progress \u2014 skipping";
+inline constexpr const char* TUNING_BUSY_LINE =
+    "[tuning] another action in progress \u2014 skipping";
 
 // powershell -NoProfile -Command "Start-Process -Verb RunAs -Wait -FilePath
 // '{script}'", the path's single quotes doubled so it cannot end its string.

@@ -322,7 +322,8 @@ bool load_probe(DWORD pid) {
                                             FALSE, pid));
   if (!process) return false;
   const SIZE_T bytes = (dll.size() + 1) * sizeof(wchar_t);
-  void* remote = VirtualAllocEx(process.get(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  void* remote =
+      VirtualAllocEx(process.get(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (!remote) return false;
   bool loaded = false;
   // kernel32 sits at the same address in every process.

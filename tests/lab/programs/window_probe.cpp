@@ -34,7 +34,9 @@ std::vector<HWND> own_top_level_windows() {
       [](HWND window, LPARAM into) -> BOOL {
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
-        if (pid == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+        if (pid == GetCurrentProcessId()) {
+          reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+        }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
@@ -57,7 +59,9 @@ std::string describe_item(HMENU menu, int index) {
   if (!GetMenuItemInfoW(menu, static_cast<UINT>(index), TRUE, &info)) return {};
   RECT r{};
   GetMenuItemRect(nullptr, menu, static_cast<UINT>(index), &r);
-  const char* kind = (info.fType & MFT_SEPARATOR) ? "separator" : info.hSubMenu ? "popup" : "string";
+  const char* kind = (info.fType & MFT_SEPARATOR) ? "separator"
+                     : info.hSubMenu                ? "popup"
+                                                    : "string";
   return "item menu=" + handle_text(menu) + " index=" + std::to_string(index) +
          " id=" + std::to_string(info.wID) + " kind=" + kind +
          " checked=" + ((info.fState & MFS_CHECKED) ? "1" : "0") +
@@ -83,8 +87,9 @@ std::string describe_tips(HWND window) {
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.lpszText = text;
-    if (SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) &&
-        tool.lpszText == text) {
+    const LRESULT found = SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
+                                       reinterpret_cast<LPARAM>(&tool));
+    if (found && tool.lpszText == text) {
       out += "tip text=" + to_utf8(text) + "\n";
     }
   }

@@ -49,7 +49,8 @@ def scenario(lab):
     intent = state_file(lab, "proxy-state.txt")
     start_verified_tray(lab)
 
-    with lab.case("a left click turns OFF: apps closed first, asked once, \"off\" first, task ended"):
+    with lab.case("a left click turns OFF: apps closed first, asked once, \"off\" first, "
+                  "task ended"):
         apps = [start_app(lab, "claude.exe"),
                 start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])]
         lab.fakes.clear_calls()
