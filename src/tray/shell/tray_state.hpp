@@ -47,9 +47,11 @@ struct TrayState {
   // exchanges it from false to true owns it and stores false when done.
   std::atomic<bool> action_busy{false};
 
-  // OFF requests in flight, so the checker does not write "on" over them.
-  // Written by: the toggle (begin on the window thread before "off" is
-  // written, end at its worker's finish). Read by: the exit-IP checker.
+  // The user's OFF, so the checker does not write "on" over it: closed from
+  // an OFF request until the next ON request. Written by: start-up (closed
+  // when the intent file says "off"), the toggle (OFF on the window thread
+  // before "off" is written; ON in its worker before "on" is), the
+  // auto-enable (ON). Read by: the exit-IP checker.
   OffRequestGate off_request;
 
   // The notification-area icon is believed present.
