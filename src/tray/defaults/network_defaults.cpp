@@ -1,6 +1,7 @@
 #include "tray/defaults/network_defaults.hpp"
 
 #include "core/quoting.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
 #include "core/text.hpp"
 
 namespace qw {
@@ -15,8 +16,7 @@ std::string webrtc_query_line(std::string_view prefix, std::string_view key, std
 }
 
 std::string tuning_launch_line(std::string_view script) {
-  return "powershell -NoProfile -Command \"Start-Process -Verb RunAs -FilePath '" +
-         escape_for_ps_single_quotes(script) + "'\"";
+  return run_elevated_command_line(script, /*wait=*/false);
 }
 
 bool output_names_bbr(std::string_view output) {

@@ -1,6 +1,7 @@
 #include "tray/tuning/tuning.hpp"
 
 #include "core/quoting.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
 #include "tray/guard/auto_enable.hpp"
 #include "tray/menu/action_release.hpp"
 
@@ -20,9 +21,7 @@ bool wait_for_pinned_exit_ip(const std::string& expected, const TuningSeams& sea
 }  // namespace
 
 std::string tuning_command_line(std::string_view script_path) {
-  const std::string script = "Start-Process -Verb RunAs -Wait -FilePath '" +
-                             escape_for_ps_single_quotes(script_path) + "'";
-  return "powershell -NoProfile -Command " + quote_crt_argument_always(script);
+  return run_elevated_command_line(script_path, /*wait=*/true);
 }
 
 std::string tuning_finished_line(std::uint32_t rc) {
