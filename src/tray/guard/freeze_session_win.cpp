@@ -43,6 +43,11 @@ bool freeze_into_session(FreezeSession& session, const std::vector<std::uint32_t
   return true;
 }
 
+std::vector<std::uint32_t> held_ids(FreezeSession& session) {
+  std::lock_guard<std::mutex> hold(session.lock);
+  return frozen_ids(session.held);
+}
+
 std::vector<std::uint32_t> drop_frozen(FreezeSession& session, std::vector<std::uint32_t> ids) {
   if (session.phase.load() == FreezePhase::None) return ids;
   std::lock_guard<std::mutex> hold(session.lock);

@@ -37,6 +37,8 @@ void cancel_freeze_session(FreezeSession& session, FreezePhase previous);
 // Freezes the ids not held yet (suspend_processes confirms each); only while
 // Verifying or Failed. False when the session takes none.
 bool freeze_into_session(FreezeSession& session, const std::vector<std::uint32_t>& ids);
+// The ids of the processes held.
+std::vector<std::uint32_t> held_ids(FreezeSession& session);
 // ids without those held.
 std::vector<std::uint32_t> drop_frozen(FreezeSession& session, std::vector<std::uint32_t> ids);
 // The worker's end: verified thaws everything held (Verified); otherwise it

@@ -42,6 +42,12 @@ FrozenProcesses suspend_processes(const std::vector<std::uint32_t>& ids) {
   return frozen;
 }
 
+std::vector<std::uint32_t> frozen_ids(const FrozenProcesses& frozen) {
+  std::vector<std::uint32_t> ids;
+  for (const win::ScopedHandle& process : frozen) ids.push_back(::GetProcessId(process.get()));
+  return ids;
+}
+
 void resume_processes(FrozenProcesses frozen) {
   const auto resume = native_process_calls().resume;
   for (const win::ScopedHandle& process : frozen) {

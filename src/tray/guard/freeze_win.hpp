@@ -24,4 +24,7 @@ FrozenProcesses suspend_processes(const std::vector<std::uint32_t>& ids);
 // closes the handles.
 void resume_processes(FrozenProcesses frozen);
 
+// The process ids of frozen handles.
+std::vector<std::uint32_t> frozen_ids(const FrozenProcesses& frozen);
+
 }  // namespace qw

@@ -36,7 +36,13 @@ GuardSeams guard_seams(const Tray& tray) {
       [] { refresh_pid_file(); },
       delete_pid_file,
       [] { end_finished_freeze_session(freeze_session()); },
-      [] { return fast_kill_matched(); },
+      // Apps held frozen by the auto-enable or a tuning run are spared.
+      [tray] {
+        std::vector<std::uint32_t> spared = held_ids(freeze_session());
+        const std::vector<std::uint32_t> tuning = tray.state.tuning_frozen.get();
+        spared.insert(spared.end(), tuning.begin(), tuning.end());
+        return fast_kill_matched_except(spared);
+      },
       [tray] { keep_closed_question(tray); },
       [tray](std::vector<std::uint32_t> ids) {
         auto_enable(tray, std::move(ids), APPS_DETECTED_REASON);

@@ -1,5 +1,6 @@
 #include "tray/guard/matched_apps_win.hpp"
 
+#include <algorithm>
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -60,9 +61,12 @@ std::vector<MatchedTarget> list_matched_targets() {
   return targets;
 }
 
-unsigned fast_kill_matched() {
+unsigned fast_kill_matched() { return fast_kill_matched_except({}); }
+
+unsigned fast_kill_matched_except(const std::vector<std::uint32_t>& spared) {
   unsigned ended = 0;
   for (const MatchedTarget& target : list_matched_targets()) {
+    if (std::find(spared.begin(), spared.end(), target.pid) != spared.end()) continue;
     // Ending a process takes PROCESS_TERMINATE alone.
     win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, target.pid));
     if (process && ::TerminateProcess(process.get(), 1)) ++ended;

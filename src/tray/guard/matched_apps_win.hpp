@@ -21,6 +21,9 @@ std::vector<std::string> read_kill_exclusions();
 std::vector<MatchedTarget> list_matched_targets();
 // Ends the matched processes at once; the number ended. Logs nothing.
 unsigned fast_kill_matched();
+// The same, sparing the given ids: apps that an auto-enable or a tuning run
+// holds frozen until the tunnel is verified.
+unsigned fast_kill_matched_except(const std::vector<std::uint32_t>& spared);
 // taskkill and the PowerShell sweep; blocks up to 28 s, so callers run it
 // on a worker of its own.
 void slow_kill_matched();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tray/shell/display_state.hpp"
+#include "tray/shell/locked_pids.hpp"
 #include "tray/shell/locked_text.hpp"
 #include "tray/guard/keep_closed_choice.hpp"
 #include "tray/health/off_request.hpp"
@@ -53,6 +54,12 @@ struct TrayState {
   // before "off" is written; ON in its worker before "on" is), the
   // auto-enable (ON). Read by: the exit-IP checker.
   OffRequestGate off_request;
+
+  // The matched apps a tuning run holds frozen, which the guard spares when
+  // it closes the others (a frozen app cannot leak, and must come back).
+  // Written by: the tuning worker (after freezing; emptied when it thaws or
+  // lets go). Read by: the guard's closing.
+  LockedPids tuning_frozen;
 
   // The notification-area icon is believed present.
   // Written and read by: the window thread only (icon refresh, re-add).

@@ -35,15 +35,22 @@ void apply_tuning(const std::string& script_path, const Tray& tray) {
       [](std::string_view message) { tray_log(message); },
       // suspend_processes freezes only ids that still name a matched app:
       // an id from the process-id file may be seconds old.
-      [&held] {
+      [&held, &tray] {
         held = suspend_processes(detect_matched_pids());
+        tray.state.tuning_frozen.set(frozen_ids(held));
         return held.size();
       },
       [](const std::string& line, unsigned timeout_ms) { return run_hidden(line, timeout_ms); },
       [] { return probe_exit_ip(); },
       [](unsigned ms) { ::Sleep(ms); },
-      [&held] { resume_processes(std::move(held)); },
-      [&held] { held.clear(); },
+      [&held, &tray] {
+        resume_processes(std::move(held));
+        tray.state.tuning_frozen.set({});
+      },
+      [&held, &tray] {
+        held.clear();
+        tray.state.tuning_frozen.set({});
+      },
       [window] { post_tray_refresh(window); },
   };
   run_tuning(tray.state, script_path, seams);

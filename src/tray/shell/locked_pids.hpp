@@ -1,0 +1,26 @@
+// A list of process ids in a shared record, guarded by its own lock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace qw {
+
+class LockedPids {
+ public:
+  std::vector<std::uint32_t> get() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return pids_;
+  }
+  void set(std::vector<std::uint32_t> pids) {
+    std::lock_guard<std::mutex> hold(lock_);
+    pids_ = std::move(pids);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::uint32_t> pids_;
+};
+
+}  // namespace qw
