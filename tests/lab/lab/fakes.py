@@ -99,13 +99,14 @@ class Fakes:
                    exit_code: int = 0, elevated_kill_lag_ms: int = 0) -> None:
         """consent: approve (run the elevated command) or decline (exit 1, run
         nothing); delay_ms: the user answers late. exit_code: for commands
-        other than Start-Process. The approved prompt returns at the launch,
+        other than Start-Process. An approved prompt returns at the launch,
         as the real one does, and the elevated line takes what it takes; with
-        elevated_kill_lag_ms > 0 it returns once the elevated line's taskkill
-        runs, and that taskkill acts this long after the prompt returned,
-        however slowly the machine starts processes."""
+        elevated_kill_lag_ms > 0 every fake sing-box.exe then running also
+        ends this long after the prompt returned, however slowly the machine
+        starts the elevated line's processes."""
         if consent not in ("approve", "decline"):
             raise ValueError(f"consent must be approve or decline, not {consent}")
+        (self.folder / "elevated-kill.txt").unlink(missing_ok=True)
         self.set(powershell__consent=consent, powershell__delay_ms=delay_ms,
                  powershell__exit_code=exit_code,
                  powershell__elevated_kill_lag_ms=elevated_kill_lag_ms)

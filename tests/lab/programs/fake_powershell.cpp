@@ -3,9 +3,9 @@
 // prompt. lab.conf:
 //   powershell.consent=approve|decline   the user's answer (default approve)
 //   powershell.delay_ms=N                the user answers after N ms
-//   powershell.elevated_kill_lag_ms=N    the prompt returns once the elevated
-//                                        line's taskkill runs, which acts N ms
-//                                        later (see fake_support.hpp)
+//   powershell.elevated_kill_lag_ms=N    every fake sing-box.exe ends N ms
+//                                        after the prompt returned (see
+//                                        fake_support.hpp)
 //   powershell.exit_code=N               exit code of any other command
 // Every command line that an approved prompt launched is added to
 // logs\elevated.log.
@@ -128,15 +128,7 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
       return 1;
     }
   }
-  qw::win::ScopedHandle kill_runs;
-  if (sp.run_as) {
-    SetEnvironmentVariableW(qw::lab::ELEVATED_ENV, L"1");
-    if (qw::lab::conf_int(conf, "powershell.elevated_kill_lag_ms", 0) > 0) {
-      kill_runs.reset(CreateEventW(nullptr, TRUE, FALSE, qw::lab::ELEVATED_KILL_EVENT));
-      SetEnvironmentVariableW(qw::lab::PROMPT_PID_ENV,
-                              std::to_wstring(GetCurrentProcessId()).c_str());
-    }
-  }
+  if (sp.run_as) SetEnvironmentVariableW(qw::lab::ELEVATED_ENV, L"1");
   std::wstring line = launch_line(sp);
   auto started = qw::lab::start_process(line, CREATE_NO_WINDOW, FALSE);
   if (!started) {
@@ -148,9 +140,12 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
     qw::lab::append_line(qw::lab::lab_folder() + L"logs\\elevated.log", qw::lab::to_utf8(line));
   qw::win::ScopedHandle process(started->process);
   // A real prompt returns as soon as the elevated program is launched, and
-  // so does this one; with the kill lag set it waits until the elevated
-  // taskkill runs, which then holds back until this process has ended.
-  if (kill_runs) WaitForSingleObject(kill_runs.get(), 60000);
+  // so does this one.
+  const long long lag = qw::lab::conf_int(conf, "powershell.elevated_kill_lag_ms", 0);
+  if (sp.run_as && lag > 0) {
+    qw::lab::write_file(qw::lab::lab_folder() + qw::lab::ELEVATED_KILL_FILE,
+                        std::to_string(GetTickCount64() + static_cast<ULONGLONG>(lag)));
+  }
   if (sp.wait) WaitForSingleObject(process.get(), INFINITE);
   return 0;
 }

@@ -87,6 +87,15 @@ long long conf_int(const Conf& conf, const std::string& key, long long fallback)
   return std::strtoll(it->second.c_str(), nullptr, 10);
 }
 
+void write_file(const std::wstring& path, std::string_view data) {
+  win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+}
+
 void append_line(const std::wstring& path, std::string_view line) {
   win::ScopedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -134,19 +143,6 @@ DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_h
   DWORD code = 0xFFFFFFFF;
   GetExitCodeProcess(process.get(), &code);
   return code;
-}
-
-void elevated_kill_gate() {
-  const long long lag = conf_int(read_conf(), "powershell.elevated_kill_lag_ms", 0);
-  wchar_t pid[32] = L"";
-  if (lag <= 0 || GetEnvironmentVariableW(PROMPT_PID_ENV, pid, 32) == 0) return;
-  win::ScopedHandle prompt(OpenProcess(SYNCHRONIZE, FALSE, std::wcstoul(pid, nullptr, 10)));
-  // A prompt that has returned already let an earlier taskkill through.
-  if (!prompt || WaitForSingleObject(prompt.get(), 0) != WAIT_TIMEOUT) return;
-  win::ScopedHandle arrived(OpenEventW(EVENT_MODIFY_STATE, FALSE, ELEVATED_KILL_EVENT));
-  if (arrived) SetEvent(arrived.get());
-  WaitForSingleObject(prompt.get(), 60000);
-  Sleep(static_cast<DWORD>(lag));
 }
 
 void wait_for_trigger(const std::wstring& trigger) {

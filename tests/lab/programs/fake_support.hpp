@@ -34,21 +34,19 @@ std::vector<std::string> split_lines(std::string_view data);
 inline constexpr const wchar_t* ELEVATED_ENV = L"QW_LAB_ELEVATED";
 
 // The elevated kill lag (lab.conf powershell.elevated_kill_lag_ms=N): an
-// approved prompt returns only once the elevated line's taskkill runs, and
-// that taskkill acts N ms after the prompt returned. The kill then lands a
-// set time after the prompt's return, however slowly a loaded machine
-// starts the processes in between.
-inline constexpr const wchar_t* PROMPT_PID_ENV = L"QW_LAB_PROMPT_PID";
-inline constexpr const wchar_t* ELEVATED_KILL_EVENT = L"Local\\QwLabElevatedKill";
-// Called first by taskkill; returns at once unless a prompt with the lag set
-// is still waiting for it.
-void elevated_kill_gate();
+// approved prompt writes into ELEVATED_KILL_FILE the tick count
+// (GetTickCount64) N ms after its return, and every fake sing-box.exe that
+// started before then ends at that moment, whatever the elevated line's own
+// processes, which may take seconds to start on a loaded machine, still do.
+inline constexpr const wchar_t* ELEVATED_KILL_FILE = L"elevated-kill.txt";
 
 using Conf = std::map<std::string, std::string>;
 Conf read_conf();
 std::string conf_text(const Conf& conf, const std::string& key, const std::string& fallback);
 long long conf_int(const Conf& conf, const std::string& key, long long fallback);
 
+// Writes a whole file (created or truncated).
+void write_file(const std::wstring& path, std::string_view data);
 // Appends one UTF-8 line (LF added) to a file, creating it.
 void append_line(const std::wstring& path, std::string_view line);
 // Appends GetCommandLineW() to logs\<tool>.log.

@@ -34,7 +34,6 @@ bool ascii_iequals(const std::wstring& a, const std::wstring& b) {
 int wmain() {
   const bool unrecorded = GetEnvironmentVariableW(L"QW_LAB_UNRECORDED", nullptr, 0) != 0;
   if (!unrecorded) qw::lab::log_call(L"taskkill");
-  qw::lab::elevated_kill_gate();
   const qw::lab::Conf conf = qw::lab::read_conf();
   const long long denied = qw::lab::conf_int(conf, "taskkill.unelevated_exit_code", 0);
   if (!unrecorded && denied != 0 &&

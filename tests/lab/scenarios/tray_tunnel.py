@@ -124,9 +124,9 @@ HOSTILE = [
 ]
 
 
-# How long after the consent prompt returned the elevated taskkill acts:
-# well inside the program's 1.5 s settle time, so that the stop sees the end
-# only because it waits.
+# How long after the consent prompt returned the elevated line's effect, the
+# end of sing-box, lands: well inside the program's 1.5 s settle time, so
+# that the stop sees the end only because it waits.
 ELEVATED_KILL_LAG_MS = 300
 
 
@@ -200,8 +200,8 @@ def scenario(lab):
             set_tunnel(lab, True)
             lab.fakes.schtasks(end_exit_code=1)
             # The prompt returns as the real one does, before the elevated
-            # line has ended sing-box; its taskkill acts a set time later, so
-            # only the program's own settle time lets the stop see the end,
+            # line has ended sing-box; the end lands a set time later, so
+            # only the program's own settle time lets the stop see it,
             # however slowly the machine starts the elevated processes.
             lab.fakes.powershell(elevated_kill_lag_ms=ELEVATED_KILL_LAG_MS)
             # Only the user-level taskkill is denied; the elevated one works.
