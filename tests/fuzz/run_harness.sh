@@ -6,6 +6,7 @@
 # Exits non-zero on a crash, a leak, a time-out, running out of memory or any
 # sanitizer report.
 # Usage: run_harness.sh <harness binary> <seed folder> <work folder> <seconds> [<max runs>]
+# A file <seed folder>.options may add libFuzzer flags for that harness.
 set -uo pipefail
 bin=$1 seeds=$2 work=$3 seconds=$4 runs=${5:--1}
 name=$(basename "$bin")
@@ -14,11 +15,16 @@ if [ ! -x "$bin" ]; then
   exit 1
 fi
 mkdir -p "$work/corpus" "$work/artifacts"
+# Flags of this harness alone, from <seeds>.options (words, # comments).
+flags=()
+if [ -f "$seeds.options" ]; then
+  read -r -a flags < <(sed 's/#.*//' "$seeds.options" | tr '\n' ' ')
+fi
 log="$work/last-run.log"
 start=$(date +%s)
 # One input may take at most 10 s: a hang is a fault like a crash.
 "$bin" -max_total_time="$seconds" -runs="$runs" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" >"$log" 2>&1
+  -artifact_prefix="$work/artifacts/" "${flags[@]}" "$work/corpus" "$seeds" >"$log" 2>&1
 rc=$?
 elapsed=$(( $(date +%s) - start ))
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
