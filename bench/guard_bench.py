@@ -92,12 +92,20 @@ def created_ms(lab, pid):
     return int(text.split("=")[1]) if text.startswith("created=") else None
 
 
+def clear_heartbeats(lab):
+    """Wine hands out ids again: an earlier app's records must not pass for
+    a new one's."""
+    for record in lab.fakes.heartbeats.glob("*"):
+        record.unlink(missing_ok=True)
+
+
 def first_beats(lab, count):
     """Process creation to the fake app's first heartbeat with no guard in
     the way (the proxy counts as on): how long Wine takes to reach the app's
     own code."""
     times = []
     for _ in range(count):
+        clear_heartbeats(lab)
         app = start_app_frozen_early(lab, "claude.exe")
         created = created_ms(lab, app.pid)
         record = lab.fakes.heartbeats / f"{app.pid}.cmdline"
@@ -118,6 +126,7 @@ def start_to_frozen(lab, tray):
         lab.tunnel.exit_ip = "198.51.100.99"
         tray = restart_tray(lab, tray)
         count = log_messages(lab).count(APPS_AUTO_ENABLING)
+        clear_heartbeats(lab)
         app = start_app_frozen_early(lab, "claude.exe")
         wait_log(lab, APPS_AUTO_ENABLING, 20, count + 1)
         created = created_ms(lab, app.pid)
@@ -144,7 +153,7 @@ def scenario(lab):
         check(wait_until(lambda: windows_pid("core-driver.exe") is not None, 30), "no idle program")
         time.sleep(5)
         figures["CPU per minute, idle program"] = (
-            f"{cpu_minute(windows_pid('core-driver.exe')) * 1000:.0f} ms")
+            f"{cpu_minute(windows_pid('core-driver.exe')) * 1000:.0f} ms (in 10 ms clock ticks)")
         idle.kill()
 
     write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
