@@ -48,8 +48,10 @@ std::size_t path_root_length(std::string_view path) {
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
-  const bool needs_separator = !out.empty() && !is_separator(out.back()) &&
-                               path_root_length(out) != out.size();
+  // Only a bare drive takes the name directly ("C:x" is in that drive's
+  // current folder); a share root without its last separator needs one.
+  const bool bare_drive = !out.empty() && out.back() == ':' && path_root_length(out) == out.size();
+  const bool needs_separator = !out.empty() && !is_separator(out.back()) && !bare_drive;
   if (needs_separator) out += '\\';
   out += name;
   return out;

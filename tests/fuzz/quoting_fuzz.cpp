@@ -1,6 +1,7 @@
-// Quoting for the C runtime, cmd.exe and PowerShell, and the tunnel task's
-// command lines built from them, with the shell models as oracles: any task
-// name comes back out of every layer as one unchanged argument. Task names
+// Quoting for the C runtime, cmd.exe and PowerShell, and the command lines
+// built from them (the tunnel task's, the elevated start of a script), with
+// the shell models as oracles: any task name or path comes back out of every
+// layer as one unchanged argument. Task names
 // come from the environment (QUILLON_WATCH_TASK) as UTF-16, so the input is
 // made valid UTF-8 without NUL first. A CR or LF cannot be carried through
 // cmd.exe (it ends the command): the builders give none for such a name and
@@ -61,6 +62,18 @@ void check_elevated_line(const std::string& line, const Env& env, const std::vec
   check_cmd_line("cmd.exe /c " + items[1], env, want);
 }
 
+// The consent prompt for a script: powershell.exe's argv, then the one
+// single-quoted -FilePath string, which must be the path unchanged.
+void check_elevated_file_line(const std::string& line, const std::string& file, bool wait) {
+  const Argv argv = crt_split(line);
+  QW_FUZZ_CHECK(argv.size() == 4 && argv[0] == "powershell" && argv[1] == "-NoProfile" &&
+                argv[2] == "-Command");
+  const std::string head =
+      std::string("Start-Process -Verb RunAs ") + (wait ? "-Wait " : "") + "-FilePath ";
+  QW_FUZZ_CHECK(argv[3].compare(0, head.size(), head) == 0);
+  QW_FUZZ_CHECK(ps_single_quoted_items(argv[3], head.size()) == Argv{file});
+}
+
 void check_runs_system_program(const std::string& line, const char* file) {
   const auto program = qw::find_system_program(qw::command_line_program(line));
   QW_FUZZ_CHECK(program && std::string(program->file) == file);
@@ -87,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QW_FUZZ_CHECK(ps_single_quoted_items("'" + qw::escape_for_ps_single_quotes(name) + "'", 0) == Argv{name});
   QW_FUZZ_CHECK(ps_single_quoted_items("'/c','" + qw::escape_for_ps_single_quotes(name) + "'", 0) ==
                 (Argv{"/c", name}));
+
+  // The same text as a script's path (a path never holds a line break, but
+  // nothing here depends on that).
+  for (const bool wait : {true, false}) {
+    const std::string line = qw::run_elevated_command_line(name, wait);
+    check_elevated_file_line(line, name, wait);
+    check_runs_system_program(line, "powershell.exe");
+  }
 
   const auto start = qw::start_command_line(name);
   const auto end = qw::end_command_line(name);

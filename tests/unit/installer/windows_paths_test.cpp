@@ -28,6 +28,13 @@ TEST(WindowsPaths, JoinPutsOneSeparatorBetween) {
   EXPECT_EQ(qw::join_path(".", "x"), ".\\x");
 }
 
+TEST(WindowsPaths, JoinToAShareRootKeepsTheShare) {
+  // A share root is a whole root without its last separator; only a bare
+  // drive takes the name directly.
+  EXPECT_EQ(qw::join_path("\\\\srv\\share", "x.exe"), "\\\\srv\\share\\x.exe");
+  EXPECT_EQ(qw::join_path("\\\\?\\UNC\\srv\\share", "x.exe"), "\\\\?\\UNC\\srv\\share\\x.exe");
+}
+
 TEST(WindowsPaths, ParentFolderByTable) {
   const struct {
     const char* path;
