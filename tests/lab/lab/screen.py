@@ -36,9 +36,21 @@ class Screen:
         xwd = stem.with_suffix(".xwd")
         png = stem.with_suffix(".png")
         env = dict(os.environ, DISPLAY=self.display)
-        with open(xwd, "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], stdout=f, env=env, check=True,
-                           timeout=30)
+        # XGetImage of the root fails with BadMatch while a window of another
+        # depth (Wine's 32-bit tooltip and menu windows) is being mapped or
+        # unmapped: a fault of the capture, not of what is on the screen.
+        # Such a capture is taken again, visibly, a moment later.
+        for attempt in range(1, 4):
+            with open(xwd, "wb") as f:
+                r = subprocess.run(["xwd", "-root", "-silent"], stdout=f, stderr=subprocess.PIPE,
+                                   env=env, timeout=30)
+            if r.returncode == 0:
+                break
+            if b"BadMatch" not in r.stderr or b"X_GetImage" not in r.stderr or attempt == 3:
+                raise subprocess.CalledProcessError(r.returncode, r.args, stderr=r.stderr)
+            print(f"screenshot {stem.name}: X_GetImage BadMatch while a window changed, "
+                  f"taken again (attempt {attempt + 1})", flush=True)
+            time.sleep(0.2)
         ppm = stem.with_suffix(".ppm")
         subprocess.run([_convert(), f"xwd:{xwd}", "-write", f"png:{png}", f"ppm:{ppm}"],
                        check=True, timeout=60)
