@@ -2,11 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qw {
+
+// Calls visit(image name, pid) for each entry of one process snapshot, in
+// snapshot order, until visit returns false; false when the snapshot cannot
+// be taken.
+bool walk_processes(const std::function<bool(const std::string& image, std::uint32_t pid)>& visit);
 
 std::vector<std::uint32_t> find_pids_by_image(std::string_view image);
 // The same, but none when the process snapshot itself fails, for callers to

@@ -6,12 +6,8 @@
 #include "core/win/handles.hpp"
 
 namespace qw {
-namespace {
 
-// Walks the process snapshot; visit returns false to stop early. False when
-// the snapshot cannot be taken.
-template <typename Visit>
-bool walk_processes(Visit visit) {
+bool walk_processes(const std::function<bool(const std::string& image, std::uint32_t pid)>& visit) {
   win::ScopedSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return false;
   PROCESSENTRY32W entry{};
@@ -24,8 +20,6 @@ bool walk_processes(Visit visit) {
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::uint32_t>> snapshot_pids_by_image(std::string_view image) {
   std::vector<std::uint32_t> pids;

@@ -1,8 +1,8 @@
 #include "tray/guard/matched_apps_win.hpp"
 
-#include <algorithm>
 #include <windows.h>
-#include <tlhelp32.h>
+
+#include <algorithm>
 
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
@@ -23,17 +23,10 @@ namespace {
 // when the snapshot cannot be taken.
 template <typename Visit>
 void for_each_process(Visit visit) {
-  win::ScopedSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL ok = ::Process32FirstW(snapshot.get(), &entry); ok;
-       ok = ::Process32NextW(snapshot.get(), &entry)) {
-    std::size_t len = 0;
-    while (len < MAX_PATH && entry.szExeFile[len] != L'\0') ++len;
-    visit(wide_to_utf8(std::wstring_view(entry.szExeFile, len)),
-          static_cast<std::uint32_t>(entry.th32ProcessID));
-  }
+  walk_processes([&](const std::string& image, std::uint32_t pid) {
+    visit(image, pid);
+    return true;
+  });
 }
 
 }  // namespace
