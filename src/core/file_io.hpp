@@ -1,25 +1,41 @@
-// Whole-file reads and writes. Every state file is read whole and replaced
-// whole; failures are absorbed.
+// Paths in the platform's own form and whole-file reads and writes. Every
+// state file is read whole and replaced whole; failures are absorbed.
+// Built on the C runtime alone: the standard library's streams and
+// filesystem would bring about a megabyte of locale code to each program.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qw {
 
+// UTF-16 on Windows, bytes elsewhere.
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+// Path from UTF-8 text and back, whatever the host's native encoding.
+NativePath path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const NativePath& path);
+// dir and name with one separator between them (Windows' rules on Windows).
+NativePath child_path(const NativePath& dir, std::string_view utf8_name);
+// The folder part ("C:\" for "C:\a.exe", "C:\d" for "C:\d\a.exe"), or none
+// when the path names no folder.
+std::optional<NativePath> folder_of(const NativePath& path);
+// Anything of that name: a file, a folder, a file that cannot be read.
+bool path_exists(const NativePath& path);
+
 // The raw bytes, or none when the file cannot be opened or read.
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+std::optional<std::string> read_file_bytes(const NativePath& path);
 // The content when it is readable and valid UTF-8, else none.
-std::optional<std::string> read_text_file(const std::filesystem::path& path);
+std::optional<std::string> read_text_file(const NativePath& path);
 // A file that users write by hand: also UTF-8 after a byte-order mark and
 // UTF-16 after its byte-order mark, as UTF-8; none when unreadable.
-std::optional<std::string> read_hand_written_file(const std::filesystem::path& path);
+std::optional<std::string> read_hand_written_file(const NativePath& path);
 // Create or truncate, then write. False on any failure.
-bool write_file_whole(const std::filesystem::path& path, std::string_view bytes);
-// Path from UTF-8 text and back, whatever the host's native encoding.
-std::filesystem::path path_from_utf8(std::string_view utf8);
-std::string path_to_utf8(const std::filesystem::path& path);
+bool write_file_whole(const NativePath& path, std::string_view bytes);
 
 }  // namespace qw

@@ -1,14 +1,14 @@
 // settings.txt in the state folder, with a per-process one-second cache.
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
+#include "core/file_io.hpp"
 #include "settings.hpp"
 
 namespace qw {
 
-std::filesystem::path settings_path();
+NativePath settings_path();
 SettingsList load_settings();
 // Thread-safe; reads the file at most once per wall-clock second.
 bool setting_enabled(std::string_view key);

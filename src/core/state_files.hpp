@@ -3,19 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "core/file_io.hpp"
 
 namespace qw {
 
 // Folder of the running executable, "." when it cannot be determined.
-std::filesystem::path exe_dir();
+NativePath exe_dir();
 // May create %USERPROFILE%\.quillon-watch; decided afresh on every call.
-std::filesystem::path state_dir();
-std::filesystem::path proxy_state_path();
-std::filesystem::path expected_ip_path();
-std::filesystem::path exit_ip_cache_path();
+NativePath state_dir();
+NativePath proxy_state_path();
+NativePath expected_ip_path();
+NativePath exit_ip_cache_path();
 
 std::optional<std::string> read_expected_ip();
 bool proxy_marked_off();

@@ -6,17 +6,11 @@
 
 namespace qw {
 
-std::filesystem::path choose_state_dir(const std::filesystem::path& exe_dir,
-                                       const std::optional<std::string>& userprofile) {
-  std::error_code ec;
+NativePath choose_state_dir(const NativePath& exe_dir, const std::optional<std::string>& userprofile) {
   // Anything of that name, even a folder or a broken file, marks a portable setup.
-  if (std::filesystem::symlink_status(exe_dir / EXPECTED_IP_FILE, ec).type() !=
-          std::filesystem::file_type::not_found &&
-      !ec) {
-    return exe_dir;
-  }
+  if (path_exists(child_path(exe_dir, EXPECTED_IP_FILE))) return exe_dir;
   if (!userprofile || userprofile->empty()) return exe_dir;
-  return path_from_utf8(*userprofile) / STATE_FOLDER_NAME;
+  return child_path(path_from_utf8(*userprofile), STATE_FOLDER_NAME);
 }
 
 bool intent_text_is_off(std::string_view text) {

@@ -2,10 +2,11 @@
 // functions of their inputs.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/file_io.hpp"
 
 namespace qw {
 
@@ -21,8 +22,7 @@ inline constexpr const char* TUNNEL_IMAGE = "sing-box.exe";
 
 // The program folder when it holds expected-exit-ip.txt or USERPROFILE is
 // unusable (none or empty); otherwise USERPROFILE\.quillon-watch.
-std::filesystem::path choose_state_dir(const std::filesystem::path& exe_dir,
-                                       const std::optional<std::string>& userprofile);
+NativePath choose_state_dir(const NativePath& exe_dir, const std::optional<std::string>& userprofile);
 
 // "off" after trimming, ASCII case ignored.
 bool intent_text_is_off(std::string_view text);

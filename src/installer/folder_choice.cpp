@@ -3,7 +3,7 @@
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "installer/installer_constants.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

@@ -9,7 +9,7 @@
 #include "installer/folder_choice_win.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/setup_paths_win.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

@@ -8,7 +8,7 @@
 #include "installer/payload_writer_win.hpp"
 #include "installer/setup_paths_win.hpp"
 #include "installer/setup_texts.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

@@ -15,7 +15,7 @@
 #include "installer/setup_paths_win.hpp"
 #include "installer/setup_texts.hpp"
 #include "installer/user_dialogs_win.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

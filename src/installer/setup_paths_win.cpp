@@ -5,7 +5,7 @@
 #include "core/text.hpp"
 #include "installer/setup_paths_win.hpp"
 #include "installer/setup_texts.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 #include "core/win/handles.hpp"
 
 namespace qw {

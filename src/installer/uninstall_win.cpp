@@ -13,7 +13,7 @@
 #include "installer/uninstall_steps.hpp"
 #include "installer/uninstall_win.hpp"
 #include "installer/user_dialogs_win.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

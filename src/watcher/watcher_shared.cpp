@@ -1,3 +1,4 @@
+#include "core/mutex.hpp"
 #include "watcher/watcher_shared.hpp"
 
 #include <utility>
@@ -5,22 +6,22 @@
 namespace qw {
 
 void set_expected_ip(WatcherShared& shared, std::string ip) {
-  std::lock_guard<std::mutex> guard(shared.expected_ip_lock);
+  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
   shared.expected_ip = std::move(ip);
 }
 
 std::string expected_ip_of(WatcherShared& shared) {
-  std::lock_guard<std::mutex> guard(shared.expected_ip_lock);
+  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
   return shared.expected_ip;
 }
 
 void set_banner_text(WatcherShared& shared, BannerText text) {
-  std::lock_guard<std::mutex> guard(shared.banner_text_lock);
+  std::lock_guard<Mutex> guard(shared.banner_text_lock);
   shared.banner_text = std::move(text);
 }
 
 BannerText banner_text_of(WatcherShared& shared) {
-  std::lock_guard<std::mutex> guard(shared.banner_text_lock);
+  std::lock_guard<Mutex> guard(shared.banner_text_lock);
   return shared.banner_text;
 }
 

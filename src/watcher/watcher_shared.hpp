@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/mutex.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 
@@ -15,12 +16,12 @@ namespace qw {
 struct WatcherShared {
   // Written by the entry once, before the window and the poll thread exist.
   // Read by check_once and by the poll loop once at its start. Empty: none.
-  std::mutex expected_ip_lock;
+  Mutex expected_ip_lock;
   std::string expected_ip;
 
   // Written by the entry (configuration error, test banner) and the poll
   // loop; read by the painter. Title and detail change together.
-  std::mutex banner_text_lock;
+  Mutex banner_text_lock;
   BannerText banner_text;
 
   // Written by the entry and the poll loop (before each WM_APP_STATE post);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <mutex>
 
 #include "core/endpoints.hpp"
 #include "core/exit_ip_cache_line.hpp"
@@ -16,12 +15,14 @@
 namespace qw {
 namespace {
 
+bool start_winsock() {
+  WSADATA data;
+  return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
 void ensure_winsock() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WSADATA data;
-    ::WSAStartup(MAKEWORD(2, 2), &data);
-  });
+  // Once per process, whichever thread asks first.
+  [[maybe_unused]] static const bool started = start_winsock();
 }
 
 struct AddrInfoList {
@@ -162,7 +163,7 @@ std::optional<std::string> probe_exit_ip() {
 }
 
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
-  const std::filesystem::path path = exit_ip_cache_path();
+  const NativePath path = exit_ip_cache_path();
   if (const auto text = read_text_file(path)) {
     if (const auto hit = read_cache_line(*text, unix_now(), max_age_secs)) return hit->ip;
   }

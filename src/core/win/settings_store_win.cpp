@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/file_io.hpp"
+#include "core/mutex.hpp"
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
@@ -15,7 +16,7 @@ constexpr std::int64_t STALE = std::numeric_limits<std::int64_t>::min();
 // Shared by every thread of the process; the lock guards both fields and a
 // reload happens inside it.
 struct SettingsCache {
-  std::mutex lock;
+  Mutex lock;
   SettingsList list;
   std::int64_t loaded_at = STALE;
 };
@@ -27,7 +28,7 @@ SettingsCache& cache() {
 
 }  // namespace
 
-std::filesystem::path settings_path() { return state_dir() / SETTINGS_FILE; }
+NativePath settings_path() { return child_path(state_dir(), SETTINGS_FILE); }
 
 SettingsList load_settings() {
   const auto text = read_hand_written_file(settings_path());
@@ -36,7 +37,7 @@ SettingsList load_settings() {
 
 bool setting_enabled(std::string_view key) {
   SettingsCache& c = cache();
-  std::lock_guard<std::mutex> guard(c.lock);
+  std::lock_guard<Mutex> guard(c.lock);
   const std::int64_t now = unix_now();
   if (c.loaded_at != now) {
     c.list = load_settings();
@@ -50,7 +51,7 @@ void save_setting(std::string_view key, bool value) {
   if (!text) return;
   write_file_whole(settings_path(), *text);
   SettingsCache& c = cache();
-  std::lock_guard<std::mutex> guard(c.lock);
+  std::lock_guard<Mutex> guard(c.lock);
   c.loaded_at = STALE;
 }
 

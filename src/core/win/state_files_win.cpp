@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <system_error>
 #include <vector>
 
 #include "core/file_io.hpp"
@@ -8,21 +7,18 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
+#include "core/windows_paths.hpp"
 
 namespace qw {
 
-std::filesystem::path exe_dir() {
+NativePath exe_dir() {
   // Long paths: grow the buffer until the name fits.
   std::vector<wchar_t> buffer(MAX_PATH);
   while (true) {
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return ".";
-    if (n < buffer.size()) {
-      const std::filesystem::path exe(std::wstring(buffer.data(), n));
-      if (!exe.has_parent_path() || exe.parent_path() == exe) return ".";
-      return exe.parent_path();
-    }
-    if (buffer.size() >= 32768) return ".";
+    if (n == 0) return L".";
+    if (n < buffer.size()) return folder_of(NativePath(buffer.data(), n)).value_or(L".");
+    if (buffer.size() >= 32768) return L".";
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -52,19 +48,22 @@ std::optional<std::string> read_env_var(const char* name) {
   return wide_to_utf8(std::wstring_view(value));
 }
 
-std::filesystem::path state_dir() {
-  const std::filesystem::path dir = exe_dir();
-  const std::filesystem::path chosen = choose_state_dir(dir, read_env_var("USERPROFILE"));
+NativePath state_dir() {
+  const NativePath dir = exe_dir();
+  const NativePath chosen = choose_state_dir(dir, read_env_var("USERPROFILE"));
   if (chosen != dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(chosen, ec);
+    // Folders that exist already refuse and are passed over; other failures
+    // are left to the file operations that follow.
+    for (const std::wstring& folder : folder_chain(std::wstring_view(chosen))) {
+      ::CreateDirectoryW(folder.c_str(), nullptr);
+    }
   }
   return chosen;
 }
 
-std::filesystem::path proxy_state_path() { return state_dir() / PROXY_STATE_FILE; }
-std::filesystem::path expected_ip_path() { return state_dir() / EXPECTED_IP_FILE; }
-std::filesystem::path exit_ip_cache_path() { return state_dir() / EXIT_IP_CACHE_FILE; }
+NativePath proxy_state_path() { return child_path(state_dir(), PROXY_STATE_FILE); }
+NativePath expected_ip_path() { return child_path(state_dir(), EXPECTED_IP_FILE); }
+NativePath exit_ip_cache_path() { return child_path(state_dir(), EXIT_IP_CACHE_FILE); }
 
 std::optional<std::string> read_expected_ip() {
   const auto text = read_hand_written_file(expected_ip_path());
@@ -80,7 +79,7 @@ bool proxy_marked_off() {
 void write_proxy_state(bool on) { write_file_whole(proxy_state_path(), on ? "on" : "off"); }
 
 std::optional<std::int64_t> read_renew_deadline() {
-  const auto text = read_hand_written_file(exe_dir() / RENEW_DEADLINE_FILE);
+  const auto text = read_hand_written_file(child_path(exe_dir(), RENEW_DEADLINE_FILE));
   if (!text) return std::nullopt;
   return parse_renew_deadline(*text);
 }

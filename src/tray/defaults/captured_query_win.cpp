@@ -18,8 +18,8 @@ bool is_valid_unicode(const std::wstring& text) {
 }  // namespace
 
 CaptureFile program_folder_file(const char* name) {
-  const std::filesystem::path full = exe_dir() / name;
-  if (!is_valid_unicode(full.native())) return {name, name};
+  const NativePath full = child_path(exe_dir(), name);
+  if (!is_valid_unicode(full)) return {path_from_utf8(name), name};
   return {full, path_to_utf8(full)};
 }
 
@@ -29,7 +29,7 @@ std::string run_captured_query(const std::string& line, const CaptureFile& file)
   return read_text_file(file.path).value_or(std::string());
 }
 
-bool file_info_readable(const std::filesystem::path& path) {
+bool file_info_readable(const NativePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
 }

@@ -2,14 +2,15 @@
 // read back as text. Used by the defaults check and the doctor.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "core/file_io.hpp"
 
 namespace qw {
 
 struct CaptureFile {
-  std::filesystem::path path;  // where the program deletes and reads it
-  std::string command_text;    // the same file as command lines name it
+  NativePath path;           // where the program deletes and reads it
+  std::string command_text;  // the same file as command lines name it
 };
 
 // The file in the program folder; the bare name (the current folder) when
@@ -24,6 +25,6 @@ std::string run_captured_query(const std::string& line, const CaptureFile& file)
 
 // True when the file's information can be read (it exists and is
 // accessible).
-bool file_info_readable(const std::filesystem::path& path);
+bool file_info_readable(const NativePath& path);
 
 }  // namespace qw

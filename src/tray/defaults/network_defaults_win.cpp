@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "core/child_process.hpp"
+#include "core/mutex.hpp"
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/captured_query_win.hpp"
@@ -14,7 +15,7 @@ namespace {
 // Held for a whole check by whichever thread runs it (the toggle's defaults
 // worker or the auto-enable worker): the checks share the two files and the
 // cooldown decision, so a second request waits for the first.
-std::mutex g_one_check_at_a_time;
+Mutex g_one_check_at_a_time;
 
 void handle_drift(TrayState& state) {
   const std::int64_t now = unix_now();
@@ -38,7 +39,7 @@ void handle_drift(TrayState& state) {
 
 void check_network_defaults(TrayState& state) {
   if (!setting_enabled("enforce_defaults")) return;
-  std::lock_guard<std::mutex> one_at_a_time(g_one_check_at_a_time);
+  std::lock_guard<Mutex> one_at_a_time(g_one_check_at_a_time);
   const CaptureFile cc = program_folder_file(ENFORCE_CC_FILE);
   const CaptureFile webrtc = program_folder_file(ENFORCE_WEBRTC_FILE);
   const bool defaults_hold = network_defaults_hold(

@@ -1,3 +1,4 @@
+#include "core/mutex.hpp"
 #include "tray/guard/freeze_session_win.hpp"
 
 #include <algorithm>
@@ -21,17 +22,17 @@ FreezeSession& freeze_session() {
 }
 
 FreezePhase begin_freeze_session(FreezeSession& session) {
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   return session.phase.exchange(FreezePhase::Verifying);
 }
 
 void cancel_freeze_session(FreezeSession& session, FreezePhase previous) {
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   session.phase.store(previous);
 }
 
 bool freeze_into_session(FreezeSession& session, const std::vector<std::uint32_t>& ids) {
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   const FreezePhase phase = session.phase.load();
   if (phase != FreezePhase::Verifying && phase != FreezePhase::Failed) return false;
   std::vector<std::uint32_t> fresh;
@@ -44,19 +45,19 @@ bool freeze_into_session(FreezeSession& session, const std::vector<std::uint32_t
 }
 
 std::vector<std::uint32_t> held_ids(FreezeSession& session) {
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   return frozen_ids(session.held);
 }
 
 std::vector<std::uint32_t> drop_frozen(FreezeSession& session, std::vector<std::uint32_t> ids) {
   if (session.phase.load() == FreezePhase::None) return ids;
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   std::erase_if(ids, [&](std::uint32_t pid) { return holds(session.held, pid); });
   return ids;
 }
 
 std::size_t finish_freeze_session(FreezeSession& session, bool verified) {
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   const std::size_t count = session.held.size();
   if (verified) {
     resume_processes(std::move(session.held));
@@ -69,7 +70,7 @@ std::size_t finish_freeze_session(FreezeSession& session, bool verified) {
 void end_finished_freeze_session(FreezeSession& session) {
   // Every reset pass comes here; nearly always there is nothing to end.
   if (session.phase.load() == FreezePhase::None) return;
-  std::lock_guard<std::mutex> hold(session.lock);
+  std::lock_guard<Mutex> hold(session.lock);
   if (session.phase.load() == FreezePhase::Verifying) return;
   session.held.clear();
   session.phase.store(FreezePhase::None);

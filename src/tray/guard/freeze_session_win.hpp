@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/mutex.hpp"
 #include "tray/guard/freeze_phase.hpp"
 #include "tray/guard/freeze_win.hpp"
 
@@ -17,7 +18,7 @@ namespace qw {
 
 struct FreezeSession {
   // Guards held and every change of phase.
-  std::mutex lock;
+  Mutex lock;
   // Written by: the auto-enable worker (its own ids; thawed and emptied when
   // verified) and the guard thread (apps that join; let go at a reset pass).
   FrozenProcesses held;

@@ -1,7 +1,6 @@
 #include "tray/guard/guard_loop_win.hpp"
 
-#include <filesystem>
-#include <system_error>
+#include <windows.h>
 
 #include "core/probe.hpp"
 #include "core/settings_store.hpp"
@@ -19,10 +18,7 @@
 namespace qw {
 namespace {
 
-void delete_pid_file() {
-  std::error_code ignored;
-  std::filesystem::remove(pid_file_path(), ignored);
-}
+void delete_pid_file() { ::DeleteFileW(pid_file_path().c_str()); }
 
 GuardSeams guard_seams(const Tray& tray) {
   return {

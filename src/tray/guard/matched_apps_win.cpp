@@ -75,8 +75,8 @@ void slow_kill_matched() {
   run_hidden(slow_kill_node_command_line(read_kill_exclusions()), SLOW_KILL_POWERSHELL_TIMEOUT_MS);
 }
 
-const std::filesystem::path& pid_file_path() {
-  static const std::filesystem::path path = exe_dir() / PID_FILE;
+const NativePath& pid_file_path() {
+  static const NativePath path = child_path(exe_dir(), PID_FILE);
   return path;
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "tray/guard/matched_apps.hpp"
 
 namespace qw {
@@ -34,7 +34,7 @@ void refresh_pid_file();
 // Cheap: one process snapshot and one small file, no command lines.
 std::vector<std::uint32_t> detect_matched_pids();
 // exe_dir + claude-pids.txt.
-const std::filesystem::path& pid_file_path();
+const NativePath& pid_file_path();
 
 // The one-shot modes; their exit codes.
 int run_kill_list();

@@ -1,15 +1,16 @@
+#include "core/mutex.hpp"
 #include "tray/health/off_request.hpp"
 
 namespace qw {
 
 void begin_off_request(OffRequestGate& gate) {
-  std::lock_guard<std::mutex> hold(gate.write_lock);
+  std::lock_guard<Mutex> hold(gate.write_lock);
   gate.epoch.fetch_add(1);
   gate.off_in_force.store(true);
 }
 
 void begin_on_request(OffRequestGate& gate) {
-  std::lock_guard<std::mutex> hold(gate.write_lock);
+  std::lock_guard<Mutex> hold(gate.write_lock);
   gate.epoch.fetch_add(1);
   gate.off_in_force.store(false);
 }
@@ -27,7 +28,7 @@ bool on_write_permitted(const OffSnapshot& at_start, const OffSnapshot& now) {
 
 bool write_on_unless_off_requested(OffRequestGate& gate, const OffSnapshot& at_start,
                                    const std::function<void()>& write_on) {
-  std::lock_guard<std::mutex> hold(gate.write_lock);
+  std::lock_guard<Mutex> hold(gate.write_lock);
   if (!on_write_permitted(at_start, off_snapshot(gate))) return false;
   write_on();
   return true;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <mutex>
 
+#include "core/mutex.hpp"
+
 namespace qw {
 
 struct OffRequestGate {
@@ -25,7 +27,7 @@ struct OffRequestGate {
   std::atomic<bool> off_in_force{false};
   // Held across the checker's decide-and-write and across both requests,
   // so a permitted "on" either lands before the "off" or not at all.
-  std::mutex write_lock;
+  Mutex write_lock;
 };
 
 // Call before "off" is written (the toggle's OFF, on the window thread).

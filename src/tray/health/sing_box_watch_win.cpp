@@ -1,8 +1,6 @@
 #include "tray/health/sing_box_watch_win.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/process_list.hpp"
@@ -70,8 +68,7 @@ void watch_cycle(const Tray& tray) {
       state.sing_box_state.load(), found ? std::optional<bool>(!pids.empty()) : std::nullopt);
   if (step.changed) state.sing_box_state.store(step.new_state);
   if (step.delete_cache) {
-    std::error_code ignored;
-    std::filesystem::remove(exit_ip_cache_path(), ignored);
+    ::DeleteFileW(exit_ip_cache_path().c_str());
   }
   if (step.announce_down) announce_down(tray);
   if (step.announce_started) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/mutex.hpp"
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
@@ -22,7 +23,7 @@ bool shell_notify(DWORD message, NOTIFYICONDATAW& data) {
 }
 
 HICON icon_for(TrayShellObjects& shell, IconKind kind) {
-  std::lock_guard<std::mutex> hold(shell.icons_lock);
+  std::lock_guard<Mutex> hold(shell.icons_lock);
   switch (kind) {
     case IconKind::On: return shell.icons.on;
     case IconKind::TurningOn: return shell.icons.turning_on;
@@ -81,7 +82,7 @@ void refresh_tray_icon(const Tray& tray_context) {
   const TooltipChoice choice = compose_tooltip(tray, state);
   const HICON icon = icon_for(shell, choice.icon);
 
-  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  std::lock_guard<Mutex> hold(shell.notify_lock);
   if (!shell.notify_data) return;
   NOTIFYICONDATAW& data = *shell.notify_data;
   data.cbSize = sizeof(NOTIFYICONDATAW);
@@ -101,12 +102,12 @@ void refresh_tray_icon(const Tray& tray_context) {
 }
 
 void readd_tray_icon_silently(TrayShellObjects& shell) {
-  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  std::lock_guard<Mutex> hold(shell.notify_lock);
   if (shell.notify_data) shell_notify(NIM_ADD, *shell.notify_data);
 }
 
 void delete_tray_icon(TrayShellObjects& shell) {
-  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  std::lock_guard<Mutex> hold(shell.notify_lock);
   if (shell.notify_data) shell_notify(NIM_DELETE, *shell.notify_data);
 }
 

@@ -1,12 +1,12 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <thread>
 
+#include "core/text.hpp"
+#include "core/win/detached_thread_win.hpp"
 #include "tray/shell/tray_log.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
@@ -38,10 +38,20 @@ std::string describe_current_exception() {
   end_process();
 }
 
+// Hexadecimal without leading zeros beyond `digits` places.
+std::string hex_text(std::uint64_t value, int digits = 1, bool upper = false) {
+  const char* symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), symbols[value & 0xF]);
+    value >>= 4;
+  } while (value != 0 || static_cast<int>(text.size()) < digits);
+  return text;
+}
+
 // "{module}+0x{offset}", or the bare address outside every module: under
 // address-space randomisation only the offset means something later.
 std::string describe_address(const void* address) {
-  char text[MAX_PATH + 64];
   HMODULE module = nullptr;
   wchar_t path[MAX_PATH];
   if (address != nullptr &&
@@ -55,20 +65,16 @@ std::string describe_address(const void* address) {
     }
     const auto offset = reinterpret_cast<std::uintptr_t>(address) -
                         reinterpret_cast<std::uintptr_t>(module);
-    std::snprintf(text, sizeof text, "%ls+0x%llx", name, static_cast<unsigned long long>(offset));
-  } else {
-    std::snprintf(text, sizeof text, "0x%llx (no module)",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+    return wide_to_utf8(std::wstring_view(name)) + "+0x" + hex_text(offset);
   }
-  return text;
+  return "0x" + hex_text(reinterpret_cast<std::uintptr_t>(address)) + " (no module)";
 }
 
 LONG WINAPI on_unhandled_fault(EXCEPTION_POINTERS* info) {
-  char text[64];
   const EXCEPTION_RECORD* record = info ? info->ExceptionRecord : nullptr;
-  std::snprintf(text, sizeof text, "unhandled exception 0x%08lX at ",
-                record ? static_cast<unsigned long>(record->ExceptionCode) : 0UL);
-  tray_log(panic_message(text + describe_address(record ? record->ExceptionAddress : nullptr) +
+  const std::uint64_t code = record ? static_cast<unsigned long>(record->ExceptionCode) : 0;
+  tray_log(panic_message("unhandled exception 0x" + hex_text(code, 8, true) + " at " +
+                         describe_address(record ? record->ExceptionAddress : nullptr) +
                          " in thread " + std::to_string(::GetCurrentThreadId())));
   // Memory and locks are in an unknown state after a fault, so the whole
   // process ends rather than just the faulting thread.
@@ -88,18 +94,20 @@ void log_current_exception_as_panic(const char* where) {
 
 bool start_worker(const char* name, std::function<void()> body) {
   try {
-    std::thread([name, body = std::move(body)] {
-      try {
-        body();
-      } catch (...) {
-        log_current_exception_as_panic(name);
-      }
-    }).detach();
-    return true;
+    if (start_detached_thread([name, body = std::move(body)] {
+          try {
+            body();
+          } catch (...) {
+            log_current_exception_as_panic(name);
+          }
+        })) {
+      return true;
+    }
+    tray_log(panic_message(std::string(name) + ": the thread could not start"));
   } catch (...) {
     log_current_exception_as_panic(name);
-    return false;
   }
+  return false;
 }
 
 }  // namespace qw

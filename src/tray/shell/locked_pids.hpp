@@ -5,21 +5,23 @@
 #include <mutex>
 #include <vector>
 
+#include "core/mutex.hpp"
+
 namespace qw {
 
 class LockedPids {
  public:
   std::vector<std::uint32_t> get() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Mutex> hold(lock_);
     return pids_;
   }
   void set(std::vector<std::uint32_t> pids) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Mutex> hold(lock_);
     pids_ = std::move(pids);
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable Mutex lock_;
   std::vector<std::uint32_t> pids_;
 };
 

@@ -4,21 +4,23 @@
 #include <mutex>
 #include <string>
 
+#include "core/mutex.hpp"
+
 namespace qw {
 
 class LockedText {
  public:
   std::string get() const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Mutex> hold(lock_);
     return text_;
   }
   void set(std::string text) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Mutex> hold(lock_);
     text_ = std::move(text);
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable Mutex lock_;
   std::string text_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/child_process.hpp"
 #include "core/command_line.hpp"
 #include "core/console.hpp"
+#include "core/mutex.hpp"
 #include "core/probe.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
@@ -41,7 +42,7 @@ void draw_icons(TrayShellObjects& shell) {
   icons.on = draw_state_icon(IconKind::On);
   icons.off = draw_state_icon(IconKind::Off);
   icons.turning_on = draw_state_icon(IconKind::TurningOn);
-  std::lock_guard<std::mutex> hold(shell.icons_lock);
+  std::lock_guard<Mutex> hold(shell.icons_lock);
   shell.icons = icons;
 }
 
@@ -53,13 +54,13 @@ void fill_notify_data(TrayShellObjects& shell, HWND window) {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
   {
-    std::lock_guard<std::mutex> hold(shell.icons_lock);
+    std::lock_guard<Mutex> hold(shell.icons_lock);
     data.hIcon = shell.icons.off;
   }
   const wchar_t starting[] = L"sing-box proxy: starting\u2026";
   static_assert(sizeof starting <= sizeof data.szTip);
   std::memcpy(data.szTip, starting, sizeof starting);
-  std::lock_guard<std::mutex> hold(shell.notify_lock);
+  std::lock_guard<Mutex> hold(shell.notify_lock);
   shell.notify_data = data;
 }
 

@@ -12,7 +12,7 @@ namespace qw {
 namespace {
 
 const std::wstring& log_path() {
-  static const std::wstring path = (exe_dir() / TRAY_LOG_FILE).wstring();
+  static const std::wstring path = child_path(exe_dir(), TRAY_LOG_FILE);
   return path;
 }
 

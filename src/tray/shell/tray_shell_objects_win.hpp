@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/mutex.hpp"
 #include "tray/shell/tray_state.hpp"
 
 namespace qw {
@@ -30,12 +31,12 @@ struct TrayShellObjects {
   // call, so no handler sees a half-written record.
   // Written by: start-up (filled once); the icon refresh (tip, icon).
   // Read by: the window procedure and the icon refresh (window thread only).
-  std::mutex notify_lock;
+  Mutex notify_lock;
   std::optional<NOTIFYICONDATAW> notify_data;
 
   // The three drawn state icons, kept for the life of the process.
   // Written by: start-up. Read by: the icon refresh.
-  std::mutex icons_lock;
+  Mutex icons_lock;
   TrayIcons icons;
 
   // Auto-reset event that ends the exit-IP checker's wait; one pending wake

@@ -15,7 +15,7 @@
 namespace qw {
 
 void hand_over_tuning(const Tray& tray) {
-  const std::filesystem::path script = exe_dir() / APPLY_TUNING_SCRIPT;
+  const NativePath script = child_path(exe_dir(), APPLY_TUNING_SCRIPT);
   if (!file_info_readable(script)) {
     tray_log(TUNING_SCRIPT_MISSING_LINE);
     tray.state.action_busy.store(false);

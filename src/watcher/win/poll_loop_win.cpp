@@ -1,13 +1,13 @@
 #include "watcher/win/poll_loop_win.hpp"
 
-#include <system_error>
-#include <thread>
+#include <new>
 
 #include "core/probe.hpp"
 #include "core/process_list.hpp"
-#include "core/state_rules.hpp"
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
+#include "core/state_rules.hpp"
+#include "core/win/detached_thread_win.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 
@@ -49,9 +49,8 @@ bool tunnel_process_running() { return any_process_with_image(TUNNEL_IMAGE); }
 
 bool start_poll_thread(HWND window, WatcherShared& shared) {
   try {
-    std::thread(poll_loop, window, &shared).detach();
-    return true;
-  } catch (const std::system_error&) {
+    return start_detached_thread([window, &shared] { poll_loop(window, &shared); });
+  } catch (const std::bad_alloc&) {
     return false;
   }
 }

@@ -31,7 +31,7 @@ using qw::lab::print_out;
 std::string or_none(const std::optional<std::string>& v) { return v ? *v : "none"; }
 std::string yes_no(bool v) { return v ? "yes" : "no"; }
 std::string line(const std::string& s) { return s + "\n"; }
-std::string path_line(const std::filesystem::path& p) { return line(qw::path_to_utf8(p)); }
+std::string path_line(const qw::NativePath& p) { return line(qw::path_to_utf8(p)); }
 
 std::string run_probe(const Args&) { return line(or_none(qw::probe_exit_ip())); }
 std::string run_cached(const Args& a) { return line(or_none(qw::cached_exit_ip(std::stoull(a[0])))); }

@@ -20,7 +20,6 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -80,10 +79,9 @@ int fault_thread(DWORD pid, bool in_image) {
 
 // The scenario moves the clock or the files between rounds, then says go.
 bool wait_for_next_round() {
-  const std::filesystem::path go = qw::exe_dir() / "next-round";
+  const qw::NativePath go = qw::child_path(qw::exe_dir(), "next-round");
   for (int waited_ms = 0; waited_ms < 120000; waited_ms += 50) {
-    std::error_code ec;
-    if (std::filesystem::remove(go, ec)) return true;
+    if (::DeleteFileW(go.c_str())) return true;
     ::Sleep(50);
   }
   return false;

@@ -1,6 +1,8 @@
-#include "installer/windows_paths.hpp"
+#include "core/windows_paths.hpp"
 
 #include <gtest/gtest.h>
+
+#include "core/text.hpp"
 
 namespace {
 
@@ -60,6 +62,33 @@ TEST(WindowsPaths, FolderChainLeavesTheRootOut) {
   EXPECT_EQ(qw::folder_chain("rel\\x"), (Chain{"rel", "rel\\x"}));
   EXPECT_EQ(qw::folder_chain("C:\\"), Chain{});
   EXPECT_EQ(qw::folder_chain(""), Chain{});
+}
+
+TEST(WindowsPaths, WideTextFollowsTheSameRules) {
+  const char* paths[] = {
+      "C:\\Users\\me\\vidiz-ovuv.exe", "C:\\vidiz-ovuv.exe", "C:\\a\\b\\", "C:",
+      "\\\\srv\\share\\b.exe", "\\\\?\\UNC\\srv\\share\\a", "\\\\?\\C:\\a\\b",
+      "a/b.exe", "vidiz-ovuv.exe", "", "\\",
+  };
+  const auto wide = [](const std::string& text) { return qw::utf8_to_wide(text); };
+  for (const char* path : paths) {
+    const std::wstring w = wide(path);
+    EXPECT_EQ(qw::path_root_length(std::wstring_view(w)), qw::path_root_length(path)) << path;
+    EXPECT_EQ(qw::join_path(std::wstring_view(w), L"x"), wide(qw::join_path(path, "x"))) << path;
+    const auto parent = qw::parent_folder(path);
+    const auto wide_parent = qw::parent_folder(std::wstring_view(w));
+    ASSERT_EQ(wide_parent.has_value(), parent.has_value()) << path;
+    if (parent) {
+      EXPECT_EQ(*wide_parent, wide(*parent)) << path;
+    }
+    std::vector<std::wstring> chain;
+    for (const auto& folder : qw::folder_chain(path)) chain.push_back(wide(folder));
+    EXPECT_EQ(qw::folder_chain(std::wstring_view(w)), chain) << path;
+  }
+  // A name the system gave need not be valid Unicode; it is kept as it is.
+  const std::wstring odd = std::wstring(L"C:\\a") + wchar_t(0xD800) + L"\\b.exe";
+  EXPECT_EQ(qw::parent_folder(std::wstring_view(odd)),
+            std::wstring(L"C:\\a") + wchar_t(0xD800));
 }
 
 }  // namespace
