@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string pid_script = script_of(qw::pid_file_command_line(entries, path));
   QW_FUZZ_CHECK(starts_with_at(pid_script, 0, "("));
   std::size_t at = check_node_query(pid_script, 1, entries);
-  const std::string tail = ").ProcessId | Set-Content ";
+  const std::string tail = ").ProcessId | Set-Content -LiteralPath ";
   QW_FUZZ_CHECK(starts_with_at(pid_script, at, tail));
   const auto target = read_single_quoted(pid_script, at + tail.size());
   std::string forward = path;

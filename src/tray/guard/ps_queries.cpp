@@ -45,7 +45,8 @@ std::string pid_file_command_line(const std::vector<std::string>& entries, std::
   for (char& c : forward) {
     if (c == '\\') c = '/';
   }
-  return powershell_line("(" + node_query(entries) + ").ProcessId | Set-Content " +
+  // -LiteralPath: brackets in a folder's name are not a wildcard pattern.
+  return powershell_line("(" + node_query(entries) + ").ProcessId | Set-Content -LiteralPath " +
                          ps_literal(forward));
 }
 

@@ -12,7 +12,9 @@
 // Also understands the process query "Get-CimInstance Win32_Process |
 // Where-Object { $_.Name -eq '<image>' -and $_.CommandLine -match '<re>'
 // [-and $_.CommandLine -notmatch '<re>'] }" followed by ".ProcessId |
-// Set-Content '<file>'" (ids with CR LF) or "Stop-Process"; command lines come
+// Set-Content [-LiteralPath] '<file>'" (ids with CR LF; a plain path with
+// wildcard characters writes nothing, as PowerShell's pattern matches no
+// file yet) or "Stop-Process"; command lines come
 // from the fake apps' heartbeat\<pid>.cmdline records, and the strings are
 // read as PowerShell reads single-quoted ones ('' is one quote).
 //   powershell.cim_extra_ids=1,2   ids the query's answer adds (as if the
@@ -154,6 +156,7 @@ struct CimQuery {
   bool found = false;
   std::wstring image, match, not_match, set_content;
   bool has_not_match = false;
+  bool literal_path = false;  // -LiteralPath, not a -Path pattern
   bool stop = false;
 };
 
@@ -170,7 +173,10 @@ CimQuery parse_cim_query(const std::vector<Token>& t) {
       q.not_match = t[i + 2].text;
       q.has_not_match = true;
     }
-    if (i + 1 < t.size() && iequals(w, L"Set-Content")) q.set_content = t[i + 1].text;
+    if (i + 1 < t.size() && iequals(w, L"Set-Content")) {
+      q.literal_path = i + 2 < t.size() && iequals(t[i + 1].text, L"-LiteralPath");
+      q.set_content = t[i + (q.literal_path ? 2 : 1)].text;
+    }
     if (iequals(w, L"Stop-Process")) q.stop = true;
   }
   return q;
@@ -230,6 +236,12 @@ int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
       qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
       if (process) TerminateProcess(process.get(), 1);
     }
+  } else if (!q.set_content.empty() && !q.literal_path &&
+             q.set_content.find_first_of(L"[]*?") != std::wstring::npos) {
+    // A -Path with wildcard characters names what matches the pattern, and
+    // a file yet to be written matches nothing.
+    qw::lab::print_err("Set-Content : An object at the specified path does not exist.\r\n");
+    return 1;
   } else if (!q.set_content.empty()) {
     qw::win::ScopedFile file(CreateFileW(q.set_content.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

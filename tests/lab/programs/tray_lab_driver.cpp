@@ -14,6 +14,10 @@
 //   tray-lab-driver detect                detect_matched_pids (its pid file is
 //                                         C:\lab\claude-pids.txt): the ids
 //                                         on one line, or "none"
+//   tray-lab-driver refresh               refresh_pid_file for the pid file
+//                                         in its own folder, then waits up
+//                                         to 20 s for the file and prints
+//                                         what detect_matched_pids finds
 //   tray-lab-driver command-line <pid>    read_command_line: "line=<text>" or
 //                                         "none"
 #include <windows.h>
@@ -126,6 +130,19 @@ int wmain() {
   }
   if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
   if (args.size() == 2 && args[1] == "detect") {
+    std::string ids;
+    for (const std::uint32_t pid : qw::detect_matched_pids()) {
+      ids += (ids.empty() ? "" : " ") + std::to_string(pid);
+    }
+    qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
+    return 0;
+  }
+  if (args.size() == 2 && args[1] == "refresh") {
+    qw::refresh_pid_file();
+    for (int waited_ms = 0; waited_ms < 20000 && !qw::path_exists(qw::pid_file_path());
+         waited_ms += 50) {
+      ::Sleep(50);
+    }
     std::string ids;
     for (const std::uint32_t pid : qw::detect_matched_pids()) {
       ids += (ids.empty() ? "" : " ") + std::to_string(pid);

@@ -151,7 +151,7 @@ def scenario_cim(lab):
     """powershell's process query over the fake apps' command lines."""
     query = ("powershell -NoProfile -Command \"(Get-CimInstance Win32_Process | Where-Object "
              "{ $_.Name -eq 'node.exe' -and $_.CommandLine -match 'claude-code' {filter}})"
-             ".ProcessId | Set-Content 'C:\\lab\\pids.txt'\"")
+             ".ProcessId | Set-Content -LiteralPath 'C:\\lab\\pids.txt'\"")
     stop = ("powershell -NoProfile -Command \"Get-CimInstance Win32_Process | Where-Object "
             "{ $_.Name -eq 'node.exe' -and $_.CommandLine -match 'claude-code' {filter}} | "
             "ForEach-Object { Stop-Process -Id $_.ProcessId -Force -ErrorAction SilentlyContinue }\"")

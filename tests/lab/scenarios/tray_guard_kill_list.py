@@ -104,6 +104,13 @@ def scenario(lab):
         check_equal(lab.run(TRAY_FOLDER + "\\" + DRIVER, ["detect"]).text, f"{node.pid}\n",
                     "detected from the file")
 
+    with lab.case("a program folder with brackets in its name still gets its process-id file"):
+        # PowerShell reads a plain path as a pattern; "[x]" would match no file.
+        lab.install(DRIVER, "C:\\lab [x]")
+        check_equal(lab.run("C:\\lab [x]\\" + DRIVER, ["refresh"]).text, f"{node.pid}\n",
+                    "detected from C:\\lab [x]\\claude-pids.txt")
+        check(lab.host_path("C:\\lab [x]\\claude-pids.txt").exists(), "the file was written")
+
     with lab.case("a reset pass deletes claude-pids.txt at once"):
         check(pid_file.exists(), "the file is there")
         write_intent(lab, "on")

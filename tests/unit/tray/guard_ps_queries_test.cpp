@@ -22,7 +22,7 @@ using Entries = std::vector<std::string>;
 const char* const PLAIN_PID_LINE =
     "powershell -NoProfile -Command \"(Get-CimInstance Win32_Process | Where-Object { $_.Name "
     "-eq 'node.exe' -and $_.CommandLine -match 'claude-code' {filter}}).ProcessId | "
-    "Set-Content '{path}'\"";
+    "Set-Content -LiteralPath '{path}'\"";
 const char* const PLAIN_KILL_LINE =
     "powershell -NoProfile -Command \"Get-CimInstance Win32_Process | Where-Object { $_.Name -eq "
     "'node.exe' -and $_.CommandLine -match 'claude-code' {filter}} | ForEach-Object { "
@@ -87,7 +87,7 @@ Quoted split_quoted(const std::string& script) {
 
 const char* const PID_SKELETON =
     "(Get-CimInstance Win32_Process | Where-Object { $_.Name -eq <> -and $_.CommandLine -match <> "
-    "-and $_.CommandLine -notmatch <> }).ProcessId | Set-Content <>";
+    "-and $_.CommandLine -notmatch <> }).ProcessId | Set-Content -LiteralPath <>";
 
 TEST(PsQueries, PlainInputGivesTheExactLines) {
   EXPECT_EQ(pid_file_command_line({}, "C:\\Users\\me\\quillon\\claude-pids.txt"),
