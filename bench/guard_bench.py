@@ -191,26 +191,31 @@ def scenario(lab):
             + describe_ms(last_beats))
 
     with lab.case("resolver scans over 500 names"):
-        lab.install_dnsapi()
-        lab.fakes.dns_cache([f"host{i}.example.org" for i in range(500)])
-        write_settings(lab, dns_watch=False, enforce_defaults=False)
+        lab.install_dnsapi(["vidiz-ovuv.exe", "tray-lab-driver.exe"])
+        names = [f"host{i}.example.org" for i in range(500)]
+        write_settings(lab, enforce_defaults=False)
+        write_intent(lab, "off")  # the scan asks only then
+        # The tray's own scan, timed in a process of its own.
+        for cache, label in ((names, "500 names"), ([], "an empty cache")):
+            lab.fakes.dns_cache(cache)
+            calls = len(lab.fakes.calls("dnsapi"))
+            r = lab.run("tray-lab-driver.exe", ["dns-scan", "3000"], timeout=600)
+            check(r.exit_code == 0, f"dns-scan: {r.describe()}")
+            check(len(lab.fakes.calls("dnsapi")) - calls == 3001, "the driver's scans were not made")
+            fields = dict(f.split("=", 1) for f in r.text.split() if "=" in f)
+            figures[f"one resolver scan, {label}"] = (
+                f"{float(fields['cpu_us']):.0f} µs CPU, {float(fields['wall_us']):.0f} µs wall "
+                f"(mean of 3000; the fake resolver's own work included); private memory "
+                f"{fields['private_kib']} -> {r.text.split('-> ')[1].split()[0]} KiB over them")
+        lab.fakes.dns_cache(names)
         tray = restart_tray(lab, tray)
         pid = windows_pid(TRAY)
         time.sleep(5)
-        without = cpu_minute(pid)
-        write_settings(lab, enforce_defaults=False)
-        time.sleep(3)
         memory_before = private_kib(pid)
         calls = len(lab.fakes.calls("dnsapi"))
-        with_scans = cpu_minute(pid)
-        scans = len(lab.fakes.calls("dnsapi")) - calls
-        figures["resolver scan over 500 names"] = (
-            f"{(with_scans - without) * 1e6 / max(scans, 1):.0f} µs CPU each ({scans} scans in a "
-            f"minute: {with_scans * 1000:.0f} ms against {without * 1000:.0f} ms without; "
-            "the fake resolver's own work included)")
-        time.sleep(max(0.0, SCAN_MINUTES * MINUTE - MINUTE))
+        time.sleep(SCAN_MINUTES * MINUTE)
         memory_after = private_kib(pid)
-        figures["private memory, scanning"] = (
+        figures["tray's private memory, scanning 500 names"] = (
             f"{memory_before / 1024:.1f} MiB, {memory_after / 1024:.1f} MiB after "
             f"{SCAN_MINUTES:g} min ({len(lab.fakes.calls('dnsapi')) - calls} scans; Wine's "
             "runtime included)")

@@ -77,3 +77,47 @@ def print_figures(program, figures):
     width = max((len(name) for name in figures), default=0) + 2
     for name, value in figures.items():
         print(f"{name:{width}s} {value}")
+
+
+def process_usage(lab, image):
+    """The handle count (entries in the system's handle table) and private
+    memory in KiB of the first running process of that Windows image, from
+    stopwatch.exe: {"handles": n, "private_kib": k}, or None when it could
+    not be read."""
+    for line in lab.run("stopwatch.exe", ["usage", image], timeout=60).text.splitlines():
+        fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
+        if "handles" in fields:
+            return {"handles": int(fields["handles"]), "private_kib": int(fields["private_kib"])}
+    return None
+
+
+def describe_usage(before, after, span):
+    """"handles 41 -> 43, private memory 8.0 -> 8.1 MiB over span"."""
+    if before is None or after is None:
+        return "could not be read"
+    return (f"handles {before['handles']} -> {after['handles']}, private memory "
+            f"{before['private_kib'] / 1024:.1f} -> {after['private_kib'] / 1024:.1f} MiB "
+            f"over {span}")
+
+
+class LogTail:
+    """The lines appended to a program's log since the tail was made, read
+    from where the last call stopped."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = path.stat().st_size if path.exists() else 0
+        self.partial = b""
+
+    def new_messages(self):
+        """Messages of the complete lines appended since the last call."""
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.offset)
+                data = log.read()
+        except OSError:
+            return []
+        self.offset += len(data)
+        lines = (self.partial + data).split(b"\n")
+        self.partial = lines.pop()
+        return [line.decode("utf-8", "replace").split("] ", 1)[-1] for line in lines]

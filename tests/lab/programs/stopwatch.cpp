@@ -8,9 +8,18 @@
 //     "ready" once it watches.
 //   stopwatch created <pid>
 //     "created=<unix ms>" of a running process, or "none".
+//   stopwatch usage <image>
+//     one line per running process of that image: "pid=<id> handles=<n>
+//     private_kib=<k>" (its entries in the system's handle table, its
+//     committed private memory), or "pid=<id> missed" when it could not be
+//     read; exit 1 when none runs.
 #include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +100,82 @@ int created(DWORD pid) {
   return 0;
 }
 
+// Wine puts the private (anonymous) memory into PagefileUsage, where Windows
+// keeps the commit charge, which is the same figure as PrivateUsage.
+unsigned long long private_bytes(const PROCESS_MEMORY_COUNTERS_EX& counters) {
+  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+// One entry of the system's handle table (SystemExtendedHandleInformation).
+struct HandleEntry {
+  void* object;
+  ULONG_PTR process_id;
+  ULONG_PTR handle_value;
+  ULONG granted_access;
+  USHORT creator_back_trace_index;
+  USHORT object_type_index;
+  ULONG handle_attributes;
+  ULONG reserved;
+};
+
+struct HandleTable {
+  ULONG_PTR count;
+  ULONG_PTR reserved;
+  HandleEntry entries[1];
+};
+
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+constexpr ULONG SYSTEM_EXTENDED_HANDLE_INFORMATION = 64;
+constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
+
+// The handle table of the whole system, counted per process id: Wine's
+// GetProcessHandleCount answers 0 for every process, its server's table is
+// real.
+std::optional<std::map<ULONG_PTR, unsigned>> handles_per_process() {
+  const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return std::nullopt;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status = query(SYSTEM_EXTENDED_HANDLE_INFORMATION, buffer.data(),
+                              static_cast<ULONG>(buffer.size()), &needed);
+    if (status == STATUS_INFO_LENGTH_MISMATCH && buffer.size() < (64u << 20)) {
+      buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+      continue;
+    }
+    if (status < 0) return std::nullopt;
+    break;
+  }
+  const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+  std::map<ULONG_PTR, unsigned> counts;
+  for (ULONG_PTR i = 0; i < table->count; ++i) ++counts[table->entries[i].process_id];
+  return counts;
+}
+
+int usage(const std::wstring& image) {
+  const std::vector<DWORD> pids = pids_of(image);
+  const auto handles = handles_per_process();
+  for (const DWORD pid : pids) {
+    std::string line = "pid=" + std::to_string(pid);
+    qw::win::ScopedHandle process(
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    memory.cb = sizeof memory;
+    if (!handles || !process ||
+        !GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                              sizeof memory)) {
+      qw::lab::print_out(line + " missed\n");
+      continue;
+    }
+    const auto found = handles->find(pid);
+    line += " handles=" + std::to_string(found == handles->end() ? 0 : found->second) +
+            " private_kib=" + std::to_string(private_bytes(memory) / 1024);
+    qw::lab::print_out(line + "\n");
+  }
+  return pids.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -99,6 +184,8 @@ int wmain() {
     return lifetimes(a[2], _wtoi(a[3].c_str()), static_cast<DWORD>(_wtoi(a[4].c_str())));
   }
   if (a.size() == 3 && a[1] == L"created") return created(static_cast<DWORD>(_wtoi(a[2].c_str())));
-  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | created <pid>\n");
+  if (a.size() == 3 && a[1] == L"usage") return usage(a[2]);
+  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | created <pid> | "
+                     "usage <image>\n");
   return 2;
 }

@@ -20,7 +20,14 @@
 //                                         what detect_matched_pids finds
 //   tray-lab-driver command-line <pid>    read_command_line: "line=<text>" or
 //                                         "none"
+//   tray-lab-driver dns-scan <count>      scan_dns_cache count times (it asks
+//                                         only with dns_watch on and the
+//                                         intent "off"; names must not match):
+//                                         "scans=<n> cpu_us=<per scan>
+//                                         wall_us=<per scan> private_kib=<before>
+//                                         -> <after>"
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <cstdint>
@@ -32,6 +39,7 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/win/handles.hpp"
+#include "tray/guard/dns_watch_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
@@ -111,6 +119,43 @@ int defaults_parallel() {
   return 0;
 }
 
+double cpu_us() {
+  FILETIME created, ended, kernel, user;
+  ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto us = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                               t.dwLowDateTime) / 10.0;
+  };
+  return us(kernel) + us(user);
+}
+
+// Committed private memory (Wine fills PagefileUsage, not PrivateUsage).
+unsigned long long private_kib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage / 1024;
+}
+
+int dns_scan(int count) {
+  qw::TrayState& state = *new qw::TrayState;
+  qw::TrayShellObjects& shell = *new qw::TrayShellObjects;
+  const qw::Tray tray{state, shell, nullptr};
+  qw::DnsSeenNames seen;
+  qw::scan_dns_cache(tray, seen);  // loads the resolver library once
+  const unsigned long long memory_before = private_kib();
+  const double cpu_before = cpu_us();
+  const ULONGLONG wall_before = ::GetTickCount64();
+  for (int i = 0; i < count; ++i) qw::scan_dns_cache(tray, seen);
+  const double cpu = (cpu_us() - cpu_before) / count;
+  const double wall = static_cast<double>(::GetTickCount64() - wall_before) * 1000.0 / count;
+  qw::write_stdout("scans=" + std::to_string(count) + " cpu_us=" + std::to_string(cpu) +
+                   " wall_us=" + std::to_string(wall) + " private_kib=" +
+                   std::to_string(memory_before) + " -> " + std::to_string(private_kib()) +
+                   " matched=" + std::to_string(seen.size()) + "\n");
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -150,6 +195,7 @@ int wmain() {
     qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
     return 0;
   }
+  if (args.size() == 3 && args[1] == "dns-scan") return dns_scan(std::stoi(args[2]));
   if (args.size() == 3 && args[1] == "command-line") {
     const auto line = qw::read_command_line(static_cast<std::uint32_t>(std::stoul(args[2])));
     qw::write_stdout(line ? "line=" + *line + "\n" : std::string("none\n"));
@@ -165,6 +211,6 @@ int wmain() {
   if (args.size() == 2 && args[1] == "defaults-parallel") return defaults_parallel();
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
                    "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel | "
-                   "detect | command-line <pid>\n");
+                   "detect | command-line <pid> | dns-scan <count>\n");
   return 64;
 }

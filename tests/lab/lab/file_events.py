@@ -1,0 +1,113 @@
+"""Who reads and writes the files of one folder, and when (fanotify, for the
+benches): Wine's programs read and write files in their own Unix process,
+so each event names the program and the thread that made it. The
+wineserver makes the opens and the truncations of a create, so those carry
+its id instead."""
+
+import ctypes
+import os
+import select
+import struct
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+_FAN_CLASS_NOTIF = 0x0
+_FAN_REPORT_TID = 0x100
+_FAN_MARK_ADD = 0x1
+_FAN_ACCESS = 0x1
+_FAN_MODIFY = 0x2
+_FAN_EVENT_ON_CHILD = 0x08000000
+_AT_FDCWD = -100
+_METADATA = struct.Struct("=IBBHQii")
+
+ACCESS = "read"
+MODIFY = "write"
+
+
+@dataclass
+class FileEvent:
+    at: float        # time.monotonic() when the lab took the event
+    pid: int | None  # Unix id of the process that read or wrote (None: gone)
+    tid: int         # Unix id of its thread
+    name: str        # file name within the folder
+    kinds: tuple     # ACCESS and/or MODIFY (the kernel merges close events)
+    content: bytes   # the file's bytes as the lab read them right after
+
+
+class FileEvents:
+    """Reads and writes of the files directly in folder, from the moment of
+    start() on. on_event(FileEvent) runs on the reader thread, in the order
+    the kernel queued the events; keep it short. Needs root (the lab's
+    namespaces keep the host's root)."""
+
+    def __init__(self, folder, on_event, max_content=4096):
+        self.folder = os.path.realpath(folder)
+        self.on_event = on_event
+        self.max_content = max_content
+        self.errors = []
+        self._stop = threading.Event()
+        libc = ctypes.CDLL(None, use_errno=True)
+        self._fd = libc.fanotify_init(_FAN_CLASS_NOTIF | _FAN_REPORT_TID,
+                                      os.O_RDONLY | os.O_CLOEXEC)
+        if self._fd < 0:
+            raise OSError(ctypes.get_errno(), "fanotify_init")
+        mask = ctypes.c_uint64(_FAN_ACCESS | _FAN_MODIFY | _FAN_EVENT_ON_CHILD)
+        if libc.fanotify_mark(self._fd, _FAN_MARK_ADD, mask, _AT_FDCWD,
+                              self.folder.encode()) != 0:
+            error = ctypes.get_errno()
+            os.close(self._fd)
+            raise OSError(error, f"fanotify_mark {self.folder}")
+        self._thread = threading.Thread(target=self._read_events, daemon=True)
+        self._process_of = {}
+
+    def start(self):
+        self._thread.start()
+        return self
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(5)
+        os.close(self._fd)
+
+    def _read_events(self):
+        while not self._stop.is_set():
+            ready, _, _ = select.select([self._fd], [], [], 0.2)
+            if not ready:
+                continue
+            data = os.read(self._fd, 65536)
+            at = time.monotonic()
+            offset = 0
+            while offset + _METADATA.size <= len(data):
+                length, _, _, _, mask, fd, tid = _METADATA.unpack_from(data, offset)
+                offset += length
+                if fd >= 0:
+                    self._deliver(at, mask, fd, tid)
+
+    def _process(self, tid):
+        """The process of a thread (Unix ids are not reused soon)."""
+        if tid not in self._process_of:
+            try:
+                status = Path(f"/proc/{tid}/status").read_text()
+                self._process_of[tid] = int(status.split("\nTgid:", 1)[1].split()[0])
+            except (OSError, IndexError, ValueError):
+                return None
+        return self._process_of[tid]
+
+    def _deliver(self, at, mask, fd, tid):
+        try:
+            path = os.readlink(f"/proc/self/fd/{fd}")
+            content = os.pread(fd, self.max_content, 0)
+        except OSError:
+            return
+        finally:
+            os.close(fd)
+        folder, _, name = path.removesuffix(" (deleted)").rpartition("/")
+        if folder != self.folder:
+            return
+        kinds = tuple(k for bit, k in ((_FAN_ACCESS, ACCESS), (_FAN_MODIFY, MODIFY)) if mask & bit)
+        try:
+            self.on_event(FileEvent(at, self._process(tid), tid, name, kinds, content))
+        except Exception as error:  # noqa: BLE001 - reported by the bench
+            self.errors.append(f"{type(error).__name__}: {error}")
