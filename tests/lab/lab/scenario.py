@@ -151,13 +151,19 @@ class Lab:
         # went down connects to a new one afterwards (seen with a tray's
         # "reg query" on a loaded machine): end the wineserver again until
         # no Wine process is left.
+        # A process in the middle of its exec shows no command line yet, so
+        # one look can miss a Wine process on its way (a console host seen
+        # left behind): it takes two looks in a row half a second apart.
         deadline = time.monotonic() + 20
-        while True:
-            with contextlib.suppress(Exception):
-                subprocess.run(["wineserver", "-k"], env=env, timeout=30)
-                subprocess.run(["wineserver", "-w"], env=env, timeout=30)
-            if not _wine_processes() or time.monotonic() > deadline:
-                break
+        quiet = 0
+        while quiet < 2 and time.monotonic() <= deadline:
+            if _wine_processes():
+                quiet = 0
+                with contextlib.suppress(Exception):
+                    subprocess.run(["wineserver", "-k"], env=env, timeout=30)
+                    subprocess.run(["wineserver", "-w"], env=env, timeout=30)
+            else:
+                quiet += 1
             time.sleep(0.5)
 
     def close(self, keep_prefix: bool) -> None:
@@ -533,9 +539,12 @@ def _wine_processes() -> list[int]:
     found = []
     for entry in Path("/proc").iterdir():
         if entry.name.isdigit() and int(entry.name) != os.getpid():
-            with contextlib.suppress(OSError):
+            with contextlib.suppress(OSError, IndexError):
+                if (entry / "stat").read_text().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
                 argv0 = (entry / "cmdline").read_bytes().split(b"\0")[0].lower()
-                if b"wine" in argv0 or argv0.endswith(b".exe"):
+                # An empty command line: a process in the middle of an exec.
+                if not argv0 or b"wine" in argv0 or argv0.endswith(b".exe"):
                     found.append(int(entry.name))
     return found
 
