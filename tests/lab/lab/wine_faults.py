@@ -13,18 +13,20 @@ Seen in the lab's logs (build/host/lab/out/*/lab.log and logs/*.stderr):
 - exit code 1 within a fraction of a second, with nothing on standard output
   or standard error and nothing written anywhere else: Wine gave up on a new
   process before the program ran (seen from inspector.exe in 0.0 s while
-  eight new prefixes were being filled).
+  eight new prefixes were being filled, and from the fake taskkill.exe).
 """
 
 import re
 
 # Programs that never end with exit code 1 without a line on standard output
-# or standard error (the fake sing-box.exe never ends by itself at all): for
-# them a silent exit 1 cannot be their own outcome. Wine's tools, the other
-# fakes and launch.exe (which passes on any child's code) do end so, and are
-# never taken for a start failure.
+# or standard error (the fake sing-box.exe never ends by itself at all; the
+# fake taskkill.exe prints a result on every path): for them a silent exit 1
+# cannot be their own outcome. Wine's tools, the other fakes and launch.exe
+# (which passes on any child's code) do end so, and are never taken for a
+# start failure.
 SPEAK_ON_FAILURE = frozenset({"quillon-watch.exe", "vidiz-ovuv.exe", "core-driver.exe",
-                              "inspector.exe", "tray-lab-driver.exe", "sing-box.exe"})
+                              "inspector.exe", "tray-lab-driver.exe", "sing-box.exe",
+                              "taskkill.exe"})
 # A start failure ends the run before the program's own code; under load the
 # lab saw 0.0 s, and a program's own work takes longer than this.
 START_FAILURE_SECS = 1.5

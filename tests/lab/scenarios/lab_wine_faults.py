@@ -36,6 +36,8 @@ ROWS = [
     ("a silent exit 1 that wrote a log line", "vidiz-ovuv.exe", result(1), True, None),
     ("a silent exit 1 of a program that may end so", "cmd.exe", result(1), False, None),
     ("a silent exit 1 of a fake", "schtasks.exe", result(1), False, None),
+    ("a silent exit 1 of the fake taskkill, which always prints", "taskkill.exe",
+     result(1, seconds=0.0), False, "silent start failure"),
     ("killed at its deadline", "core-driver.exe", result(None), False, None),
 ]
 
