@@ -93,6 +93,8 @@ def report(lab: Lab, setup_error: str | None) -> int:
     # lines), so that a product fault that looks like Wine's is seen.
     for rerun in lab.reruns:
         print(f"RERUN {rerun}")
+    for note in lab.notes:
+        print(f"NOTE  {note}")
     if setup_error:
         print(f"ERROR {setup_error}")
     if not lab.passes and not lab.failures and not setup_error:

@@ -87,6 +87,8 @@ class Lab:
         # "signature: step" of every step that Wine's own fault made the lab
         # run once more; the runner prints them in the summary.
         self.reruns: list[str] = []
+        # What the clean-up had to do beyond the wineserver's own end.
+        self.notes: list[str] = []
         self._expected_panics: list[re.Pattern] = []
         self._case: str | None = None
         self._procs: list[Proc] = []
@@ -149,21 +151,35 @@ class Lab:
         env = self.wine_env()
         # A program that a Windows process was starting while the wineserver
         # went down connects to a new one afterwards (seen with a tray's
-        # "reg query" on a loaded machine): end the wineserver again until
-        # no Wine process is left.
-        # A process in the middle of its exec shows no command line yet, so
-        # one look can miss a Wine process on its way (a console host seen
-        # left behind): it takes two looks in a row half a second apart.
+        # "reg query" and with a console host on a loaded machine): end the
+        # wineserver again until two looks half a second apart find no Wine
+        # process. One that a new wineserver keeps alive past the deadline
+        # (its "-w" then waits in vain) is ended from the Unix side, and the
+        # summary says so.
         deadline = time.monotonic() + 20
         quiet = 0
-        while quiet < 2 and time.monotonic() <= deadline:
-            if _wine_processes():
+        killed_at = None
+        while quiet < 2:
+            alive = _wine_processes()
+            if not alive:
+                quiet += 1
+            elif time.monotonic() < deadline:
                 quiet = 0
                 with contextlib.suppress(Exception):
-                    subprocess.run(["wineserver", "-k"], env=env, timeout=30)
-                    subprocess.run(["wineserver", "-w"], env=env, timeout=30)
-            else:
-                quiet += 1
+                    subprocess.run(["wineserver", "-k"], env=env, timeout=10)
+                    subprocess.run(["wineserver", "-w"], env=env, timeout=10)
+            elif killed_at is None:
+                quiet = 0
+                killed_at = time.monotonic()
+                names = ", ".join(_command_line(pid) for pid in alive)
+                self.notes.append(f"clean-up: ended from the Unix side what the wineserver did "
+                                  f"not end: {names}")
+                self.log(self.notes[-1])
+                for pid in alive:
+                    with contextlib.suppress(OSError):
+                        os.kill(pid, signal.SIGKILL)
+            elif time.monotonic() > killed_at + 5:
+                break  # left to the namespace's own check, which fails the run
             time.sleep(0.5)
 
     def close(self, keep_prefix: bool) -> None:
@@ -532,6 +548,13 @@ class Lab:
                     if text.lower().endswith(".exe") and ":" in text:
                         found.append((int(entry.name), text))
         return found
+
+
+def _command_line(pid: int) -> str:
+    with contextlib.suppress(OSError):
+        return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(
+            "utf-8", "replace").strip()
+    return f"pid {pid}"
 
 
 def _wine_processes() -> list[int]:
