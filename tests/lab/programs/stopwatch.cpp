@@ -56,7 +56,8 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
   qw::lab::print_out("ready\n");
   const DWORD start = GetTickCount();
   while (reported < count && GetTickCount() - start < timeout_ms) {
-    for (DWORD pid : pids_of(image)) {
+    const std::vector<DWORD> current = pids_of(image);
+    for (DWORD pid : current) {
       if (!known.insert(pid).second) continue;
       HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
       if (!h) {
@@ -66,6 +67,9 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
       }
       watched.push_back({pid, qw::win::ScopedHandle(h)});
     }
+    // Wine hands ids out again soon: an id that left the list is new when it
+    // comes back.
+    known = std::set<DWORD>(current.begin(), current.end());
     for (auto it = watched.begin(); it != watched.end();) {
       if (WaitForSingleObject(it->process.get(), 0) != WAIT_OBJECT_0) {
         ++it;
