@@ -89,6 +89,16 @@ int fault_thread(DWORD pid, bool in_image) {
   return thread ? 0 : 3;
 }
 
+// What detect_matched_pids finds, on one line, or "none".
+int print_detected() {
+  std::string ids;
+  for (const std::uint32_t pid : qw::detect_matched_pids()) {
+    ids += (ids.empty() ? "" : " ") + std::to_string(pid);
+  }
+  qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
+  return 0;
+}
+
 // The scenario moves the clock or the files between rounds, then says go.
 bool wait_for_next_round() {
   const qw::NativePath go = qw::child_path(qw::exe_dir(), "next-round");
@@ -175,12 +185,7 @@ int wmain() {
   }
   if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
   if (args.size() == 2 && args[1] == "detect") {
-    std::string ids;
-    for (const std::uint32_t pid : qw::detect_matched_pids()) {
-      ids += (ids.empty() ? "" : " ") + std::to_string(pid);
-    }
-    qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
-    return 0;
+    return print_detected();
   }
   if (args.size() == 2 && args[1] == "refresh") {
     qw::refresh_pid_file();
@@ -188,12 +193,7 @@ int wmain() {
          waited_ms += 50) {
       ::Sleep(50);
     }
-    std::string ids;
-    for (const std::uint32_t pid : qw::detect_matched_pids()) {
-      ids += (ids.empty() ? "" : " ") + std::to_string(pid);
-    }
-    qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
-    return 0;
+    return print_detected();
   }
   if (args.size() == 3 && args[1] == "dns-scan") return dns_scan(std::stoi(args[2]));
   if (args.size() == 3 && args[1] == "command-line") {
