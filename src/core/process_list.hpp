@@ -1,4 +1,5 @@
-// Looking processes up by image name (whole name, ASCII case ignored).
+// Looking processes up by image name (whole name, ASCII case ignored). Only
+// the processes of this program's own session are seen.
 #pragma once
 
 #include <cstdint>

@@ -138,9 +138,11 @@ std::optional<std::string> receive_all(SOCKET s, Clock::time_point deadline) {
   }
 }
 
-std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint) {
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(IP_ECHO_EXCHANGE_DEADLINE_MS);
+// overall: the whole probe's deadline, which may end the exchange earlier.
+std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint,
+                                        Clock::time_point overall) {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(IP_ECHO_EXCHANGE_DEADLINE_MS);
+  if (overall < deadline) deadline = overall;
   win::ScopedSocket s = connect_to(endpoint.host, deadline);
   if (!s || !set_timeouts(s.get()) ||
       !send_all(s.get(), build_echo_request(endpoint), deadline)) {
@@ -152,14 +154,21 @@ std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint) {
   return extract_exit_ip(*reply);
 }
 
-}  // namespace
-
-std::optional<std::string> probe_exit_ip() {
+std::optional<std::string> probe_until(Clock::time_point overall) {
   ensure_winsock();
   for (const IpEchoEndpoint& endpoint : IP_ECHO_ENDPOINTS) {
-    if (auto ip = ask_endpoint(endpoint)) return ip;
+    if (Clock::now() >= overall) break;
+    if (auto ip = ask_endpoint(endpoint, overall)) return ip;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> probe_exit_ip() { return probe_until(Clock::time_point::max()); }
+
+std::optional<std::string> probe_exit_ip_within(unsigned budget_ms) {
+  return probe_until(Clock::now() + std::chrono::milliseconds(budget_ms));
 }
 
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {

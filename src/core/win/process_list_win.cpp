@@ -1,33 +1,27 @@
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "core/process_list.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/win/process_snapshot_win.hpp"
 
 namespace qw {
 
 bool walk_processes(const std::function<bool(const std::string& image, std::uint32_t pid)>& visit) {
-  win::ScopedSnapshot snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return false;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL ok = ::Process32FirstW(snapshot.get(), &entry); ok;
-       ok = ::Process32NextW(snapshot.get(), &entry)) {
-    std::size_t len = 0;
-    while (len < MAX_PATH && entry.szExeFile[len] != L'\0') ++len;
-    if (!visit(wide_to_utf8(std::wstring_view(entry.szExeFile, len)), entry.th32ProcessID)) break;
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return false;
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    if (!visit(wide_to_utf8(entry.image), entry.pid)) break;
   }
   return true;
 }
 
 std::optional<std::vector<std::uint32_t>> snapshot_pids_by_image(std::string_view image) {
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return std::nullopt;
   std::vector<std::uint32_t> pids;
-  const bool walked = walk_processes([&](const std::string& name, DWORD pid) {
-    if (iequals_ascii(name, image)) pids.push_back(pid);
-    return true;
-  });
-  if (!walked) return std::nullopt;
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    if (image_is(entry.image, image)) pids.push_back(entry.pid);
+  }
   return pids;
 }
 
@@ -36,12 +30,8 @@ std::vector<std::uint32_t> find_pids_by_image(std::string_view image) {
 }
 
 bool any_process_with_image(std::string_view image) {
-  bool found = false;
-  walk_processes([&](const std::string& name, DWORD) {
-    found = iequals_ascii(name, image);
-    return !found;
-  });
-  return found;
+  const auto pids = snapshot_pids_by_image(image);
+  return pids && !pids->empty();
 }
 
 }  // namespace qw

@@ -1,11 +1,13 @@
 #include "tray/guard/auto_enable_win.hpp"
 
 #include "core/probe.hpp"
+#include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/auto_enable.hpp"
-#include "tray/guard/freeze_session_win.hpp"
-#include "tray/guard/guard_constants.hpp"
+#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/guard/guard_pass.hpp"
+#include "tray/health/verify_exit.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
@@ -13,7 +15,7 @@
 namespace qw {
 namespace {
 
-// Ends the worker on every path, an exception included: what is still held
+// Ends the worker on every path, an exception included: what is frozen
 // stays frozen (the safe side), the icon is refreshed and action_busy is
 // released.
 class WorkerEnd {
@@ -22,51 +24,52 @@ class WorkerEnd {
   WorkerEnd(const WorkerEnd&) = delete;
   WorkerEnd& operator=(const WorkerEnd&) = delete;
   ~WorkerEnd() {
-    try {
-      if (!finished_) finish_freeze_session(freeze_session(), false);
-    } catch (...) {
-    }
+    tray_.state.auto_enable_verifying.store(false);
     post_tray_refresh(tray_.window);
     tray_.state.action_busy.store(false);
   }
-  void finished() { finished_ = true; }
 
  private:
   const Tray& tray_;
-  bool finished_ = false;
 };
 
-void suspend_until_verified(const Tray& tray, const std::vector<std::uint32_t>& ids,
-                            const std::string& reason) {
-  WorkerEnd end(tray);
+VerifySeams real_time_verification() {
+  return {
+      [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
+      [](unsigned ms) { ::Sleep(ms); },
+      [](unsigned budget_ms) { return probe_exit_ip_within(budget_ms); },
+  };
+}
+
+void suspend_until_verified(const Tray& tray, const std::string& reason) {
+  const WorkerEnd end(tray);
   TrayState& state = tray.state;
-  FreezeSession& session = freeze_session();
   tray_log(auto_enabling_line(reason));
-  freeze_into_session(session, ids);
   begin_on_request(state.off_request);
+  // An ON: what was read before says nothing about the tunnel to come.
+  state.reading.mark_tunnel_change();
   write_proxy_state(true);
   check_network_defaults(state);
   start_tunnel();
-  const std::string expected = state.pinned_exit_ip.get();
-  for (int attempt = 0; attempt < VERIFY_ATTEMPTS; ++attempt) {
-    ::Sleep(VERIFY_PAUSE_MS);
-    if (exit_ip_verified(expected, probe_exit_ip())) {
-      finish_freeze_session(session, true);
-      end.finished();
-      tray_log(VERIFIED_LINE);
-      return;
-    }
+  if (verify_exit_ip(state.reading, state.pinned_exit_ip.get(), real_time_verification())) {
+    thaw_when_free(state);
+    tray_log(VERIFIED_LINE);
+    return;
   }
-  // Closing the handles later leaves the processes frozen: a frozen app
-  // cannot leak.
-  const std::size_t held = finish_freeze_session(session, false);
-  end.finished();
-  tray_log(not_verified_line(held));
+  // What is held stays frozen: a frozen app cannot leak.
+  tray_log(not_verified_line(frozen_count(Hold::UntilVerified)));
 }
 
 }  // namespace
 
-void auto_enable(const Tray& tray, std::vector<std::uint32_t> ids, std::string reason) {
+std::size_t thaw_when_free(const TrayState& state) {
+  GuardView view = observe(state, proxy_marked_off(), unix_now(),
+                           [](std::string_view key) { return setting_enabled(key); });
+  view.tuning = false;
+  return app_fate(view, Hold::None) == Fate::Free ? thaw_all_frozen() : 0;
+}
+
+void auto_enable(const Tray& tray, std::string reason) {
   TrayState& state = tray.state;
   if (state.action_busy.exchange(true)) {
     // The latch stays clear: a later pass tries again while the app is seen.
@@ -74,15 +77,11 @@ void auto_enable(const Tray& tray, std::vector<std::uint32_t> ids, std::string r
     return;
   }
   state.auto_enable_latch.store(true);
-  FreezeSession& session = freeze_session();
-  // Verifying from here on, so apps of the next passes join this one.
-  const FreezePhase previous = begin_freeze_session(session);
-  const bool started = start_worker("auto-enable", [tray, ids, reason] {
-    suspend_until_verified(tray, ids, reason);
-  });
-  if (started) return;
+  // Verifying from here on, so apps of the next passes stay frozen with the first.
+  state.auto_enable_verifying.store(true);
+  if (start_worker("auto-enable", [tray, reason] { suspend_until_verified(tray, reason); })) return;
   tray_log("[guard] " + reason + ": the auto-enable could not start \u2014 dropped");
-  cancel_freeze_session(session, previous);
+  state.auto_enable_verifying.store(false);
   state.auto_enable_latch.store(false);
   state.action_busy.store(false);
 }

@@ -52,7 +52,7 @@ void scan_dns_cache(const Tray& tray, DnsSeenNames& seen) {
       if (note_dns_name(bounded_dns_name(name, DNS_NAME_MAX_CHARS), seen)) matched = true;
     }
   }
-  if (matched) auto_enable(tray, {}, dns_lookup_reason());
+  if (matched) auto_enable(tray, dns_lookup_reason());
 }
 
 }  // namespace qw

@@ -9,6 +9,7 @@ namespace qw {
 
 // Guard loop.
 inline constexpr unsigned GUARD_PASS_PAUSE_MS = 100;
+// While some node.exe cannot be read: one process query per 100 passes.
 inline constexpr std::uint32_t PID_FILE_REFRESH_PASSES = 100;
 inline constexpr std::int64_t RECHECK_SPACING_SECS = 5;
 
@@ -17,10 +18,6 @@ inline constexpr unsigned PID_QUERY_WAIT_MS = 200;
 inline constexpr unsigned SLOW_KILL_TASKKILL_TIMEOUT_MS = 8000;
 inline constexpr unsigned SLOW_KILL_POWERSHELL_TIMEOUT_MS = 20000;
 inline constexpr std::size_t KILL_LIST_LINE_CHARS = 120;
-
-// Auto-enable verification: 30 attempts, each after a 2 s pause.
-inline constexpr int VERIFY_ATTEMPTS = 30;
-inline constexpr unsigned VERIFY_PAUSE_MS = 2000;
 
 // DNS watch: a cached name is read up to this many characters.
 inline constexpr std::size_t DNS_NAME_MAX_CHARS = 300;

@@ -1,55 +1,98 @@
 #include "tray/guard/guard_pass.hpp"
 
+#include "tray/guard/auto_enable.hpp"
 #include "core/settings.hpp"
 #include "tray/guard/guard_constants.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
 namespace qw {
 namespace {
 
-void reset(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
+void rearm(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
   state.auto_enable_latch.store(false);
   own.dns_seen_names.clear();
   state.keep_closed_choice.store(KeepClosedChoice::KeepClosed);
   state.asked_latch.store(false);
-  seams.delete_pid_file();
-  seams.end_freeze_session();
+  if (own.pid_file_written) {
+    seams.delete_pid_file();
+    own.pid_file_written = false;
+  }
 }
 
-// The intent is on but the display shows Off: act only on a real leak.
-bool recheck_finds_leak(TrayState& state, const GuardSeams& seams) {
-  const std::int64_t now = seams.now();
-  if (!recheck_due(now, state.last_guard_recheck.load())) return false;
+struct PassOutcome {
+  bool close_wanted = false;  // some app's fate was Close
+  unsigned closed = 0;
+  bool frozen_for_auto_enable = false;
+  std::size_t thawed_held = 0;  // UntilVerified apps thawed at a verified-on
+};
+
+PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps,
+                        const GuardSeams& seams) {
+  PassOutcome outcome;
+  for (const GuardApp& app : apps) {
+    switch (app_fate(view, app.hold)) {
+      case Fate::Close:
+        outcome.close_wanted = true;
+        if (seams.close(app)) ++outcome.closed;
+        break;
+      case Fate::Freeze:
+        if (app.hold == Hold::None) seams.freeze(app, Hold::Reversible);
+        break;
+      case Fate::FreezeUntilVerified:
+        if (app.hold != Hold::UntilVerified) seams.freeze(app, Hold::UntilVerified);
+        outcome.frozen_for_auto_enable = true;
+        break;
+      case Fate::Free:
+        if (app.hold == Hold::None) break;
+        if (app.hold == Hold::UntilVerified) ++outcome.thawed_held;
+        seams.thaw(app);
+        break;
+    }
+  }
+  return outcome;
+}
+
+void report(TrayState& state, const GuardView& view, const PassOutcome& outcome,
+            const GuardSeams& seams) {
+  if (outcome.closed != 0) {
+    seams.log("[guard] proxy off \u2014 closed " + std::to_string(outcome.closed) +
+              " matched process(es)");
+  }
+  // Asked also when nothing was ended: the apps were detected.
+  if (outcome.close_wanted && !state.asked_latch.exchange(true)) seams.ask_keep_closed();
+  if (outcome.thawed_held != 0) seams.log(VERIFIED_LINE);
+  if (outcome.frozen_for_auto_enable && auto_enable_wanted(view) &&
+      !state.auto_enable_latch.load()) {
+    seams.start_auto_enable();
+  }
+}
+
+void start_recheck(TrayState& state, std::int64_t now, const GuardSeams& seams) {
+  if (!recheck_due(now, state.last_guard_recheck.load())) return;
+  if (state.recheck_in_flight.exchange(true)) return;
   state.last_guard_recheck.store(now);
-  const std::string expected = state.pinned_exit_ip.get();
-  switch (judge_recheck(expected, seams.probe())) {
-    case RecheckVerdict::NoConnectivity:
-      seams.log("[guard] re-check got no connectivity \u2014 no leak possible, not killing");
-      state.display_state.store(DisplayState::Unverified);
-      return false;
-    case RecheckVerdict::FalseOff:
-      seams.log("[guard] false OFF \u2014 tunnel verified up, not killing");
-      if (state.sing_box_state.load() != SingBoxState::NotRunning) {
-        state.display_state.store(DisplayState::On);
-      }
-      return false;
-    case RecheckVerdict::Leak:
-      break;
-  }
-  return true;
+  if (!seams.start_recheck()) state.recheck_in_flight.store(false);
 }
 
-void act(const PassPlan& plan, std::vector<std::uint32_t> detected, TrayState& state,
-         const GuardSeams& seams) {
-  if (plan.close_now) {
-    const unsigned n = seams.fast_kill();
-    if (n != 0) seams.log("[guard] proxy off \u2014 closed " + std::to_string(n) + " matched process(es)");
-    // Asked also when nothing was ended: the apps were detected.
-    if (!state.asked_latch.exchange(true)) seams.ask_keep_closed();
-  } else if (plan.auto_action == AutoAction::Start) {
-    seams.start_auto_enable(std::move(detected));
-  } else if (plan.auto_action == AutoAction::Join) {
-    seams.join_auto_enable(std::move(detected));
+// A node.exe whose command line cannot be read is left to the background
+// process query: at once, and then at most once per 100 passes.
+void query_unreadable(GuardThreadState& own, const GuardSeams& seams) {
+  const bool due = own.last_query_pass == 0 || own.passes - own.last_query_pass >= PID_FILE_REFRESH_PASSES;
+  if (!due || !seams.unreadable_apps()) return;
+  seams.refresh_pid_file();
+  own.last_query_pass = own.passes;
+  own.pid_file_written = true;
+}
+
+// An ON request whose minute passed without verification leaves what it
+// froze frozen, as a failed auto-enable does, and says so.
+void note_turning_on_end(bool turning_on, const GuardView& view, GuardThreadState& own,
+                         const GuardSeams& seams) {
+  if (own.turning_on_seen && !turning_on && !verified_on(view) &&
+      seams.held_until_verified() != 0) {
+    seams.log(not_verified_line(seams.held_until_verified()));
   }
+  own.turning_on_seen = turning_on;
 }
 
 }  // namespace
@@ -59,52 +102,40 @@ std::string guard_start_message() {
          WATCHED_DOMAIN_2 + " DNS lookups";
 }
 
-bool is_reset_pass(bool marked_off, DisplayState display) {
-  return !marked_off && display != DisplayState::Off;
-}
-
-PassPlan plan_pass(bool close_while_off, bool auto_enable_on, KeepClosedChoice choice,
-                   bool auto_enable_latch, FreezePhase phase) {
-  PassPlan plan;
-  plan.close_now = close_while_off && choice == KeepClosedChoice::KeepClosed;
-  if (plan.close_now || !auto_enable_on) return plan;
-  if (phase == FreezePhase::Verifying) {
-    plan.auto_action = AutoAction::Join;
-  } else if (!auto_enable_latch) {
-    plan.auto_action = AutoAction::Start;
-  } else if (phase == FreezePhase::Failed) {
-    plan.auto_action = AutoAction::Join;
-  }
-  return plan;
-}
-
-RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std::string>& ip) {
-  if (!ip) return RecheckVerdict::NoConnectivity;
-  if (expected.empty() || *ip == expected) return RecheckVerdict::FalseOff;
-  return RecheckVerdict::Leak;
-}
-
 bool recheck_due(std::int64_t now, std::int64_t last) { return now - last >= RECHECK_SPACING_SECS; }
+
+GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
+                  const std::function<bool(std::string_view)>& setting) {
+  GuardView view;
+  const std::string pinned = state.pinned_exit_ip.get();
+  view.intent_off = intent_off;
+  view.pinned = !pinned.empty();
+  view.reading = state.reading.fresh_kind(pinned);
+  view.verifying = turning_on_window_open(state, now) || state.auto_enable_verifying.load();
+  view.tuning = state.tuning_running.load();
+  view.display_off = state.display_state.load() == DisplayState::Off;
+  view.choice = state.keep_closed_choice.load();
+  view.close_while_off = setting("close_while_off");
+  view.auto_enable = setting("auto_enable");
+  return view;
+}
 
 void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
   ++own.passes;
-  if (is_reset_pass(seams.marked_off(), state.display_state.load())) {
-    reset(state, own, seams);
-    return;
+  const bool intent_off = seams.marked_off();
+  const std::int64_t now = seams.now();
+  const bool turning_on = turning_on_window_open(state, now);
+  GuardView view = observe(state, intent_off, now, seams.setting);
+  if (rearm_due(intent_off, state.display_state.load(), view.verifying)) {
+    rearm(state, own, seams);
+    view.choice = state.keep_closed_choice.load();
   }
-  if (own.passes % PID_FILE_REFRESH_PASSES == 0) seams.refresh_pid_file();
-  const PassPlan plan =
-      plan_pass(seams.setting("close_while_off"), seams.setting("auto_enable"),
-                state.keep_closed_choice.load(), state.auto_enable_latch.load(),
-                seams.freeze_phase());
-  std::vector<std::uint32_t> detected;
-  if (plan.detect()) detected = seams.detect();
-  // Apps the auto-enable already holds frozen need nothing more, not even
-  // a re-check probe; closing enumerates everything afresh anyway.
-  if (!plan.close_now && !detected.empty()) detected = seams.not_frozen(std::move(detected));
-  if (!detected.empty() && (seams.marked_off() || recheck_finds_leak(state, seams))) {
-    act(plan, std::move(detected), state, seams);
-  }
+  const std::vector<GuardApp> apps = seams.matched_apps();
+  report(state, view, act_on_apps(view, apps, seams), seams);
+  if (!apps.empty() && recheck_wanted(view)) start_recheck(state, now, seams);
+  if (!verified_on(view)) query_unreadable(own, seams);
+  note_turning_on_end(turning_on, view, own, seams);
+  // The watch makes its own tests (setting, intent off, latch).
   seams.scan_dns(own.dns_seen_names);
 }
 

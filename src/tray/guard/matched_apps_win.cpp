@@ -1,15 +1,11 @@
 #include "tray/guard/matched_apps_win.hpp"
 
-#include <windows.h>
-
-#include <algorithm>
-
 #include "core/child_process.hpp"
-#include "core/file_io.hpp"
-#include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/win/process_open_win.hpp"
+#include "core/win/process_snapshot_win.hpp"
+#include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
@@ -19,22 +15,14 @@
 namespace qw {
 namespace {
 
-// Calls visit(image, pid) for every process of a fresh snapshot; nothing
-// when the snapshot cannot be taken.
-template <typename Visit>
-void for_each_process(Visit visit) {
-  walk_processes([&](const std::string& image, std::uint32_t pid) {
-    visit(image, pid);
-    return true;
-  });
-}
+// Reading the command line; the callers add what they act with.
+constexpr DWORD READ_ACCESS = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
 
 }  // namespace
 
 std::optional<std::string> read_command_line(std::uint32_t pid) {
   // Querying the process and reading its memory, nothing more (0x1010).
-  win::ScopedHandle process(
-      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  win::ScopedHandle process(::OpenProcess(READ_ACCESS, FALSE, pid));
   if (!process) return std::nullopt;
   return read_process_command_line(process.get());
 }
@@ -43,28 +31,43 @@ std::vector<std::string> read_kill_exclusions() {
   return parse_kill_exclusions(read_env_var(KILL_EXCLUDE_ENV));
 }
 
-std::vector<MatchedTarget> list_matched_targets() {
-  std::vector<MatchedTarget> targets;
-  const std::uint32_t own = ::GetCurrentProcessId();
-  for_each_process([&](const std::string& image, std::uint32_t pid) {
-    auto target = match_process(image, pid, own, [pid] { return read_command_line(pid); },
+std::vector<ConfirmedTarget> enumerate_matched(DWORD access) {
+  std::vector<ConfirmedTarget> targets;
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return targets;
+  const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
+    win::ScopedHandle process = open_listed_process(entry.pid, entry.created, access | READ_ACCESS);
+    if (!process) continue;
+    const HANDLE handle = process.get();
+    auto target = match_process(wide_to_utf8(entry.image), entry.pid, own,
+                                [handle] { return read_process_command_line(handle); },
                                 read_kill_exclusions);
-    if (target) targets.push_back(std::move(*target));
-  });
+    if (target) targets.push_back({std::move(*target), {entry.pid, entry.created}, std::move(process)});
+  }
   return targets;
 }
 
-unsigned fast_kill_matched() { return fast_kill_matched_except({}); }
+std::vector<MatchedTarget> list_matched_targets() {
+  std::vector<MatchedTarget> targets;
+  for (ConfirmedTarget& confirmed : enumerate_matched(0)) targets.push_back(std::move(confirmed.target));
+  return targets;
+}
 
-unsigned fast_kill_matched_except(const std::vector<std::uint32_t>& spared) {
+unsigned fast_kill_matched() {
   unsigned ended = 0;
-  for (const MatchedTarget& target : list_matched_targets()) {
-    if (std::find(spared.begin(), spared.end(), target.pid) != spared.end()) continue;
-    // Ending a process takes PROCESS_TERMINATE alone.
-    win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, target.pid));
-    if (process && ::TerminateProcess(process.get(), 1)) ++ended;
+  for (const ConfirmedTarget& confirmed : enumerate_matched(PROCESS_TERMINATE)) {
+    if (::TerminateProcess(confirmed.handle.get(), 1)) ++ended;
   }
   return ended;
+}
+
+std::size_t freeze_matched_until_verified() {
+  for (const ConfirmedTarget& confirmed : enumerate_matched(PROCESS_SUSPEND_RESUME | SYNCHRONIZE)) {
+    freeze_process(confirmed.key, Hold::UntilVerified, confirmed.handle.get());
+  }
+  return frozen_count(Hold::UntilVerified);
 }
 
 void slow_kill_matched() {
@@ -85,12 +88,6 @@ void refresh_pid_file() {
   // background while the guard goes on.
   run_hidden(pid_file_command_line(read_kill_exclusions(), path_to_utf8(pid_file_path())),
              PID_QUERY_WAIT_MS);
-}
-
-std::vector<std::uint32_t> detect_matched_pids() {
-  std::vector<std::uint32_t> from_file;
-  if (const auto text = read_text_file(pid_file_path())) from_file = parse_pid_file(*text);
-  return merge_detected(find_pids_by_image(CLAUDE_IMAGE), from_file);
 }
 
 }  // namespace qw

@@ -1,13 +1,19 @@
 // Finding and closing the matched apps on the running system, and the
-// "--kill-list" and "--kill-now" modes.
+// "--kill-list" and "--kill-now" modes. Every process is confirmed on the
+// handle that then acts on it, never opened again by its id.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/file_io.hpp"
+#include "core/win/handles.hpp"
+#include "tray/guard/frozen_set.hpp"
 #include "tray/guard/matched_apps.hpp"
 
 namespace qw {
@@ -17,22 +23,30 @@ namespace qw {
 std::optional<std::string> read_command_line(std::uint32_t pid);
 // QUILLON_WATCH_KILL_EXCLUDE, read afresh.
 std::vector<std::string> read_kill_exclusions();
-// Every matched process, in process-snapshot order; empty when no snapshot.
+
+// A matched process of a fresh enumeration and the handle it was confirmed on.
+struct ConfirmedTarget {
+  MatchedTarget target;
+  ProcessKey key;
+  win::ScopedHandle handle;
+};
+// Every matched process of this session, in list order, each opened with
+// access (and what confirming needs) and matched on that handle; empty when
+// the process list cannot be read.
+std::vector<ConfirmedTarget> enumerate_matched(DWORD access);
+// The same, for listing.
 std::vector<MatchedTarget> list_matched_targets();
 // Ends the matched processes at once; the number ended. Logs nothing.
 unsigned fast_kill_matched();
-// The same, sparing the given ids: apps that an auto-enable or a tuning run
-// holds frozen until the tunnel is verified.
-unsigned fast_kill_matched_except(const std::vector<std::uint32_t>& spared);
+// Freezes every matched process of a fresh enumeration until the next
+// verified-on; how many are held.
+std::size_t freeze_matched_until_verified();
 // taskkill and the PowerShell sweep; blocks up to 28 s, so callers run it
 // on a worker of its own.
 void slow_kill_matched();
 // Starts the PowerShell query that rewrites claude-pids.txt and waits for it
 // 200 ms at most; it finishes in the background.
 void refresh_pid_file();
-// The claude.exe ids and those of claude-pids.txt, ascending and distinct.
-// Cheap: one process snapshot and one small file, no command lines.
-std::vector<std::uint32_t> detect_matched_pids();
 // exe_dir + claude-pids.txt.
 const NativePath& pid_file_path();
 

@@ -37,13 +37,17 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
   return outcome;
 }
 
-unsigned run_checker_cycle(TrayState& state, const CheckerSeams& seams) {
+unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const CheckerSeams& seams) {
   const std::string expected = state.pinned_exit_ip.get();
   const bool fast = turning_on_window_open(state, seams.now());
   // Taken before the answer is fetched: an OFF request under way at any
   // point of the wait makes the answer too old to write "on" from.
   const OffSnapshot off_at_start = off_snapshot(state.off_request);
-  const std::optional<std::string> result = seams.lookup(checker_max_age_secs(fast));
+  const std::uint64_t epoch = state.reading.epoch();
+  const bool changed = own.last_epoch != epoch;
+  own.last_epoch = epoch;
+  const std::optional<std::string> result = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
+  state.reading.offer(epoch, result);
   const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);

@@ -38,8 +38,16 @@ struct CheckerSeams {
   std::function<void()> post_refresh;                                // WM_TRAY_REFRESH
 };
 
+// What the checker thread keeps for itself.
+struct CheckerThreadState {
+  // The tunnel epoch its last reading was taken in; none before the first.
+  std::optional<std::uint64_t> last_epoch;
+};
+
 // One cycle (read, classify, record, refresh); returns how long to wait on
-// the checker's wake before the next one.
-unsigned run_checker_cycle(TrayState& state, const CheckerSeams& seams);
+// the checker's wake before the next one. The first cycle after a tunnel
+// change (and the first of all) probes past the shared cache, which may
+// hold an answer from before it.
+unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const CheckerSeams& seams);
 
 }  // namespace qw

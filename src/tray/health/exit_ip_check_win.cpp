@@ -24,9 +24,10 @@ void exit_ip_checker_main(Tray tray) {
       [] { write_proxy_state(true); },
       [window] { post_tray_refresh(window); },
   };
+  CheckerThreadState own;
   for (;;) {
     unsigned wait_ms = CHECKER_WAIT_MS;
-    run_worker_cycle([&] { wait_ms = run_checker_cycle(tray.state, seams); },
+    run_worker_cycle([&] { wait_ms = run_checker_cycle(tray.state, own, seams); },
                      [](const char* what) {
                        tray_log(panic_message(std::string("exit-IP checker cycle: ") + what));
                      });

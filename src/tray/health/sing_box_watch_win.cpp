@@ -69,6 +69,7 @@ void watch_cycle(const Tray& tray) {
   if (step.changed) state.sing_box_state.store(step.new_state);
   if (step.delete_cache) {
     ::DeleteFileW(exit_ip_cache_path().c_str());
+    state.reading.mark_tunnel_change();
   }
   if (step.announce_down) announce_down(tray);
   if (step.announce_started) {

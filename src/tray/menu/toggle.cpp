@@ -42,6 +42,8 @@ bool request_toggle_with(TrayState& state, const ToggleRequestSeams& seams) {
   }
   const ToggleDirection direction =
       toggle_direction(seams.marked_off(), state.display_state.load());
+  // Either way the tunnel changes: what was read before no longer counts.
+  state.reading.mark_tunnel_change();
   if (direction == ToggleDirection::Off) {
     // The gate closes before "off" lands, so no checker cycle can write
     // "on" over it, neither during the stop nor after a failed one.

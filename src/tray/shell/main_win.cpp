@@ -13,6 +13,7 @@
 #include "core/state_files.hpp"
 #include "core/win/message_loop.hpp"
 #include "tray/doctor/doctor_win.hpp"
+#include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/guard_loop_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
@@ -87,6 +88,9 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   fill_notify_data(shell, window);
   ::SetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, nullptr);
   tray_log("vidiz-ovuv started");
+  // Before the guard's first pass, so what an earlier run left frozen is
+  // held, not taken for new apps.
+  take_back_frozen_processes();
   start_workers(tray);
   refresh_tray_icon(tray);
   // The workers are never joined and may be mid-cycle: end the process here,

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "tray/shell/display_state.hpp"
-#include "tray/shell/locked_pids.hpp"
 #include "tray/shell/locked_text.hpp"
 #include "tray/guard/keep_closed_choice.hpp"
+#include "tray/health/exit_reading.hpp"
 #include "tray/health/off_request.hpp"
 
 namespace qw {
@@ -55,11 +55,22 @@ struct TrayState {
   // auto-enable (ON). Read by: the exit-IP checker.
   OffRequestGate off_request;
 
-  // The matched apps a tuning run holds frozen, which the guard spares when
-  // it closes the others (a frozen app cannot leak, and must come back).
-  // Written by: the tuning worker (after freezing; emptied when it thaws or
-  // lets go). Read by: the guard's closing.
-  LockedPids tuning_frozen;
+  // The tunnel epoch and the last exit-IP reading measured against it.
+  // Changes marked by: the sing-box watcher (the tunnel process started or
+  // ended), the toggle (ON and OFF requests), the auto-enable (its ON).
+  // Readings offered by: every probe of the tray (the exit-IP checker, the
+  // guard's re-check, the auto-enable's and the tuning run's verification).
+  // Read by: the guard, and the workers that verify.
+  ReadingRecord reading;
+
+  // An auto-enable worker waits for its verification.
+  // Written by: auto_enable (true before its worker starts) and the worker
+  // (false at its end). Read by: the guard.
+  std::atomic<bool> auto_enable_verifying{false};
+  // A tuning run holds its frozen apps until its own verification.
+  // Written by: the tuning worker (true before it freezes, false at its
+  // end). Read by: the guard.
+  std::atomic<bool> tuning_running{false};
 
   // The notification-area icon is believed present.
   // Written and read by: the window thread only (icon refresh, re-add).
@@ -90,8 +101,11 @@ struct TrayState {
   // Unix second of the guard's last exit-IP re-check.
   // Written and read by: the guard thread only.
   std::atomic<std::int64_t> last_guard_recheck{0};
-  // The processes an auto-enable holds frozen are kept beside this record,
-  // in tray/guard/freeze_session_win.hpp (they are Windows handles).
+  // A re-check probe runs. Set by: the guard (by exchange, when it starts
+  // one). Cleared by: the re-check worker at its end.
+  std::atomic<bool> recheck_in_flight{false};
+  // The frozen processes are kept beside this record, in
+  // tray/guard/frozen_registry_win.hpp (they are Windows handles).
 };
 
 }  // namespace qw

@@ -6,22 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "tray/health/verify_exit.hpp"
 #include "tray/shell/tray_state.hpp"
 
 namespace qw {
 
 inline constexpr unsigned TUNING_SCRIPT_TIMEOUT_MS = 120000;
-inline constexpr int TUNING_VERIFY_ATTEMPTS = 30;
-inline constexpr unsigned TUNING_VERIFY_PAUSE_MS = 2000;
 
 inline constexpr const char* TUNING_SCRIPT_MISSING_LINE =
     "[tuning] apply-tuning.cmd not found next to the exe \u2014 skipping";
 inline constexpr const char* TUNING_BUSY_LINE =
     "[tuning] another action in progress \u2014 skipping";
+inline constexpr const char* TUNING_VERIFIED_LINE =
+    "[tuning] tunnel verified up \u2014 claude resumed";
+inline constexpr const char* TUNING_VERIFIED_OFF_LINE =
+    "[tuning] tunnel verified up \u2014 the proxy is off, claude stays frozen until it is "
+    "switched on";
 
 // powershell -NoProfile -Command "Start-Process -Verb RunAs -Wait -FilePath
 // '{script}'", the path's single quotes doubled so it cannot end its string.
@@ -32,19 +35,21 @@ std::string tuning_finished_line(std::uint32_t rc);
 
 struct TuningSeams {
   std::function<void(std::string_view)> log;
-  // Detects the matched apps and freezes those still matched; how many were frozen.
+  // Freezes the matched apps of a fresh enumeration until the next
+  // verified-on; how many are held.
   std::function<std::size_t()> freeze_matched;
   std::function<std::uint32_t(const std::string& line, unsigned timeout_ms)> run_hidden;
-  std::function<std::optional<std::string>()> probe;  // probe_exit_ip, no cache
-  std::function<void(unsigned ms)> sleep;
-  std::function<void()> resume_frozen;
-  // Lets go of the frozen apps without resuming them: they stay frozen.
-  std::function<void()> leave_frozen;
+  VerifySeams verify;
+  // The run's hold ends: thaws the frozen apps when they may run free now;
+  // how many.
+  std::function<std::size_t()> thaw_when_free;
   std::function<void()> post_refresh;
 };
 
 // The whole run, action_busy held; it is released (after a refresh) on
-// every path, a thrown exception included.
+// every path, a thrown exception included. tuning_running is set for the
+// run, so the guard leaves what it froze frozen; apps left frozen stay in
+// the frozen registry and thaw at the next verified-on.
 void run_tuning(TrayState& state, const std::string& script_path, const TuningSeams& seams);
 
 }  // namespace qw

@@ -6,7 +6,7 @@
 #include "core/state_files.hpp"
 #include "tray/defaults/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
-#include "tray/guard/freeze_win.hpp"
+#include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
@@ -28,29 +28,20 @@ void hand_over_tuning(const Tray& tray) {
 }
 
 void apply_tuning(const std::string& script_path, const Tray& tray) {
-  // Owned by this worker alone; dropping the handles leaves the apps frozen.
-  FrozenProcesses held;
   const HWND window = tray.window;
+  const TrayState& state = tray.state;
   const TuningSeams seams{
       [](std::string_view message) { tray_log(message); },
-      // suspend_processes freezes only ids that still name a matched app:
-      // an id from the process-id file may be seconds old.
-      [&held, &tray] {
-        held = suspend_processes(detect_matched_pids());
-        tray.state.tuning_frozen.set(frozen_ids(held));
-        return held.size();
-      },
+      // A fresh exact enumeration, claude-code included, each app confirmed
+      // on the handle it is frozen on.
+      [] { return freeze_matched_until_verified(); },
       [](const std::string& line, unsigned timeout_ms) { return run_hidden(line, timeout_ms); },
-      [] { return probe_exit_ip(); },
-      [](unsigned ms) { ::Sleep(ms); },
-      [&held, &tray] {
-        resume_processes(std::move(held));
-        tray.state.tuning_frozen.set({});
+      {
+          [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
+          [](unsigned ms) { ::Sleep(ms); },
+          [](unsigned budget_ms) { return probe_exit_ip_within(budget_ms); },
       },
-      [&held, &tray] {
-        held.clear();
-        tray.state.tuning_frozen.set({});
-      },
+      [&state] { return thaw_when_free(state); },
       [window] { post_tray_refresh(window); },
   };
   run_tuning(tray.state, script_path, seams);

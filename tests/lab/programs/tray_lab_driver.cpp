@@ -11,13 +11,10 @@
 //                                         next-round in its own folder (and
 //                                         deletes it); prints "round N done"
 //   tray-lab-driver defaults-parallel     two threads start the check at once
-//   tray-lab-driver detect                detect_matched_pids (its pid file is
-//                                         C:\lab\claude-pids.txt): the ids
-//                                         on one line, or "none"
 //   tray-lab-driver refresh               refresh_pid_file for the pid file
 //                                         in its own folder, then waits up
 //                                         to 20 s for the file and prints
-//                                         what detect_matched_pids finds
+//                                         its ids on one line, or "none"
 //   tray-lab-driver command-line <pid>    read_command_line: "line=<text>" or
 //                                         "none"
 //   tray-lab-driver dns-scan <count>      scan_dns_cache count times (it asks
@@ -41,6 +38,7 @@
 #include "core/win/handles.hpp"
 #include "tray/guard/dns_watch_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
+#include "tray/guard/pid_file.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
 #include "core/state_files.hpp"
@@ -89,10 +87,11 @@ int fault_thread(DWORD pid, bool in_image) {
   return thread ? 0 : 3;
 }
 
-// What detect_matched_pids finds, on one line, or "none".
-int print_detected() {
+// The ids the process query wrote into claude-pids.txt, on one line, or "none".
+int print_pid_file() {
   std::string ids;
-  for (const std::uint32_t pid : qw::detect_matched_pids()) {
+  const auto text = qw::read_text_file(qw::pid_file_path());
+  for (const std::uint32_t pid : text ? qw::parse_pid_file(*text) : std::vector<std::uint32_t>{}) {
     ids += (ids.empty() ? "" : " ") + std::to_string(pid);
   }
   qw::write_stdout((ids.empty() ? std::string("none") : ids) + "\n");
@@ -184,16 +183,13 @@ int wmain() {
     return 0;
   }
   if (args.size() == 2 && args[1] == "worker-throws") return worker_throws();
-  if (args.size() == 2 && args[1] == "detect") {
-    return print_detected();
-  }
   if (args.size() == 2 && args[1] == "refresh") {
     qw::refresh_pid_file();
     for (int waited_ms = 0; waited_ms < 20000 && !qw::path_exists(qw::pid_file_path());
          waited_ms += 50) {
       ::Sleep(50);
     }
-    return print_detected();
+    return print_pid_file();
   }
   if (args.size() == 3 && args[1] == "dns-scan") return dns_scan(std::stoi(args[2]));
   if (args.size() == 3 && args[1] == "command-line") {
@@ -211,6 +207,6 @@ int wmain() {
   if (args.size() == 2 && args[1] == "defaults-parallel") return defaults_parallel();
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
                    "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel | "
-                   "detect | command-line <pid> | dns-scan <count>\n");
+                   "refresh | command-line <pid> | dns-scan <count>\n");
   return 64;
 }

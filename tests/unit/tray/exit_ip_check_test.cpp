@@ -59,6 +59,7 @@ TEST(ExitIpCheck, FastRhythmAndCacheBypassOnlyInsideTheTurningOnWindow) {
 // A checker cycle against recording seams.
 struct FakeWorld {
   TrayState state;
+  CheckerThreadState own;
   std::optional<std::string> answer;
   std::vector<std::uint64_t> asked_ages;
   int on_writes = 0;
@@ -86,7 +87,7 @@ TEST(CheckerCycle, VerifiedCycleWritesOnAndEndsTheFastRhythm) {
   w.state.turning_on = true;
   w.state.turning_on_since = NOW - 3;
   w.answer = "203.0.113.7";
-  const unsigned wait = run_checker_cycle(w.state, w.seams());
+  const unsigned wait = run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.asked_ages, (std::vector<std::uint64_t>{0}));  // cache bypassed while turning on
   EXPECT_EQ(w.state.display_state.load(), DisplayState::On);
   EXPECT_EQ(w.state.last_exit_ip.get(), "203.0.113.7");
@@ -102,14 +103,14 @@ TEST(CheckerCycle, UnverifiedOrOffCyclesWriteNothingAndKeepRhythm) {
   w.state.turning_on = true;
   w.state.turning_on_since = NOW - 10;
   w.answer = std::nullopt;
-  EXPECT_EQ(run_checker_cycle(w.state, w.seams()), 1000u);
+  EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 1000u);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::Unverified);
   EXPECT_EQ(w.state.last_exit_ip.get(), "<no connectivity>");
   EXPECT_TRUE(w.state.turning_on.load());
 
   w.answer = "198.51.100.4";
   w.state.turning_on = false;
-  EXPECT_EQ(run_checker_cycle(w.state, w.seams()), 10000u);
+  EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 10000u);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::Off);
   EXPECT_EQ(w.asked_ages, (std::vector<std::uint64_t>{0, 25}));
   EXPECT_EQ(w.on_writes, 0);
@@ -123,24 +124,51 @@ TEST(CheckerCycle, AnOffStaysOffUntilTheNextOnRequest) {
   w.answer = "203.0.113.7";
   // The user turns the proxy off while the probe is on the wire.
   w.during_lookup = [&] { begin_off_request(w.state.off_request); };
-  run_checker_cycle(w.state, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
   EXPECT_EQ(w.state.display_state.load(), DisplayState::On);  // the display still tells the truth
 
   // The stop failed and the tunnel stays verified: later cycles write nothing.
   w.during_lookup = [] {};
-  for (int i = 0; i < 3; ++i) run_checker_cycle(w.state, w.seams());
+  for (int i = 0; i < 3; ++i) run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 
   // An ON request during a lookup: that cycle's answer is too old to count.
   w.during_lookup = [&] { begin_on_request(w.state.off_request); };
-  run_checker_cycle(w.state, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 
   // The next whole cycle after the ON request writes again.
   w.during_lookup = [] {};
-  run_checker_cycle(w.state, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 1);
+}
+
+TEST(CheckerCycle, AfterATunnelChangeTheCacheIsPassedOverOnceAndOnlyAFreshAnswerCounts) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SingBoxState::Running;
+  w.answer = "203.0.113.7";
+  run_checker_cycle(w.state, w.own, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Pinned);
+  w.state.reading.mark_tunnel_change();  // say sing-box restarted
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::None);
+  run_checker_cycle(w.state, w.own, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.asked_ages, (std::vector<std::uint64_t>{0, 25, 0, 25}));
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Pinned);
+
+  // The tunnel drops while the probe is on the wire: its answer says
+  // nothing about the tunnel now, and the next cycle probes afresh.
+  w.during_lookup = [&] { w.state.reading.mark_tunnel_change(); };
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::None);
+  w.during_lookup = [] {};
+  w.answer = "198.51.100.4";
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.asked_ages.back(), 0u);
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Other);
 }
 
 TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
@@ -148,7 +176,7 @@ TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
   w.state.pinned_exit_ip.set("203.0.113.7");
   w.answer = "203.0.113.7";
   begin_off_request(w.state.off_request);
-  run_checker_cycle(w.state, w.seams());
+  run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
 }
 

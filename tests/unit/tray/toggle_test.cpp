@@ -228,11 +228,12 @@ TEST(ToggleAndChecker, AnOffStaysOffUntilTheNextOnRequest) {
       [&] { intent = "on"; },
       [] {},
   };
+  CheckerThreadState checker_own;
 
   ASSERT_TRUE(request_toggle_with(state, request_seams));
   Worker off;  // the stop fails: the tunnel stays up
   run_toggle_worker(state, ToggleDirection::Off, off.seams());
-  for (int cycle = 0; cycle < 5; ++cycle) run_checker_cycle(state, checker);
+  for (int cycle = 0; cycle < 5; ++cycle) run_checker_cycle(state, checker_own, checker);
   EXPECT_EQ(intent, "off");
   EXPECT_EQ(state.display_state.load(), DisplayState::On);  // the display still tells the truth
 
@@ -244,7 +245,7 @@ TEST(ToggleAndChecker, AnOffStaysOffUntilTheNextOnRequest) {
   on_seams.write_on = [&] { intent = "on"; };
   run_toggle_worker(state, ToggleDirection::On, on_seams);
   intent = "forgotten";  // only the checker can make it "on" again now
-  run_checker_cycle(state, checker);
+  run_checker_cycle(state, checker_own, checker);
   EXPECT_EQ(intent, "on");
   EXPECT_FALSE(state.turning_on.load());
 }

@@ -58,8 +58,11 @@ struct TuningWorld {
   std::uint32_t rc = 0;
   std::vector<std::optional<std::string>> answers;  // one per probe; none after the last
   bool script_throws = false;
+  bool proxy_on = true;
   Events events;
   std::size_t probes = 0;
+  std::uint64_t clock_ms = 0;
+  std::uint64_t probe_ms = 0;  // what each probe takes
 
   void add(std::string event) { events.push_back(std::move(event)); }
 
@@ -75,13 +78,25 @@ struct TuningWorld {
           add("run " + std::to_string(timeout_ms) + " " + line);
           return rc;
         },
-        [this] {
-          ++probes;
-          return probes <= answers.size() ? answers[probes - 1] : std::nullopt;
+        {
+            [this] { return clock_ms; },
+            [this](unsigned ms) {
+              add("sleep " + std::to_string(ms));
+              clock_ms += ms;
+            },
+            [this](unsigned budget_ms) {
+              ++probes;
+              EXPECT_LE(probe_ms, 45000u);
+              const std::uint64_t took = probe_ms < budget_ms ? probe_ms : budget_ms;
+              clock_ms += took;
+              if (took < probe_ms) return std::optional<std::string>();  // cut off
+              return probes <= answers.size() ? answers[probes - 1] : std::nullopt;
+            },
         },
-        [this](unsigned ms) { add("sleep " + std::to_string(ms)); },
-        [this] { add("resume"); },
-        [this] { add("leave frozen"); },
+        [this] {
+          add("resume");
+          return proxy_on ? frozen : 0;
+        },
         [this] { add(std::string("refresh, busy ") + (state.action_busy ? "held" : "free")); },
     };
   }
@@ -105,6 +120,53 @@ TEST(TuningRun, ResumedOnceTheExitIpIsThePinnedOne) {
                     "refresh, busy held"}));
   EXPECT_EQ(r.probes, 3u);
   EXPECT_FALSE(r.state.action_busy.load());
+}
+
+TEST(TuningRun, VerifiedWithTheProxyOffLeavesTheAppsFrozenAndSaysSo) {
+  TuningWorld r;
+  r.state.action_busy = true;
+  r.state.pinned_exit_ip.set("198.51.100.7");
+  r.frozen = 1;
+  r.proxy_on = false;
+  r.answers = {"198.51.100.7"};
+  run_tuning(r.state, SCRIPT, r.seams());
+  EXPECT_EQ(r.events[r.events.size() - 2],
+            "log [tuning] tunnel verified up \u2014 the proxy is off, claude stays frozen until it "
+            "is switched on");
+}
+
+// A blackholed tunnel: every probe runs into its time-outs. The minute is
+// real time, not thirty attempts, and no probe runs past it.
+TEST(TuningRun, VerificationEndsAfterAMinuteOfRealTimeWhateverTheProbesTake) {
+  TuningWorld r;
+  r.state.action_busy = true;
+  r.state.pinned_exit_ip.set("198.51.100.7");
+  r.frozen = 1;
+  r.probe_ms = 45000;
+  r.answers.assign(40, std::nullopt);
+  run_tuning(r.state, SCRIPT, r.seams());
+  EXPECT_EQ(r.clock_ms, 60000u);
+  EXPECT_EQ(r.probes, 2u);
+  EXPECT_EQ(r.events[r.events.size() - 2],
+            "log [tuning] tunnel did NOT come back \u2014 claude left suspended (safe)");
+}
+
+// A probe that began before the tunnel's last change is no verification.
+TEST(TuningRun, AnAnswerFromBeforeATunnelChangeDoesNotCount) {
+  TuningWorld r;
+  r.state.action_busy = true;
+  r.state.pinned_exit_ip.set("198.51.100.7");
+  r.answers = {"198.51.100.7", "198.51.100.7"};
+  auto seams = r.seams();
+  const auto probe = seams.verify.probe;
+  int calls = 0;
+  seams.verify.probe = [&](unsigned budget) {
+    if (++calls == 1) r.state.reading.mark_tunnel_change();  // the script restarts sing-box
+    return probe(budget);
+  };
+  run_tuning(r.state, SCRIPT, seams);
+  EXPECT_EQ(r.probes, 2u);
+  EXPECT_EQ(r.state.reading.fresh_kind("198.51.100.7"), ReadingKind::Pinned);
 }
 
 TEST(TuningRun, ThirtyAttemptsWithoutThePinnedIpLeaveTheAppsFrozen) {
@@ -136,8 +198,7 @@ TEST(TuningRun, ThirtyAttemptsWithoutThePinnedIpLeaveTheAppsFrozen) {
     EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "sleep 2000"), 30);
     EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "resume"), 0);
     ASSERT_GE(r.events.size(), 3u);
-    EXPECT_EQ(r.events[r.events.size() - 3], row.line);
-    EXPECT_EQ(r.events[r.events.size() - 2], "leave frozen");
+    EXPECT_EQ(r.events[r.events.size() - 2], row.line);
     EXPECT_EQ(r.events.back(), "refresh, busy held");
     EXPECT_FALSE(r.state.action_busy.load());
   }

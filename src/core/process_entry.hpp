@@ -1,0 +1,24 @@
+// One process as the system's process list shows it, and the name rule every
+// lookup by image uses: the whole file name, ASCII letters compared without
+// case, every other unit exactly.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qw {
+
+struct ProcessEntry {
+  std::uint32_t pid = 0;
+  std::uint32_t session = 0;
+  // Creation time in the system's 100 ns units: with the id, it names one
+  // process, since an id is handed out again only after its process ended.
+  std::uint64_t created = 0;
+  std::u16string_view image;  // the file name, valid while the list is
+};
+
+// image (UTF-16, as listed) against a name; without converting the image
+// when the name is ASCII, as every name the programs look for is.
+bool image_is(std::u16string_view image, std::string_view ascii_name);
+
+}  // namespace qw

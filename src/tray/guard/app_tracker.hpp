@@ -1,0 +1,105 @@
+// The claude.exe and node.exe processes of this session, each examined once:
+// its verdict (a matched app or not) is kept by id and creation time until
+// the process ends, so a pass reads the command line of a new node.exe only,
+// and an id the system hands to a new process is a new process. Handle is a
+// parameter (the Windows side keeps the handle each process was confirmed
+// on), so the cache is tested on any platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/process_entry.hpp"
+#include "tray/guard/frozen_set.hpp"
+#include "tray/guard/matched_apps.hpp"
+
+namespace qw {
+
+enum class AppVerdict : std::uint8_t {
+  Matched,
+  NotMatched,
+  // Its command line could not be read yet (a process that is still
+  // starting); read again on the next passes.
+  Pending,
+  // Its command line cannot be read (access denied: an elevated node.exe);
+  // only the background process query can tell.
+  Unreadable,
+};
+
+// Passes a node.exe stays Pending before it counts as unreadable (2 s).
+inline constexpr unsigned PENDING_READS = 20;
+
+template <typename Handle>
+struct TrackedProcess {
+  ProcessKey key;
+  MatchedImage image = MatchedImage::Other;
+  AppVerdict verdict = AppVerdict::Pending;
+  Handle handle{};
+  unsigned reads = 0;  // examinations so far
+};
+
+template <typename Handle>
+class AppTracker {
+ public:
+  using Tracked = TrackedProcess<Handle>;
+  // Examines a process: sets its verdict, and its handle when it is kept.
+  using Examine = std::function<void(Tracked&)>;
+
+  // Brings the cache in line with one pass's process list: gone processes
+  // (and ids now naming another process) are dropped, new claude.exe and
+  // node.exe processes and pending ones examined. own_pid is never tracked.
+  void sync(const std::vector<ProcessEntry>& entries, std::uint32_t own_pid,
+            const Examine& examine) {
+    std::vector<Tracked> next;
+    for (const ProcessEntry& entry : entries) {
+      const MatchedImage image = image_of(entry.image);
+      if (image == MatchedImage::Other || entry.pid == own_pid) continue;
+      const ProcessKey key{entry.pid, entry.created};
+      Tracked* known = find(key);
+      Tracked tracked = known != nullptr ? std::move(*known) : Tracked{key, image};
+      if (known == nullptr || tracked.verdict == AppVerdict::Pending) {
+        ++tracked.reads;
+        examine(tracked);
+        if (tracked.verdict == AppVerdict::Pending && tracked.reads >= PENDING_READS) {
+          tracked.verdict = AppVerdict::Unreadable;
+        }
+      }
+      next.push_back(std::move(tracked));
+    }
+    tracked_ = std::move(next);
+  }
+
+  // The exclusions changed: every node.exe is examined again.
+  void forget_node_verdicts() {
+    std::erase_if(tracked_, [](const Tracked& t) { return t.image == MatchedImage::Node; });
+  }
+
+  const std::vector<Tracked>& tracked() const { return tracked_; }
+  std::vector<Tracked>& tracked() { return tracked_; }
+
+  bool any_unreadable() const {
+    for (const Tracked& t : tracked_) {
+      if (t.verdict == AppVerdict::Unreadable) return true;
+    }
+    return false;
+  }
+
+ private:
+  static MatchedImage image_of(std::u16string_view image) {
+    if (image_is(image, CLAUDE_IMAGE)) return MatchedImage::Claude;
+    if (image_is(image, NODE_IMAGE)) return MatchedImage::Node;
+    return MatchedImage::Other;
+  }
+  Tracked* find(const ProcessKey& key) {
+    for (Tracked& t : tracked_) {
+      if (t.key == key) return &t;
+    }
+    return nullptr;
+  }
+
+  std::vector<Tracked> tracked_;
+};
+
+}  // namespace qw

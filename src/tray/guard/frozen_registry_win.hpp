@@ -1,0 +1,34 @@
+// The tray's one registry of frozen processes (the guard's, the
+// auto-enable's and the tuning run's), on the handles each process was
+// confirmed on. Kept in frozen-pids.txt beside the program as well: a
+// suspended process stays suspended when the tray that froze it ends, and
+// the next tray takes it back. Every function may be called from any thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "tray/guard/frozen_set.hpp"
+
+namespace qw {
+
+// Start-up, before the workers: the processes an earlier tray left frozen
+// (still the same processes: id and creation time) are held again, until
+// the next verified-on. Logs each one.
+void take_back_frozen_processes();
+
+Hold frozen_hold(const ProcessKey& key);
+// Suspends the process on a duplicate of confirmed (a handle opened on it
+// with PROCESS_SUSPEND_RESUME and SYNCHRONIZE) unless it is held already,
+// and logs "suspended pid {pid} until tunnel is verified". True when held.
+bool freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed);
+// Resumes a held process once and forgets it; false when it was not held.
+bool thaw_process(const ProcessKey& key);
+// Resumes every held process; how many.
+std::size_t thaw_all_frozen();
+std::size_t frozen_count(Hold hold);
+// Forgets the held processes that ended meanwhile.
+void forget_ended_frozen();
+
+}  // namespace qw

@@ -1,0 +1,122 @@
+// The one registry of frozen processes: the guard's, the auto-enable's and
+// the tuning run's together. A process is suspended at most once and resumed
+// exactly once, whoever asks; the handle it was confirmed on is the one it is
+// acted on. Handle and the two calls are parameters, so the counts are tested
+// on any platform. Not thread-safe by itself: its owner holds a lock.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "tray/guard/guard_decision.hpp"
+
+namespace qw {
+
+struct ProcessKey {
+  std::uint32_t pid = 0;
+  std::uint64_t created = 0;  // the id and the creation time name one process
+  bool operator==(const ProcessKey&) const = default;
+};
+
+template <typename Handle>
+struct FreezeCalls {
+  std::function<bool(const Handle&)> suspend;  // true when frozen
+  std::function<void(const Handle&)> resume;
+};
+
+template <typename Handle>
+class FrozenSet {
+ public:
+  struct Entry {
+    ProcessKey key;
+    Handle handle;
+    Hold hold;
+  };
+
+  explicit FrozenSet(FreezeCalls<Handle> calls) : calls_(std::move(calls)) {}
+
+  Hold hold_of(const ProcessKey& key) const {
+    const Entry* entry = find(key);
+    return entry != nullptr ? entry->hold : Hold::None;
+  }
+
+  // Freezes the process unless it is held already; a held one keeps the
+  // stronger of the two holds. handle_for() gives the handle to suspend it
+  // on, asked only when it is new. True when it is held afterwards.
+  bool freeze(const ProcessKey& key, Hold hold, const std::function<Handle()>& handle_for) {
+    if (Entry* entry = find(key)) {
+      if (hold == Hold::UntilVerified) entry->hold = hold;
+      return true;
+    }
+    Handle handle = handle_for();
+    if (!calls_.suspend(handle)) return false;
+    entries_.push_back({key, std::move(handle), hold});
+    return true;
+  }
+
+  // A process that an earlier run froze: held, and not suspended again.
+  void adopt(const ProcessKey& key, Handle handle) {
+    if (find(key) == nullptr) entries_.push_back({key, std::move(handle), Hold::UntilVerified});
+  }
+
+  // Resumes one held process and forgets it. False when it was not held.
+  bool thaw(const ProcessKey& key) {
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry& e) { return e.key == key; });
+    if (it == entries_.end()) return false;
+    Entry entry = std::move(*it);
+    entries_.erase(it);
+    calls_.resume(entry.handle);
+    return true;
+  }
+
+  // Resumes every held process; the keys of those resumed.
+  std::vector<ProcessKey> thaw_all() {
+    std::vector<Entry> all = std::move(entries_);
+    entries_.clear();
+    std::vector<ProcessKey> keys;
+    for (const Entry& entry : all) {
+      calls_.resume(entry.handle);
+      keys.push_back(entry.key);
+    }
+    return keys;
+  }
+
+  // Drops the processes that ended (nothing to resume); how many.
+  std::size_t forget(const std::function<bool(const Handle&)>& ended) {
+    const std::size_t before = entries_.size();
+    std::erase_if(entries_, [&](const Entry& e) { return ended(e.handle); });
+    return before - entries_.size();
+  }
+
+  std::size_t count(Hold hold) const {
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [hold](const Entry& e) { return e.hold == hold; }));
+  }
+  std::size_t size() const { return entries_.size(); }
+  std::vector<ProcessKey> keys() const {
+    std::vector<ProcessKey> keys;
+    for (const Entry& entry : entries_) keys.push_back(entry.key);
+    return keys;
+  }
+
+ private:
+  Entry* find(const ProcessKey& key) {
+    for (Entry& entry : entries_) {
+      if (entry.key == key) return &entry;
+    }
+    return nullptr;
+  }
+  const Entry* find(const ProcessKey& key) const {
+    return const_cast<FrozenSet*>(this)->find(key);
+  }
+
+  FreezeCalls<Handle> calls_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace qw

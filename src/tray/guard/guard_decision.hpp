@@ -1,0 +1,60 @@
+// What every matched app must be, free, frozen or closed, decided from what
+// the guard observes now. The promise: a matched app runs unfrozen only
+// while the proxy counts as verified on (the intent is on and the last
+// exit-IP reading taken after the last tunnel change is the pinned IP).
+// Latches and phases save work elsewhere; they never decide here.
+#pragma once
+
+#include <cstdint>
+
+#include "tray/guard/keep_closed_choice.hpp"
+#include "tray/health/exit_reading.hpp"
+#include "tray/shell/display_state.hpp"
+
+namespace qw {
+
+// Why a frozen app is held.
+enum class Hold : std::uint8_t {
+  None,           // not frozen
+  Reversible,     // frozen while nothing is verified; the next reading decides
+  UntilVerified,  // an auto-enable, an ON or a tuning run holds it: it thaws
+                  // only at the next verified-on and is never closed
+};
+
+enum class Fate : std::uint8_t {
+  Free,
+  Freeze,               // with Hold::Reversible
+  FreezeUntilVerified,  // with Hold::UntilVerified
+  Close,
+};
+
+struct GuardView {
+  bool intent_off = false;  // proxy-state.txt says "off"
+  bool pinned = false;      // a pinned exit IP exists
+  ReadingKind reading = ReadingKind::None;
+  // An ON request or an auto-enable waits for its verification.
+  bool verifying = false;
+  // A tuning run holds what it froze until its own verification, after its
+  // script restarted the tunnel: a reading from before proves nothing.
+  bool tuning = false;
+  // The display shows Off: the tunnel looks down (its process gone, say).
+  bool display_off = false;
+  KeepClosedChoice choice = KeepClosedChoice::KeepClosed;
+  bool close_while_off = true;
+  bool auto_enable = true;
+};
+
+bool verified_on(const GuardView& view);
+Fate app_fate(const GuardView& view, Hold hold);
+// An app frozen now is to be handed to an auto-enable that switches the
+// proxy on (the "allow" path), not just kept frozen.
+bool auto_enable_wanted(const GuardView& view);
+// A probe would decide what the matched apps must be: the intent is on,
+// something could be verified and no verification runs anyway, and either
+// nothing verified the tunnel since its last change or it looks down.
+bool recheck_wanted(const GuardView& view);
+// The off period's latches and choice are re-armed: the proxy counts as on
+// and no verification is under way.
+bool rearm_due(bool intent_off, DisplayState display, bool verifying);
+
+}  // namespace qw

@@ -1,0 +1,31 @@
+#include "tray/guard/recheck.hpp"
+
+namespace qw {
+
+RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std::string>& ip) {
+  if (!ip) return RecheckVerdict::NoConnectivity;
+  if (expected.empty() || *ip == expected) return RecheckVerdict::FalseOff;
+  return RecheckVerdict::Leak;
+}
+
+void record_recheck(TrayState& state, std::uint64_t epoch_at_start,
+                    const std::optional<std::string>& ip,
+                    const std::function<void(std::string_view)>& log) {
+  if (!state.reading.offer(epoch_at_start, ip)) return;
+  switch (judge_recheck(state.pinned_exit_ip.get(), ip)) {
+    case RecheckVerdict::NoConnectivity:
+      log(NO_LEAK_LINE);
+      state.display_state.store(DisplayState::Unverified);
+      break;
+    case RecheckVerdict::FalseOff:
+      log(FALSE_OFF_LINE);
+      if (state.sing_box_state.load() != SingBoxState::NotRunning) {
+        state.display_state.store(DisplayState::On);
+      }
+      break;
+    case RecheckVerdict::Leak:
+      break;  // the guard acts on the reading at its next pass
+  }
+}
+
+}  // namespace qw

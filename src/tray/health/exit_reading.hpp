@@ -1,0 +1,58 @@
+// The last exit-IP reading, and the tunnel changes it is measured against.
+//
+// A reading tells the truth about the tunnel only when its probe began after
+// the last tunnel change (the tunnel process starting or ending, an ON or an
+// OFF): every change bumps the epoch, every reading carries the epoch at the
+// start of its probe, and one whose epoch is not the current one counts as
+// no reading at all.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/mutex.hpp"
+
+namespace qw {
+
+enum class ReadingKind : std::uint8_t {
+  None,            // nothing read since the last tunnel change
+  Pinned,          // the pinned exit IP
+  Other,           // another address: traffic leaves past the tunnel
+  NoConnectivity,  // no endpoint answered
+};
+
+// An empty pin never makes a reading Pinned.
+ReadingKind reading_kind(std::string_view pinned, const std::optional<std::string>& ip);
+
+struct ExitReading {
+  std::uint64_t epoch = 0;        // the tunnel epoch when its probe began
+  std::optional<std::string> ip;  // none: no endpoint answered
+};
+
+// The epoch and the last reading, shared by every thread that probes (the
+// exit-IP checker, the guard's re-check, the auto-enable, the tuning run)
+// and the guard, which decides by them.
+class ReadingRecord {
+ public:
+  // A tunnel change: every reading taken so far stops counting.
+  void mark_tunnel_change() { epoch_.fetch_add(1); }
+  // Read before a probe begins; hand it to offer with the probe's answer.
+  std::uint64_t epoch() const { return epoch_.load(); }
+  // Keeps the reading unless a newer epoch's is kept already. True when it
+  // counts now (no change came since its probe began).
+  bool offer(std::uint64_t epoch_at_start, std::optional<std::string> ip);
+  // What the last reading says, or None when a change came since.
+  ReadingKind fresh_kind(std::string_view pinned) const;
+
+ private:
+  std::atomic<std::uint64_t> epoch_{0};
+  mutable Mutex lock_;
+  bool taken_ = false;  // under lock_, as last_
+  ExitReading last_;
+};
+
+}  // namespace qw

@@ -1,0 +1,24 @@
+#include "tray/health/verify_exit.hpp"
+
+namespace qw {
+
+bool verify_exit_ip(ReadingRecord& reading, std::string_view pinned, const VerifySeams& seams) {
+  const std::uint64_t deadline = seams.now_ms() + VERIFY_WINDOW_MS;
+  for (;;) {
+    const std::uint64_t now = seams.now_ms();
+    if (now >= deadline) return false;
+    const std::uint64_t left = deadline - now;
+    seams.sleep(static_cast<unsigned>(left < VERIFY_PAUSE_MS ? left : VERIFY_PAUSE_MS));
+    const std::uint64_t after = seams.now_ms();
+    if (after > deadline) return false;
+    // What is left of the minute, and for an attempt that falls on its very
+    // end (the thirtieth with instant probes) one pause more at most.
+    const std::uint64_t budget = deadline - after > VERIFY_PAUSE_MS ? deadline - after : VERIFY_PAUSE_MS;
+    const std::uint64_t epoch = reading.epoch();
+    std::optional<std::string> ip = seams.probe(static_cast<unsigned>(budget));
+    const bool pinned_answer = reading_kind(pinned, ip) == ReadingKind::Pinned;
+    if (reading.offer(epoch, std::move(ip)) && pinned_answer) return true;
+  }
+}
+
+}  // namespace qw

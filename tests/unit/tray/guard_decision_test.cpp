@@ -1,0 +1,164 @@
+// The guard's one decision: what a matched app must be for what the guard
+// observes now. A table of the cases that matter, then the promise itself
+// checked over every combination of state, choice, settings and hold.
+#include "tray/guard/guard_decision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qw {
+namespace {
+
+using R = ReadingKind;
+using H = Hold;
+using F = Fate;
+using C = KeepClosedChoice;
+
+GuardView view(bool intent_off, R reading, bool verifying = false, C choice = C::KeepClosed,
+               bool close_while_off = true, bool auto_enable = true, bool pinned = true) {
+  GuardView v;
+  v.intent_off = intent_off;
+  v.pinned = pinned;
+  v.reading = reading;
+  v.verifying = verifying;
+  v.choice = choice;
+  v.close_while_off = close_while_off;
+  v.auto_enable = auto_enable;
+  return v;
+}
+
+TEST(GuardDecision, Table) {
+  const struct {
+    const char* name;
+    GuardView v;
+    H hold;
+    F fate;
+  } rows[] = {
+      // Intent off: keep closed closes, allow freezes for the auto-enable.
+      {"off, keep closed", view(true, R::Pinned), H::None, F::Close},
+      {"off, keep closed, frozen while unknown", view(true, R::None), H::Reversible, F::Close},
+      {"off, keep closed, held by an auto-enable", view(true, R::Other), H::UntilVerified,
+       F::FreezeUntilVerified},
+      {"off, allow", view(true, R::Other, false, C::Allow), H::None, F::FreezeUntilVerified},
+      {"off, closing off, auto-enable on", view(true, R::None, false, C::KeepClosed, false),
+       H::None, F::FreezeUntilVerified},
+      {"off, both off", view(true, R::Other, false, C::KeepClosed, false, false), H::None, F::Free},
+      {"off, both off, frozen while unknown thaws",
+       view(true, R::Other, false, C::KeepClosed, false, false), H::Reversible, F::Free},
+      {"off, both off, held stays frozen", view(true, R::Other, false, C::KeepClosed, false, false),
+       H::UntilVerified, F::FreezeUntilVerified},
+      {"off, allow without auto-enable", view(true, R::Other, false, C::Allow, true, false), H::None,
+       F::Free},
+      // Intent on and verified: free, whatever held it.
+      {"verified", view(false, R::Pinned), H::None, F::Free},
+      {"verified thaws the held", view(false, R::Pinned), H::UntilVerified, F::Free},
+      {"verified thaws the unknown", view(false, R::Pinned, true), H::Reversible, F::Free},
+      // Intent on, nothing read since the last change: frozen, reversibly.
+      {"drop, nothing read yet", view(false, R::None), H::None, F::Freeze},
+      {"drop, allow", view(false, R::None, false, C::Allow), H::None, F::Freeze},
+      // The reading decides.
+      {"leak, keep closed", view(false, R::Other), H::Reversible, F::Close},
+      {"leak, allow", view(false, R::Other, false, C::Allow), H::Reversible, F::FreezeUntilVerified},
+      {"leak, held", view(false, R::Other), H::UntilVerified, F::FreezeUntilVerified},
+      {"no connectivity thaws", view(false, R::NoConnectivity), H::Reversible, F::Free},
+      {"no connectivity, held stays", view(false, R::NoConnectivity), H::UntilVerified,
+       F::FreezeUntilVerified},
+      // An ON or an auto-enable verifying: frozen until verified.
+      {"verifying, nothing read", view(false, R::None, true), H::None, F::FreezeUntilVerified},
+      {"verifying, raw exit so far", view(false, R::Other, true), H::None, F::FreezeUntilVerified},
+      {"verifying, no connectivity", view(false, R::NoConnectivity, true), H::Reversible,
+       F::FreezeUntilVerified},
+      // Nothing pinned: nothing can be verified, only an OFF closes.
+      {"unpinned, on", view(false, R::Other, false, C::KeepClosed, true, true, false), H::None,
+       F::Free},
+      {"unpinned, on, verifying", view(false, R::None, true, C::KeepClosed, true, true, false),
+       H::Reversible, F::Free},
+      {"unpinned, off", view(true, R::Other, false, C::KeepClosed, true, true, false), H::None,
+       F::Close},
+      // A tuning run holds its apps until its own verification.
+      {"tuning, tunnel still verified", [] {
+         GuardView v = view(false, R::Pinned);
+         v.tuning = true;
+         return v;
+       }(), H::UntilVerified, F::FreezeUntilVerified},
+      {"tuning, an app it does not hold", [] {
+         GuardView v = view(false, R::Pinned);
+         v.tuning = true;
+         return v;
+       }(), H::None, F::Free},
+      // Both settings off with the intent on: nothing acts.
+      {"on, both off", view(false, R::None, true, C::KeepClosed, false, false), H::None, F::Free},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(app_fate(row.v, row.hold), row.fate) << row.name;
+  }
+}
+
+// Over every combination: an app runs free only while the proxy counts as
+// verified on, or where the settings, a missing pin or a missing connection
+// say nothing can leak or nothing is to be done; an app held until verified
+// is never closed and thaws only at a verified-on.
+TEST(GuardDecision, ThePromiseHoldsInEveryCombination) {
+  const R readings[] = {R::None, R::Pinned, R::Other, R::NoConnectivity};
+  const H holds[] = {H::None, H::Reversible, H::UntilVerified};
+  int combinations = 0;
+  for (int bits = 0; bits < 64; ++bits) {
+    for (const R reading : readings) {
+      for (const H hold : holds) {
+        const bool intent_off = bits & 1, pinned = bits & 2, verifying = bits & 4;
+        const C choice = bits & 8 ? C::Allow : C::KeepClosed;
+        const bool close_while_off = bits & 16, auto_enable = bits & 32;
+        const GuardView v = view(intent_off, reading, verifying, choice, close_while_off,
+                                 auto_enable, pinned);
+        const F fate = app_fate(v, hold);
+        const std::string where = "bits " + std::to_string(bits) + " reading " +
+                                  std::to_string(int(reading)) + " hold " + std::to_string(int(hold));
+        const bool verified = !intent_off && reading == R::Pinned;
+        const bool acting = (close_while_off && choice == C::KeepClosed) || auto_enable;
+        if (fate == F::Free && !verified) {
+          EXPECT_NE(hold, H::UntilVerified) << where;
+          EXPECT_TRUE(!acting || (!intent_off && (!pinned || (!verifying && reading == R::NoConnectivity))))
+              << where;
+        }
+        if (hold == H::UntilVerified) {
+          EXPECT_EQ(fate, verified ? F::Free : F::FreezeUntilVerified) << where;
+        }
+        if (verified) EXPECT_EQ(fate, F::Free) << where;
+        ++combinations;
+      }
+    }
+  }
+  EXPECT_EQ(combinations, 64 * 4 * 3);
+}
+
+TEST(GuardDecision, AutoEnableRecheckAndRearm) {
+  // The allow path hands apps to an auto-enable while off, or on a leak.
+  EXPECT_TRUE(auto_enable_wanted(view(true, R::None, false, C::Allow)));
+  EXPECT_TRUE(auto_enable_wanted(view(false, R::Other, false, C::Allow)));
+  EXPECT_FALSE(auto_enable_wanted(view(false, R::Other, true, C::Allow))) << "one verifies already";
+  EXPECT_FALSE(auto_enable_wanted(view(false, R::None, false, C::Allow))) << "nothing read yet";
+  EXPECT_FALSE(auto_enable_wanted(view(true, R::None))) << "keep closed";
+  EXPECT_FALSE(auto_enable_wanted(view(true, R::None, false, C::Allow, true, false)));
+  // A probe decides while the intent is on and nothing verified.
+  EXPECT_TRUE(recheck_wanted(view(false, R::None)));
+  EXPECT_TRUE(recheck_wanted(view(false, R::NoConnectivity)));
+  EXPECT_TRUE(recheck_wanted(view(false, R::Other)));
+  EXPECT_FALSE(recheck_wanted(view(false, R::Pinned)));
+  GuardView down = view(false, R::Pinned);
+  down.display_off = true;
+  EXPECT_TRUE(recheck_wanted(down)) << "verified, but the tunnel process is gone";
+  EXPECT_FALSE(recheck_wanted(view(true, R::Other)));
+  EXPECT_FALSE(recheck_wanted(view(false, R::None, true))) << "the verification probes";
+  EXPECT_FALSE(recheck_wanted(view(false, R::None, false, C::KeepClosed, true, true, false)));
+  EXPECT_FALSE(recheck_wanted(view(false, R::None, false, C::KeepClosed, false, false)));
+  // Latches re-arm only while the proxy counts as on and nothing verifies.
+  EXPECT_TRUE(rearm_due(false, DisplayState::On, false));
+  EXPECT_TRUE(rearm_due(false, DisplayState::Unverified, false));
+  EXPECT_FALSE(rearm_due(false, DisplayState::Off, false));
+  EXPECT_FALSE(rearm_due(true, DisplayState::On, false));
+  EXPECT_FALSE(rearm_due(false, DisplayState::On, true));
+}
+
+}  // namespace
+}  // namespace qw
