@@ -7,9 +7,6 @@ bool keep_closed(const GuardView& view) {
   return view.close_while_off && view.choice == KeepClosedChoice::KeepClosed;
 }
 
-// With neither closing nor the auto-enable in force nothing is done to apps.
-bool acting(const GuardView& view) { return keep_closed(view) || view.auto_enable; }
-
 // What an app that leaks, or may leak, must be: closed when the user keeps
 // them closed, otherwise frozen for the auto-enable.
 Fate leak_fate(const GuardView& view) {
@@ -17,6 +14,8 @@ Fate leak_fate(const GuardView& view) {
 }
 
 }  // namespace
+
+bool guard_acts(const GuardView& view) { return keep_closed(view) || view.auto_enable; }
 
 bool verified_on(const GuardView& view) {
   return !view.intent_off && view.reading == ReadingKind::Pinned;
@@ -26,7 +25,7 @@ Fate app_fate(const GuardView& view, Hold hold) {
   if (hold == Hold::UntilVerified && view.tuning) return Fate::FreezeUntilVerified;
   if (verified_on(view)) return Fate::Free;
   if (hold == Hold::UntilVerified) return Fate::FreezeUntilVerified;
-  if (!acting(view)) return Fate::Free;
+  if (!guard_acts(view)) return Fate::Free;
   if (view.intent_off) return leak_fate(view);
   // Nothing pinned, nothing can be verified: only an OFF closes.
   if (!view.pinned) return Fate::Free;
@@ -52,12 +51,12 @@ bool auto_enable_wanted(const GuardView& view) {
 }
 
 bool recheck_wanted(const GuardView& view) {
-  return !view.intent_off && view.pinned && acting(view) && !view.verifying &&
+  return !view.intent_off && view.pinned && guard_acts(view) && !view.verifying &&
          (!verified_on(view) || view.display_off);
 }
 
-bool rearm_due(bool intent_off, DisplayState display, bool verifying) {
-  return !intent_off && display != DisplayState::Off && !verifying;
+bool rearm_due(bool intent_off, DisplayState display) {
+  return !intent_off && display != DisplayState::Off;
 }
 
 }  // namespace qw

@@ -45,6 +45,8 @@ struct GuardView {
 };
 
 bool verified_on(const GuardView& view);
+// Closing or the auto-enable is in force: otherwise nothing is done to apps.
+bool guard_acts(const GuardView& view);
 Fate app_fate(const GuardView& view, Hold hold);
 // An app frozen now is to be handed to an auto-enable that switches the
 // proxy on (the "allow" path), not just kept frozen.
@@ -53,8 +55,7 @@ bool auto_enable_wanted(const GuardView& view);
 // something could be verified and no verification runs anyway, and either
 // nothing verified the tunnel since its last change or it looks down.
 bool recheck_wanted(const GuardView& view);
-// The off period's latches and choice are re-armed: the proxy counts as on
-// and no verification is under way.
-bool rearm_due(bool intent_off, DisplayState display, bool verifying);
+// The off period's latches and choice are re-armed: the proxy counts as on.
+bool rearm_due(bool intent_off, DisplayState display);
 
 }  // namespace qw

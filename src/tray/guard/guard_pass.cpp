@@ -126,14 +126,14 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
   const std::int64_t now = seams.now();
   const bool turning_on = turning_on_window_open(state, now);
   GuardView view = observe(state, intent_off, now, seams.setting);
-  if (rearm_due(intent_off, state.display_state.load(), view.verifying)) {
+  if (rearm_due(intent_off, state.display_state.load())) {
     rearm(state, own, seams);
     view.choice = state.keep_closed_choice.load();
   }
   const std::vector<GuardApp> apps = seams.matched_apps();
   report(state, view, act_on_apps(view, apps, seams), seams);
   if (!apps.empty() && recheck_wanted(view)) start_recheck(state, now, seams);
-  if (!verified_on(view)) query_unreadable(own, seams);
+  if (guard_acts(view) && !verified_on(view)) query_unreadable(own, seams);
   note_turning_on_end(turning_on, view, own, seams);
   // The watch makes its own tests (setting, intent off, latch).
   seams.scan_dns(own.dns_seen_names);

@@ -1,8 +1,11 @@
 """The guard while the intent is "off" and the choice is "keep closed":
-claude.exe and a node.exe naming CLAUDE-CODE are closed at once, a node.exe
+claude.exe and a node.exe naming CLAUDE-CODE are closed at once (the
+node.exe's command line read directly, no PowerShell query), a node.exe
 without it or spared by an exclusion (written in capitals, with blanks and
 empty pieces around) runs on, an exclusion never spares claude.exe; with
 ask_keep_closed off no question is asked."""
+
+import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.dialogs import count as dialog_count
@@ -31,10 +34,9 @@ def scenario(lab):
         wait_closed(lab, claude, 10)
         wait_for(lambda: closed_line(1) in closings(lab), 5, "the closing logged")
 
-    with lab.case("a node.exe naming CLAUDE-CODE is closed once the query lists it"):
-        node = start_app(lab, "node.exe", ["C:\\npm\\@anthropic-ai\\CLAUDE-CODE\\cli.js"])
-        # Only the background query (every 100 passes) tells node.exe apart.
-        wait_closed(lab, node, 30)
+    with lab.case("a node.exe naming CLAUDE-CODE is closed as soon as it runs"):
+        node = launch_app(lab, "node.exe", ["C:\\npm\\@anthropic-ai\\CLAUDE-CODE\\cli.js"])
+        wait_closed(lab, node, 10)
 
     with lab.case("spared: node.exe without claude-code, and one holding an exclusion"):
         plain = start_app(lab, "node.exe", ["C:\\srv\\server.js", "--claude"])
@@ -44,14 +46,14 @@ def scenario(lab):
         # closing looks at every node.exe too.
         claude = launch_app(lab, "claude.exe", ["--KEEP-ME"])
         wait_closed(lab, claude, 10)
-        pid_file = lab.host_path(PID_FILE)
-        written = pid_file.stat().st_mtime if pid_file.exists() else 0
-        wait_for(lambda: pid_file.exists() and pid_file.stat().st_mtime > written, 30,
-                 "the next process-id query")
-        check_equal(pid_file.read_bytes(), b"", "no id in claude-pids.txt")
+        time.sleep(3)  # thirty passes
         for app, what in ((plain, "node.exe without claude-code"), (spared, "keep-me"),
                           (other, "other tool")):
             check_beating(lab, app, what)
+        # Every node.exe could be read: no PowerShell query was needed.
+        check_equal([c for c in lab.fakes.calls("powershell") if "Get-CimInstance" in c], [],
+                    "process queries")
+        check(not lab.host_path(PID_FILE).exists(), "claude-pids.txt written")
 
     with lab.case("relaunches are closed each time"):
         before = len(closings(lab))

@@ -1,7 +1,9 @@
 """Freezing during an auto-enable: apps started while it verifies join the
-first and thaw with it; ids that the process query lists but that now name
-another program, or a node.exe that is not claude-code, are never frozen;
-a frozen app that ends by itself is simply passed over at the thaw."""
+first and thaw with it; a claude-code node.exe whose command line the tray
+cannot read is found through the process query, while ids that the query
+lists but that now name another program, or a node.exe that is not
+claude-code, are never frozen; a frozen app that ends by itself is simply
+passed over at the thaw."""
 
 import time
 
@@ -47,6 +49,12 @@ def scenario(lab):
         wait_frozen(lab, second, 10)
         wait_frozen(lab, node, 10)
 
+    with lab.case("an unreadable claude-code node.exe is found through the process query"):
+        # 9000 characters are 18000 bytes, beyond the 16384 the tray reads.
+        unreadable = start_app_frozen_early(lab, "node.exe", ["claude-code", "Y" * 9000])
+        wait_log(lab, suspended_line(unreadable.pid), 40)
+        wait_frozen(lab, unreadable, 10)
+
     with lab.case("listed ids of another program or a plain node.exe are not frozen"):
         wait_for(lambda: {helper.pid, plain_node.pid} <= set(pid_file_ids(lab) or []), 30,
                  f"the stale ids in {PID_FILE}")
@@ -65,6 +73,7 @@ def scenario(lab):
         wait_log(lab, VERIFIED, 20)
         wait_beating(lab, first, 10)
         wait_beating(lab, node, 10)
+        wait_beating(lab, unreadable, 10)
         check_equal(log_messages(lab).count(APPS_AUTO_ENABLING), 1, "auto-enables")
         check(not [m for m in log_messages(lab) if m.startswith("PANIC")], "a PANIC line")
         check(tray.running(), "the tray runs on")

@@ -1,5 +1,5 @@
-"""The keep-closed question: asked once per off period at the first closing
-(also when that closing ended nothing); Yes closes every relaunch; No makes
+"""The keep-closed question: asked once per off period at the first closing;
+Yes closes every relaunch; No makes
 the next detection auto-enable, with the app frozen until the exit IP is
 the pinned one; a dialog closed without an answer allows them too."""
 
@@ -37,19 +37,16 @@ def scenario(lab):
     write_settings(lab, enforce_defaults=False)
     write_intent(lab, "off")
 
-    with lab.case("the first closing asks once, also when it ended nothing"):
-        # An id the query lists but no process has: detected, nothing to end.
-        lab.fakes.cim_extra_ids([4000000000])
+    with lab.case("the first closing asks once"):
         tray = start_guarded_tray(lab)
-        wait_log(lab, ASKING, 30)
-        check_equal(closings(lab), 0, "closings logged")
+        wait_closed(lab, launch_app(lab, "claude.exe"), 10)
+        wait_log(lab, ASKING, 10)
         wait_for(lambda: dialog_count(lab, DIALOG_TITLE) == (1, 1), 20, "the dialog shown")
         # While it waits, relaunches are closed (the choice is still "keep closed").
         wait_closed(lab, launch_app(lab, "claude.exe"), 10)
-        wait_for(lambda: closed_line(1) in log_messages(lab), 5, "the closing logged")
+        wait_for(lambda: closings(lab) == 2, 5, "both closings logged")
         check_equal(log_messages(lab).count(ASKING), 1, "questions asked")
         check_equal(dialog_count(lab, DIALOG_TITLE), (1, 1), "dialogs")
-        lab.fakes.cim_extra_ids(None)
 
     with lab.case("Yes: every relaunch is closed, and nothing is asked again"):
         check(press(lab, DIALOG_TITLE, IDYES), "the Yes button was not pressed")

@@ -1,13 +1,12 @@
 """The "--kill-list" and "--kill-now" modes while a tray runs (its guard
 idle: closing and auto-enable off): their exact output, the lower-cased and
 cut node.exe command line, the tray program never its own target; the
-command-line bounds and the process-id file through the tray's own code
-(tray-lab-driver.exe), and a reset pass deleting the file."""
+command-line bounds and the process query through the tray's own code
+(tray-lab-driver.exe)."""
 
 import shutil
-import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run, wait_for
+from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
 from lab.guard import (PID_FILE, fake_app_copy, start_app, start_guarded_tray, wait_closed,
                        write_intent, write_settings)
 from lab.state import pin, set_tunnel
@@ -83,26 +82,13 @@ def scenario(lab):
         lab.taskkill("node.exe")
         lab.taskkill("claude-helper.exe")
 
-    with lab.case("the process-id file's lines: 123, +45, abc, 123 give 45 and 123"):
-        lab.host_path("C:\\lab\\claude-pids.txt").write_bytes(b"123\r\n+45\r\nabc\r\n123\r\n")
-        check_equal(lab.run(DRIVER, ["detect"]).text, "45 123\n", "detected ids")
-        claude = start_app(lab, "claude.exe", [])
-        check_equal(lab.run(DRIVER, ["detect"]).text,
-                    " ".join(str(i) for i in sorted({45, 123, claude.pid})) + "\n",
-                    "with a claude.exe running")
-        lab.host_path("C:\\lab\\claude-pids.txt").unlink()
-        check_equal(lab.run(DRIVER, ["detect"]).text, f"{claude.pid}\n", "without the file")
-        lab.taskkill("claude.exe")
-
-    with lab.case("the guard's PowerShell query writes the file (CR LF) and detection reads it"):
+    with lab.case("the tray's process query writes the ids (CR LF) into its own folder"):
         node = start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
-        pid_file = lab.host_path(PID_FILE)
-        wait_for(lambda: pid_file.exists() and pid_file.read_bytes() == f"{node.pid}\r\n".encode(),
-                 40, "the node.exe id in claude-pids.txt")
-        # The driver beside the tray reads the tray's own file.
         lab.install(DRIVER, TRAY_FOLDER)
-        check_equal(lab.run(TRAY_FOLDER + "\\" + DRIVER, ["detect"]).text, f"{node.pid}\n",
-                    "detected from the file")
+        check_equal(lab.run(TRAY_FOLDER + "\\" + DRIVER, ["refresh"]).text, f"{node.pid}\n",
+                    "the ids read back")
+        check_equal(lab.host_path(PID_FILE).read_bytes(), f"{node.pid}\r\n".encode(),
+                    "claude-pids.txt")
 
     with lab.case("a program folder with brackets in its name still gets its process-id file"):
         # PowerShell reads a plain path as a pattern; "[x]" would match no file.
@@ -110,13 +96,4 @@ def scenario(lab):
         check_equal(lab.run("C:\\lab [x]\\" + DRIVER, ["refresh"]).text, f"{node.pid}\n",
                     "detected from C:\\lab [x]\\claude-pids.txt")
         check(lab.host_path("C:\\lab [x]\\claude-pids.txt").exists(), "the file was written")
-
-    with lab.case("a reset pass deletes claude-pids.txt at once"):
-        check(pid_file.exists(), "the file is there")
-        write_intent(lab, "on")
-        switched = time.monotonic()
-        wait_for(lambda: not pid_file.exists(), 5, "claude-pids.txt deleted")
-        lab.log(f"deleted {time.monotonic() - switched:.2f} s after the intent turned on")
-        time.sleep(11)
-        check(not pid_file.exists(), "no refresh while the proxy counts as on")
         lab.taskkill("node.exe")

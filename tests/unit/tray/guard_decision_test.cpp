@@ -152,12 +152,11 @@ TEST(GuardDecision, AutoEnableRecheckAndRearm) {
   EXPECT_FALSE(recheck_wanted(view(false, R::None, true))) << "the verification probes";
   EXPECT_FALSE(recheck_wanted(view(false, R::None, false, C::KeepClosed, true, true, false)));
   EXPECT_FALSE(recheck_wanted(view(false, R::None, false, C::KeepClosed, false, false)));
-  // Latches re-arm only while the proxy counts as on and nothing verifies.
-  EXPECT_TRUE(rearm_due(false, DisplayState::On, false));
-  EXPECT_TRUE(rearm_due(false, DisplayState::Unverified, false));
-  EXPECT_FALSE(rearm_due(false, DisplayState::Off, false));
-  EXPECT_FALSE(rearm_due(true, DisplayState::On, false));
-  EXPECT_FALSE(rearm_due(false, DisplayState::On, true));
+  // Latches re-arm while the proxy counts as on.
+  EXPECT_TRUE(rearm_due(false, DisplayState::On));
+  EXPECT_TRUE(rearm_due(false, DisplayState::Unverified));
+  EXPECT_FALSE(rearm_due(false, DisplayState::Off));
+  EXPECT_FALSE(rearm_due(true, DisplayState::On));
 }
 
 }  // namespace

@@ -207,11 +207,15 @@ TEST_F(PassTest, RearmingClearsTheOffPeriodAndDeletesOnlyAFileAQueryWrote) {
   EXPECT_EQ(state.keep_closed_choice, C::KeepClosed);
   EXPECT_TRUE(own.dns_seen_names.empty());
   EXPECT_EQ(pass(), Calls{}) << "no file to delete: the disk is not touched";
-  // No re-arming while an auto-enable verifies.
-  state.auto_enable_latch = true;
-  state.auto_enable_verifying = true;
-  pass();
-  EXPECT_TRUE(state.auto_enable_latch);
+}
+
+TEST_F(PassTest, AClosingThatEndsNothingStillAsks) {
+  fake.apps = {{7, Hold::None}};
+  GuardSeams seams = fake.seams();
+  seams.close = [](const GuardApp&) { return false; };  // it ended meanwhile, say
+  run_guard_pass(state, own, seams);
+  EXPECT_TRUE(state.asked_latch);
+  EXPECT_TRUE(fake.logs.empty()) << "nothing closed, nothing said";
 }
 
 TEST_F(PassTest, TheProcessQueryRunsOnlyForUnreadableAppsAtMostOncePerHundredPasses) {

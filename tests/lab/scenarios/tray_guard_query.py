@@ -1,0 +1,60 @@
+"""The background process query (PowerShell's CIM listing of node.exe) runs
+only while a node.exe's command line cannot be read directly: never for
+readable ones; for an unreadable claude-code node.exe at once, whose id in
+claude-pids.txt then closes it; at most every 10 s while one lasts; and
+never once the proxy counts as on, when a reset pass deletes claude-pids.txt
+at once."""
+
+import time
+
+from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab.guard import (PID_FILE, launch_app, start_app, start_guarded_tray, wait_closed,
+                       write_intent, write_settings)
+from lab.state import pin, set_tunnel
+
+TIMEOUT = 180
+# 9000 characters are 18000 bytes, beyond the 16384 the tray reads.
+UNREADABLE = "Y" * 9000
+
+
+def queries(lab):
+    return [c for c in lab.fakes.calls("powershell") if "Get-CimInstance" in c and "Set-Content" in c]
+
+
+def scenario(lab):
+    pin(lab, DEFAULT_TUNNEL_IP)
+    set_tunnel(lab, False)
+    write_settings(lab, ask_keep_closed=False)
+    write_intent(lab, "off")
+    start_guarded_tray(lab)
+    pid_file = lab.host_path(PID_FILE)
+
+    with lab.case("readable node.exe processes need no query"):
+        start_app(lab, "node.exe", ["C:\\srv\\server.js"])
+        wait_closed(lab, launch_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"]), 10)
+        time.sleep(3)
+        check_equal(queries(lab), [], "process queries")
+
+    with lab.case("an unreadable claude-code node.exe is closed through the query"):
+        app = launch_app(lab, "node.exe", ["claude-code", UNREADABLE])
+        wait_closed(lab, app, 20)
+        check_equal(len(queries(lab)), 1, "process queries")
+        check(pid_file.exists(), "claude-pids.txt was not written")
+
+    with lab.case("while an unreadable node.exe lasts, at most one query per 10 s"):
+        start_app(lab, "node.exe", ["C:\\srv\\other.js", UNREADABLE])
+        wait_for(lambda: len(queries(lab)) >= 2, 15, "the next query")
+        first = len(queries(lab))
+        time.sleep(25)
+        made = len(queries(lab)) - first
+        check(2 <= made <= 3, f"{made} queries in 25 s")
+
+    with lab.case("a reset pass deletes claude-pids.txt at once; no query while on"):
+        set_tunnel(lab, True)
+        write_intent(lab, "on")
+        wait_for(lambda: not pid_file.exists(), 20, "claude-pids.txt deleted")
+        before = len(queries(lab))
+        time.sleep(11)
+        check(not pid_file.exists(), "claude-pids.txt written again")
+        check_equal(len(queries(lab)), before, "queries while the proxy counts as on")
+        lab.taskkill("node.exe")
