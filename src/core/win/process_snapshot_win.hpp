@@ -1,7 +1,8 @@
 // The system's process list in one call (NtQuerySystemInformation), into a
 // buffer that is kept and grown across refreshes. Only the processes of this
 // program's own session count: another user's sing-box.exe or claude.exe is
-// not this user's tunnel or app.
+// not this user's tunnel or app. A process whose creation time is not set
+// yet (one the system is still creating) is left to the next refresh.
 #pragma once
 
 #include <cstdint>

@@ -184,3 +184,61 @@ def log_since(lab, start):
 def dump_log(lab):
     """Copies the tray's log into lab.log, for reading a run afterwards."""
     lab.log("vidiz-ovuv.log:\n  " + "\n  ".join(log_messages(lab)))
+
+
+# --- free windows: how long a matched app ran before it was closed or frozen ---
+
+def created_ms(lab, pid):
+    """The system's creation time of a running process, Unix milliseconds."""
+    text = lab.run("stopwatch.exe", ["created", str(pid)]).text.strip()
+    return int(text.split("=")[1]) if text.startswith("created=") else None
+
+
+def last_beat_ms(lab, app):
+    """When the app last beat (its heartbeat file's time), Unix ms; None
+    when it never beat."""
+    mtime = heartbeat_mtime(lab, app)
+    return None if mtime is None else int(mtime * 1000)
+
+
+class Lifetimes:
+    """The system's creation and exit times of the next processes of an
+    image (stopwatch.exe lifetimes), armed before they start."""
+
+    def __init__(self, lab, image, count=1, timeout_ms=60000):
+        self.lab = lab
+        self.proc = lab.start("stopwatch.exe", ["lifetimes", image, str(count), str(timeout_ms)])
+        check(self.proc.wait_for_output(b"ready\n", 60), "the stopwatch did not start")
+
+    def spans_ms(self, timeout=70):
+        """Exit minus creation of each process watched, in ms (None: missed)."""
+        self.proc.wait(timeout)
+        spans = []
+        for line in self.proc.stdout().decode().splitlines():
+            fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
+            if "created" in fields:
+                spans.append(int(fields["ended"]) - int(fields["created"]))
+            elif line.endswith("missed"):
+                spans.append(None)
+        return spans
+
+
+def closed_within(lab, watch, limit_ms, what):
+    """The one process watch saw ended no later than limit_ms after its start."""
+    spans = watch.spans_ms()
+    lab.log(f"{what}: ran {spans} ms")
+    check(len(spans) == 1 and spans[0] is not None, f"{what}: not timed: {spans}")
+    check(spans[0] <= limit_ms, f"{what}: ran {spans[0]} ms before it was closed")
+
+
+def frozen_within(lab, app, limit_ms, what, since_ms=None):
+    """The app is frozen, and its last beat came no later than limit_ms after
+    since_ms (default: its creation); an app frozen before its first beat
+    ran 0 ms."""
+    wait_frozen(lab, app, 10)
+    start = since_ms if since_ms is not None else created_ms(lab, app.pid)
+    check(start is not None, f"{what}: no creation time")
+    beat = last_beat_ms(lab, app)
+    free = 0 if beat is None else max(0, beat - start)
+    lab.log(f"{what}: ran {free} ms before it was frozen")
+    check(free <= limit_ms, f"{what}: ran {free} ms before it was frozen")

@@ -18,6 +18,8 @@
 #include "core/probe.hpp"
 #include "core/text.hpp"
 #include "core/process_list.hpp"
+#include "core/win/process_open_win.hpp"
+#include "core/win/process_snapshot_win.hpp"
 #include "core/settings_store.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
@@ -112,6 +114,22 @@ std::string run_find_pids(const Args& a) {
   return line(out.empty() ? "none" : out);
 }
 std::string run_any_process(const Args& a) { return line(yes_no(qw::any_process_with_image(a[0]))); }
+// The creation time (100 ns units) the process list shows for pid, or "none".
+std::string run_listed_created(const Args& a) {
+  qw::ProcessSnapshot snapshot;
+  if (snapshot.refresh()) {
+    for (const qw::ProcessEntry& entry : snapshot.entries()) {
+      if (std::to_string(entry.pid) == a[0]) return line(std::to_string(entry.created));
+    }
+  }
+  return line("none");
+}
+// open_listed_process for pid as created then: "opened" or "refused".
+std::string run_open_listed(const Args& a) {
+  const qw::win::ScopedHandle process = qw::open_listed_process(
+      static_cast<std::uint32_t>(std::stoul(a[0])), std::stoull(a[1]), SYNCHRONIZE);
+  return line(process ? "opened" : "refused");
+}
 std::string run_console_print(const Args& a) {
   qw::console_print(a[0]);
   return {};
@@ -150,6 +168,8 @@ const std::map<std::string, Command>& commands() {
       {"hold-instance-locked", {1, run_hold_locked}},
       {"find-pids", {1, run_find_pids}},
       {"any-process", {1, run_any_process}},
+      {"listed-created", {1, run_listed_created}},
+      {"open-listed", {2, run_open_listed}},
       {"console-print", {1, run_console_print}},
       {"sleep", {1, run_sleep}},
   };
