@@ -42,9 +42,9 @@ def scenario(lab):
         check(is_frozen(lab, node), "claude-code runs while the tunnel is down")
         wait_new_log(lab, before, TUNING_VERIFIED, 60)
         wait_beating(lab, node, 10)
-        lab.taskkill("node.exe")
 
     with lab.case("a failed auto-enable's app is suspended once and thaws at the next verified-on"):
+        lab.taskkill("node.exe")
         write_settings(lab, close_while_off=False, ask_keep_closed=False, enforce_defaults=False)
         lab.tunnel.exit_ip = WRONG_EXIT_IP
         set_tunnel(lab, False)
@@ -65,9 +65,9 @@ def scenario(lab):
         wait_new_log(lab, before, TUNING_VERIFIED, 60)
         wait_beating(lab, app, 10)
         check_equal(log_messages(lab).count(suspended_line(app.pid)), 1, "suspensions logged")
-        lab.taskkill("claude.exe")
 
     with lab.case("a frozen app survives its tray and the next tray thaws it"):
+        lab.taskkill("claude.exe")
         lab.tunnel.exit_ip = WRONG_EXIT_IP
         set_tunnel(lab, False)
         write_intent(lab, "off")
@@ -79,7 +79,9 @@ def scenario(lab):
         lab.kill_from_unix("vidiz-ovuv.exe")  # a crash, or an update's stop
         time.sleep(2)
         check(is_frozen(lab, app), "the app thawed when its tray ended")
-        check(str(app.pid) in lab.host_path(FROZEN_FILE).read_text(), "frozen-pids.txt")
+        frozen_file = lab.host_path(FROZEN_FILE)
+        check(frozen_file.exists() and str(app.pid) in frozen_file.read_text(),
+              "the frozen app is not in frozen-pids.txt")
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         write_intent(lab, "on")
         tray = start_guarded_tray(lab)

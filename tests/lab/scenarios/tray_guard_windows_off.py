@@ -17,7 +17,6 @@ from lab.tuning import sleeping, write_script
 
 TIMEOUT = 300
 MARGIN_MS = 500
-WRONG_EXIT_IP = "198.51.100.99"
 BUSY = "[guard] claude process detected: another action in progress \u2014 skipping"
 
 
@@ -35,10 +34,13 @@ def scenario(lab):
 
     with lab.case("an app started while an auto-enable verifies is frozen within a pass"):
         write_settings(lab, close_while_off=False, ask_keep_closed=False, enforce_defaults=False)
-        lab.tunnel.exit_ip = WRONG_EXIT_IP  # it verifies in vain until the lab says so
         tray = restart_tray(lab, tray)
         first = start_app_frozen_early(lab, "claude.exe", ["--first"])
         wait_log(lab, APPS_AUTO_ENABLING, 15)
+        # The tunnel comes up but carries nothing yet: no endpoint answers,
+        # so the display shows no verdict either way while it verifies.
+        for endpoint in lab.endpoints:
+            endpoint.refuse()
         check(lab.tunnel.wait_connections(1, 30), "the tunnel did not come up")
         time.sleep(3)
         second = start_app_frozen_early(lab, "claude.exe", ["--second"])
@@ -53,14 +55,13 @@ def scenario(lab):
             endpoint.silent()
         wait_log(lab, NOT_UP_FROZEN, 75)
         frozen_within(lab, second, MARGIN_MS, "the app after the auto-enable gave up")
-        lab.endpoints.reset()
-        lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
-        lab.taskkill("claude.exe")
-        set_tunnel(lab, False)
 
     with lab.case("an app seen while another action holds action_busy is frozen all the same"):
         # A tuning run waits on its consent prompt and holds action_busy; the
         # allow path freezes the app now and starts its auto-enable later.
+        lab.endpoints.reset()
+        lab.taskkill("claude.exe")
+        set_tunnel(lab, False)
         tray = restart_tray(lab, tray)
         write_script(lab, sleeping(1))
         lab.fakes.powershell(consent="approve", delay_ms=25000)

@@ -7,14 +7,14 @@ window the guard once left open; the lab's margin is 0.5 s."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check
+from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check
 from lab.guard import (APPS_AUTO_ENABLING, VERIFIED, Lifetimes, closed_within, frozen_within,
                        launch_app, restart_tray, start_app_frozen_early,
                        start_guarded_tray, wait_beating, wait_closed, write_intent,
                        write_settings)
 from lab.menu import click_icon
-from lab.state import pin, set_tunnel
-from lab.tray import ICON_GREEN, wait_icon, wait_log
+from lab.state import pin, set_tunnel, state_file
+from lab.tray import ICON_GREEN, SING_BOX_STARTED, wait_icon, wait_log
 
 TIMEOUT = 300
 MARGIN_MS = 500
@@ -34,9 +34,11 @@ def scenario(lab):
         closed_within(lab, watch, MARGIN_MS, "the relaunched claude.exe")
 
     with lab.case("a re-check probe in flight holds nothing up"):
-        # Every probe now waits out its time-outs (three endpoints, 6 s each).
+        # Every probe now takes 45 s: each endpoint drips its reply until the
+        # exchange's 15 s deadline cuts it off.
+        lab.taskkill("claude.exe")
         for endpoint in lab.endpoints:
-            endpoint.silent()
+            endpoint.drip("192.0.2.9", interval=1.0)
         tray = restart_tray(lab, tray, intent="on")
         first = start_app_frozen_early(lab, "claude.exe", ["--during-probe"])
         frozen_within(lab, first, MARGIN_MS, "the app seen while the tunnel is unverified")
@@ -46,20 +48,28 @@ def scenario(lab):
         lab.endpoints.reset()
         wait_closed(lab, first, 40, "the first app closed once the leak is read")
         wait_closed(lab, second, 10, "the second app closed once the leak is read")
+        lab.endpoints.reset()
 
     with lab.case("a tunnel that dies after a verified auto-enable freezes its apps within a pass"):
+        lab.endpoints.reset()
+        lab.taskkill("claude.exe")
+        set_tunnel(lab, False)
         write_settings(lab, close_while_off=False, ask_keep_closed=False, enforce_defaults=False)
         tray = restart_tray(lab, tray, intent="off")
         app = start_app_frozen_early(lab, "claude.exe", ["--auto"])
         wait_log(lab, APPS_AUTO_ENABLING, 15)
+        # The display has not left Off when the tunnel dies: the shared cache
+        # still holds the raw exit IP the watcher probed just before.
+        wait_log(lab, SING_BOX_STARTED, 30)
+        state_file(lab, "exit-ip-cache.txt").write_text(f"{int(time.time())} {DEFAULT_RAW_IP}")
         wait_log(lab, VERIFIED, 60)
         wait_beating(lab, app, 10)
         dropped_ms = int(time.time() * 1000)
         check(lab.kill_from_unix("sing-box.exe") == 1, "the tunnel was not running")
         frozen_within(lab, app, MARGIN_MS, "the app when the tunnel died", since_ms=dropped_ms)
-        lab.taskkill("claude.exe")
 
     with lab.case("an app started with the ON click is frozen until the exit IP is verified"):
+        lab.taskkill("claude.exe")
         write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
         set_tunnel(lab, True)
         tray = restart_tray(lab, tray, intent="on")
