@@ -13,6 +13,10 @@ struct ProcessEntry {
   std::uint32_t session = 0;
   // Creation time in the system's 100 ns units: with the id, it names one
   // process, since an id is handed out again only after its process ended.
+  // Wine lists a process it is still creating with a time not yet set (seen
+  // as 0x5555555555555555) and the real one a moment later; an id is never
+  // handed out again while a handle to its process is open, so what holds a
+  // handle knows its process by the id alone.
   std::uint64_t created = 0;
   std::u16string_view image;  // the file name, valid while the list is
 };

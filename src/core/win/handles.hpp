@@ -71,6 +71,12 @@ struct IconTraits {
   static Handle invalid() noexcept { return nullptr; }
   static void close(Handle h) noexcept { ::DestroyIcon(h); }
 };
+// FindFirstChangeNotificationW fails with INVALID_HANDLE_VALUE.
+struct ChangeNotificationTraits {
+  using Handle = HANDLE;
+  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(Handle h) noexcept { ::FindCloseChangeNotification(h); }
+};
 struct MenuTraits {
   using Handle = HMENU;
   static Handle invalid() noexcept { return nullptr; }
@@ -87,6 +93,7 @@ using ScopedFont = Scoped<GdiObjectTraits<HFONT>>;
 using ScopedBrush = Scoped<GdiObjectTraits<HBRUSH>>;
 using ScopedIcon = Scoped<IconTraits>;
 using ScopedMenu = Scoped<MenuTraits>;
+using ScopedChangeNotification = Scoped<ChangeNotificationTraits>;
 
 // A window's DC from GetDC, given back with ReleaseDC.
 class ScopedGetDC {

@@ -14,16 +14,6 @@ constexpr NtStatus INFO_LENGTH_MISMATCH = static_cast<NtStatus>(0xC0000004);
 // Processes start between the size query and the read: room for some more.
 constexpr std::size_t GROWTH_SLACK_BYTES = 16 * 1024;
 constexpr int READ_ATTEMPTS = 4;
-// Wine lists a process it is still creating with a creation time not yet
-// set (seen as 0x5555555555555555, the server's fill of new memory); the
-// next list shows the real one. One from beyond this margin is not used.
-constexpr std::uint64_t FUTURE_MARGIN = 60ull * 10000000ull;  // 60 s in 100 ns units
-
-std::uint64_t now_filetime() {
-  FILETIME now{};
-  ::GetSystemTimeAsFileTime(&now);
-  return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
 
 QuerySystemInformation query_function() {
   // Resolved once at run time: ntdll is in every process.
@@ -68,10 +58,8 @@ bool ProcessSnapshot::refresh() {
   });
   // A list that does not show this very process is not one to trust.
   if (!own_seen) return false;
-  const std::uint64_t latest = now_filetime() + FUTURE_MARGIN;
   for (const ProcessEntry& entry : all) {
-    if (entry.session != own_session || entry.created == 0 || entry.created > latest) continue;
-    entries_.push_back(entry);
+    if (entry.session == own_session) entries_.push_back(entry);
   }
   return true;
 }

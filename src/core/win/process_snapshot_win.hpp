@@ -1,8 +1,7 @@
 // The system's process list in one call (NtQuerySystemInformation), into a
 // buffer that is kept and grown across refreshes. Only the processes of this
 // program's own session count: another user's sing-box.exe or claude.exe is
-// not this user's tunnel or app. A process whose creation time is not set
-// yet (one the system is still creating) is left to the next refresh.
+// not this user's tunnel or app.
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,9 @@ class AppTracker {
       const ProcessKey key{entry.pid, entry.created};
       Tracked* known = find(key);
       Tracked tracked = known != nullptr ? std::move(*known) : Tracked{key, image};
+      // Held open, its id is its own: a creation time that changed was one
+      // the system had not set yet.
+      tracked.key.created = entry.created;
       if (known == nullptr || tracked.verdict == AppVerdict::Pending) {
         ++tracked.reads;
         examine(tracked);
@@ -92,9 +95,12 @@ class AppTracker {
     if (image_is(image, NODE_IMAGE)) return MatchedImage::Node;
     return MatchedImage::Other;
   }
+  // The same id with the same creation time, or the same id held open.
   Tracked* find(const ProcessKey& key) {
     for (Tracked& t : tracked_) {
-      if (t.key == key) return &t;
+      if (t.key.pid == key.pid && (t.key.created == key.created || static_cast<bool>(t.handle))) {
+        return &t;
+      }
     }
     return nullptr;
   }

@@ -1,7 +1,5 @@
 #include "tray/guard/dns_watch_win.hpp"
 
-#include "core/settings_store.hpp"
-#include "core/state_files.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/native_calls_win.hpp"
@@ -34,9 +32,6 @@ class CacheList {
 }  // namespace
 
 void scan_dns_cache(const Tray& tray, DnsSeenNames& seen) {
-  if (!setting_enabled("dns_watch")) return;
-  // Only an OFF chosen by the user is watched, not a tunnel that looks down.
-  if (!proxy_marked_off()) return;
   if (tray.state.auto_enable_latch.load()) return;
   const ResolverCalls& dns = resolver_calls();
   if (dns.get_cache_data_table == nullptr || dns.free == nullptr) return;

@@ -7,9 +7,9 @@
 
 namespace qw {
 
-// On the guard thread, the last step of every guard-mode pass. Asks the
-// resolver only while dns_watch is on, the intent is "off" and no
-// auto-enable was started in this off period.
+// On the guard thread, the last step of a pass while the intent is "off"
+// and dns_watch is on (the pass knows both). Asks the resolver only while
+// no auto-enable was started in this off period.
 void scan_dns_cache(const Tray& tray, DnsSeenNames& seen);
 
 }  // namespace qw

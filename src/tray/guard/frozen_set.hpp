@@ -1,8 +1,11 @@
 // The one registry of frozen processes: the guard's, the auto-enable's and
 // the tuning run's together. A process is suspended at most once and resumed
 // exactly once, whoever asks; the handle it was confirmed on is the one it is
-// acted on. Handle and the two calls are parameters, so the counts are tested
-// on any platform. Not thread-safe by itself: its owner holds a lock.
+// acted on. Every entry holds its process's handle, so its id names no other
+// process while it is held: entries are found by id, and the creation time
+// (kept for the next tray) follows the latest one seen. Handle and the two
+// calls are parameters, so the counts are tested on any platform. Not
+// thread-safe by itself: its owner holds a lock.
 #pragma once
 
 #include <algorithm>
@@ -49,6 +52,7 @@ class FrozenSet {
   // on, asked only when it is new. True when it is held afterwards.
   bool freeze(const ProcessKey& key, Hold hold, const std::function<Handle()>& handle_for) {
     if (Entry* entry = find(key)) {
+      entry->key.created = key.created;
       if (hold == Hold::UntilVerified) entry->hold = hold;
       return true;
     }
@@ -66,7 +70,7 @@ class FrozenSet {
   // Resumes one held process and forgets it. False when it was not held.
   bool thaw(const ProcessKey& key) {
     const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [&](const Entry& e) { return e.key == key; });
+                                 [&](const Entry& e) { return e.key.pid == key.pid; });
     if (it == entries_.end()) return false;
     Entry entry = std::move(*it);
     entries_.erase(it);
@@ -107,7 +111,7 @@ class FrozenSet {
  private:
   Entry* find(const ProcessKey& key) {
     for (Entry& entry : entries_) {
-      if (entry.key == key) return &entry;
+      if (entry.key.pid == key.pid) return &entry;
     }
     return nullptr;
   }

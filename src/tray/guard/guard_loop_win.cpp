@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/dns_watch_win.hpp"
@@ -13,6 +12,7 @@
 #include "tray/guard/keep_closed_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/recheck_win.hpp"
+#include "tray/guard/state_watch_win.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
 
@@ -21,17 +21,19 @@ namespace {
 
 void delete_pid_file() { ::DeleteFileW(pid_file_path().c_str()); }
 
-GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes) {
+GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes, const StateWatch& files) {
   return {
-      [] { return proxy_marked_off(); },
-      [](std::string_view key) { return setting_enabled(key); },
+      [&files] { return files.marked_off(); },
+      [&files](std::string_view key) { return files.setting(key); },
       [] { return unix_now(); },
       [&processes] { return processes.matched_apps(); },
       [&processes] { return processes.any_unreadable(); },
       [&processes](const GuardApp& app) { return processes.close(app); },
       [&processes](const GuardApp& app, Hold hold) { processes.freeze(app, hold); },
       [&processes](const GuardApp& app) { processes.thaw(app); },
+      [] { return thaw_all_frozen(); },
       [] { return frozen_count(Hold::UntilVerified); },
+      [&processes] { processes.forget(); },
       [] { refresh_pid_file(); },
       delete_pid_file,
       [tray] { keep_closed_question(tray); },
@@ -46,13 +48,15 @@ GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes) {
 
 void guard_loop(Tray tray) {
   tray_log(guard_start_message());
-  GuardProcesses processes;
-  const GuardSeams seams = guard_seams(tray, processes);
+  GuardProcesses processes(tray.shell.tunnel_feed);
+  StateWatch files;
+  const GuardSeams seams = guard_seams(tray, processes, files);
   GuardThreadState own;
   for (;;) {
     // A pass that fails (out of memory, say) is reported and the next one
     // runs: the guard must not end while the process lives on.
     try {
+      files.refresh();
       run_guard_pass(tray.state, own, seams);
     } catch (...) {
       log_current_exception_as_panic("guard pass");

@@ -120,6 +120,16 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
   return view;
 }
 
+// Verified on, the tunnel looking up: every app is free, so nothing is
+// looked at; what is frozen thaws (unless a tuning run holds it).
+void settled_pass(const GuardView& view, const GuardSeams& seams) {
+  if (!view.tuning) {
+    const bool held = seams.held_until_verified() != 0;
+    if (seams.thaw_all() != 0 && held) seams.log(VERIFIED_LINE);
+  }
+  seams.forget_processes();
+}
+
 void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
   ++own.passes;
   const bool intent_off = seams.marked_off();
@@ -130,13 +140,17 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
     rearm(state, own, seams);
     view.choice = state.keep_closed_choice.load();
   }
+  if (verified_on(view) && !view.display_off) {
+    settled_pass(view, seams);
+    own.turning_on_seen = turning_on;
+    return;
+  }
   const std::vector<GuardApp> apps = seams.matched_apps();
   report(state, view, act_on_apps(view, apps, seams), seams);
   if (!apps.empty() && recheck_wanted(view)) start_recheck(state, now, seams);
   if (guard_acts(view) && !verified_on(view)) query_unreadable(own, seams);
   note_turning_on_end(turning_on, view, own, seams);
-  // The watch makes its own tests (setting, intent off, latch).
-  seams.scan_dns(own.dns_seen_names);
+  if (intent_off && seams.setting("dns_watch")) seams.scan_dns(own.dns_seen_names);
 }
 
 }  // namespace qw

@@ -1,8 +1,10 @@
 // One pass of the guard loop, ten a second: every matched app of this
 // session is made free, frozen or closed as app_fate says for what the guard
 // observes now; the auto-enable, the keep-closed question, the re-check probe
-// and the DNS watch are started from here. The pass runs behind seams, so a
-// whole pass runs natively in tests.
+// and the DNS watch are started from here. While the proxy counts as
+// verified on and the tunnel does not look down, every app is free and a
+// pass reads no process list at all. The pass runs behind seams, so a whole
+// pass runs natively in tests.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +52,11 @@ struct GuardSeams {
   std::function<bool(const GuardApp&)> close;             // true when it ended
   std::function<void(const GuardApp&, Hold)> freeze;
   std::function<void(const GuardApp&)> thaw;
+  // Thaws every frozen app; how many.
+  std::function<std::size_t()> thaw_all;
   std::function<std::size_t()> held_until_verified;
+  // Nothing to watch while verified: the examined processes' handles go.
+  std::function<void()> forget_processes;
   std::function<void()> refresh_pid_file;
   // Only called when a query of this tray may have written the file.
   std::function<void()> delete_pid_file;
@@ -59,7 +65,8 @@ struct GuardSeams {
   // Starts the re-check probe off the guard thread; false when no thread
   // could start. It clears recheck_in_flight when it ends.
   std::function<bool()> start_recheck;
-  std::function<void(DnsSeenNames&)> scan_dns;            // scan_dns_cache
+  // scan_dns_cache, only while the intent is "off" and dns_watch is on.
+  std::function<void(DnsSeenNames&)> scan_dns;
   std::function<void(std::string_view)> log;              // tray_log
 };
 

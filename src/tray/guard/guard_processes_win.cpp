@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "core/state_rules.hpp"
 #include "core/win/process_open_win.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
+#include "tray/shell/tunnel_feed_win.hpp"
 
 namespace qw {
 namespace {
@@ -70,6 +72,11 @@ std::vector<GuardApp> GuardProcesses::matched_apps() {
     tracker_.forget_node_verdicts();
   }
   if (!snapshot_.refresh()) return {};
+  std::vector<std::uint32_t> tunnel;
+  for (const ProcessEntry& entry : snapshot_.entries()) {
+    if (image_is(entry.image, TUNNEL_IMAGE)) tunnel.push_back(entry.pid);
+  }
+  feed_.publish(std::move(tunnel));
   tracker_.sync(snapshot_.entries(), static_cast<std::uint32_t>(::GetCurrentProcessId()),
                 [this](Tracked& tracked) { examine(tracked); });
   if (tracker_.any_unreadable()) {

@@ -15,8 +15,13 @@
 
 namespace qw {
 
+class TunnelFeed;
+
 class GuardProcesses {
  public:
+  // feed: where each list's sing-box.exe ids go, for the sing-box watcher.
+  explicit GuardProcesses(TunnelFeed& feed) : feed_(feed) {}
+
   // This pass's matched apps with their holds; empty when the process list
   // cannot be read.
   std::vector<GuardApp> matched_apps();
@@ -26,6 +31,8 @@ class GuardProcesses {
   bool close(const GuardApp& app);
   void freeze(const GuardApp& app, Hold hold);
   void thaw(const GuardApp& app);
+  // Drops every examined process and its handle.
+  void forget() { tracker_ = {}; }
 
  private:
   using Tracked = TrackedProcess<win::ScopedHandle>;
@@ -35,6 +42,7 @@ class GuardProcesses {
   // lists as claude-code.
   bool listed_by_query(const Tracked& tracked) const;
 
+  TunnelFeed& feed_;
   ProcessSnapshot snapshot_;
   AppTracker<win::ScopedHandle> tracker_;
   std::vector<std::string> exclusions_;

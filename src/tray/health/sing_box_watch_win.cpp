@@ -60,9 +60,20 @@ void announce_down(const Tray& tray) {
   wake_checker(tray.shell);
 }
 
-void watch_cycle(const Tray& tray) {
+// What the process list shows of sing-box.exe: while polling, the guard's
+// list of this tick if it reads one (its wait paces the poll), else a list
+// of its own; none when no list could be read.
+std::optional<std::vector<std::uint32_t>> observe(const Tray& tray, bool polling) {
+  if (polling) {
+    if (auto pids = tray.shell.tunnel_feed.next(WATCH_FEED_WAIT_MS)) return pids;
+  }
+  return snapshot_pids_by_image(TUNNEL_IMAGE);
+}
+
+// polling: the last cycle found no process to wait on.
+void watch_cycle(const Tray& tray, bool& polling) {
   TrayState& state = tray.state;
-  const auto found = snapshot_pids_by_image(TUNNEL_IMAGE);
+  const auto found = observe(tray, polling);
   const std::vector<std::uint32_t> pids = found.value_or(std::vector<std::uint32_t>{});
   const WatchStep step = decide_watch_step(
       state.sing_box_state.load(), found ? std::optional<bool>(!pids.empty()) : std::nullopt);
@@ -76,18 +87,16 @@ void watch_cycle(const Tray& tray) {
     tray_log("[watch] sing-box started \u2014 re-checking exit IP");
     start_recheck_kicker(tray);
   }
-  if (step.next == WatchNext::WaitOnProcesses) {
-    wait_for_any_exit(pids);
-  } else {
-    ::Sleep(WATCH_POLL_MS);
-  }
+  polling = step.next != WatchNext::WaitOnProcesses;
+  if (!polling) wait_for_any_exit(pids);
 }
 
 }  // namespace
 
 void sing_box_watcher_main(Tray tray) {
+  bool polling = false;
   for (;;) {
-    const bool completed = run_worker_cycle([&] { watch_cycle(tray); }, [](const char* what) {
+    const bool completed = run_worker_cycle([&] { watch_cycle(tray, polling); }, [](const char* what) {
       tray_log(panic_message(std::string("sing-box watcher cycle: ") + what));
     });
     if (!completed) ::Sleep(WATCH_POLL_MS);

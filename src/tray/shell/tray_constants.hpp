@@ -29,6 +29,8 @@ inline constexpr std::uint64_t CACHE_MAX_AGE_SECS = 25;
 
 // Sing-box watcher and re-check kicker.
 inline constexpr unsigned WATCH_POLL_MS = 100;
+// The longest wait for the guard's next process list while polling.
+inline constexpr unsigned WATCH_FEED_WAIT_MS = 150;
 inline constexpr unsigned WATCH_WAIT_MS = 5000;
 inline constexpr std::size_t WATCH_MAX_HANDLES = 64;  // MAXIMUM_WAIT_OBJECTS
 inline constexpr unsigned KICK_DELAY_MS = 2000;

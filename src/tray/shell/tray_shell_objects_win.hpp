@@ -13,6 +13,7 @@
 
 #include "core/mutex.hpp"
 #include "tray/shell/tray_state.hpp"
+#include "tray/shell/tunnel_feed_win.hpp"
 
 namespace qw {
 
@@ -43,6 +44,10 @@ struct TrayShellObjects {
   // is remembered. Written by: the checker, once at its start (null until
   // then). Read by: the sing-box watcher, the re-check kicker, the toggle.
   std::atomic<HANDLE> checker_wake{nullptr};
+
+  // The guard's lists of sing-box.exe, for the sing-box watcher's polls.
+  // Written by: the guard. Read by: the sing-box watcher.
+  TunnelFeed tunnel_feed;
 };
 
 // The shared record's two halves and the tray window. Copied freely: it

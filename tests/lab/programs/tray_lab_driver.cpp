@@ -41,6 +41,7 @@
 #include "tray/guard/pid_file.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
+#include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/shell/tray_state.hpp"
@@ -151,11 +152,15 @@ int dns_scan(int count) {
   qw::TrayShellObjects& shell = *new qw::TrayShellObjects;
   const qw::Tray tray{state, shell, nullptr};
   qw::DnsSeenNames seen;
-  qw::scan_dns_cache(tray, seen);  // loads the resolver library once
+  // As a guard pass asks it: only while dns_watch is on and the intent "off".
+  const auto scan = [&] {
+    if (qw::setting_enabled("dns_watch") && qw::proxy_marked_off()) qw::scan_dns_cache(tray, seen);
+  };
+  scan();  // loads the resolver library once
   const unsigned long long memory_before = private_kib();
   const double cpu_before = cpu_us();
   const ULONGLONG wall_before = ::GetTickCount64();
-  for (int i = 0; i < count; ++i) qw::scan_dns_cache(tray, seen);
+  for (int i = 0; i < count; ++i) scan();
   const double cpu = (cpu_us() - cpu_before) / count;
   const double wall = static_cast<double>(::GetTickCount64() - wall_before) * 1000.0 / count;
   qw::write_stdout("scans=" + std::to_string(count) + " cpu_us=" + std::to_string(cpu) +

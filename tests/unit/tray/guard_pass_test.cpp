@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct Fake {
   bool auto_enable = true;
   std::int64_t now = 1000;
   bool unreadable = false;
+  bool dns_watch = false;
+  int lists_read = 0;
+  int scans = 0;
   // The running matched apps by id (creation time 1) and what holds them.
   std::map<std::uint32_t, Hold> apps;
   Calls calls;
@@ -38,11 +42,13 @@ struct Fake {
         [this](std::string_view key) {
           if (key == "close_while_off") return close_while_off;
           if (key == "auto_enable") return auto_enable;
+          if (key == "dns_watch") return dns_watch;
           ADD_FAILURE() << "unexpected setting " << key;
           return false;
         },
         [this] { return now; },
         [this] {
+          ++lists_read;
           std::vector<GuardApp> list;
           for (const auto& [pid, hold] : apps) list.push_back({{pid, 1}, hold});
           return list;
@@ -62,10 +68,17 @@ struct Fake {
           apps[app.key.pid] = Hold::None;
         },
         [this] {
+          std::size_t thawed = 0;
+          for (auto& [pid, hold] : apps) thawed += std::exchange(hold, Hold::None) != Hold::None;
+          if (thawed != 0) call("thaw all");
+          return thawed;
+        },
+        [this] {
           return static_cast<std::size_t>(std::count_if(apps.begin(), apps.end(), [](const auto& a) {
             return a.second == Hold::UntilVerified;
           }));
         },
+        [] {},
         [this] { call("query"); },
         [this] { call("delete pid file"); },
         [this] { call("ask"); },
@@ -74,7 +87,10 @@ struct Fake {
           call("re-check");
           return true;
         },
-        [this](DnsSeenNames& seen) { seen_by_scan = &seen; },
+        [this](DnsSeenNames& seen) {
+          ++scans;
+          seen_by_scan = &seen;
+        },
         [this](std::string_view m) { logs.emplace_back(m); },
     };
   }
@@ -128,7 +144,7 @@ TEST_F(PassTest, AllowFreezesAtOnceWhateverHoldsActionBusyAndStartsTheAutoEnable
   // Verified: everything thaws.
   state.auto_enable_verifying = false;
   read(PINNED);
-  EXPECT_EQ(pass(), (Calls{"thaw 7", "thaw 8"}));
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
   EXPECT_EQ(fake.logs.back(), "[guard] tunnel verified up \u2014 claude resumed");
 }
 
@@ -238,10 +254,33 @@ TEST_F(PassTest, BothSettingsOffActOnNothingAndTheDnsWatchGetsTheThreadsNames) {
   fake.auto_enable = false;
   fake.apps = {{7, Hold::None}, {8, Hold::Reversible}};
   EXPECT_EQ(pass(), (Calls{"thaw 8"}));
+  EXPECT_EQ(fake.scans, 0) << "dns_watch off";
+  fake.dns_watch = true;
   own.dns_seen_names.insert("x.claude.ai");
   pass();
   ASSERT_EQ(fake.seen_by_scan, &own.dns_seen_names);
   EXPECT_EQ(own.dns_seen_names.count("x.claude.ai"), 1u);
+  fake.marked_off = false;  // an intent "on" that looks down is not watched
+  state.display_state = DisplayState::Off;
+  pass();
+  EXPECT_EQ(fake.scans, 1);
+}
+
+TEST_F(PassTest, VerifiedOnReadsNoProcessListAndThawsWhatNoTuningRunHolds) {
+  verified();
+  fake.apps = {{7, Hold::UntilVerified}};
+  state.tuning_running = true;
+  EXPECT_EQ(pass(), Calls{});
+  EXPECT_EQ(fake.apps[7], Hold::UntilVerified) << "the tuning run holds it";
+  state.tuning_running = false;
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+  EXPECT_EQ(fake.logs.back(), "[guard] tunnel verified up \u2014 claude resumed");
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(pass(), Calls{});
+  EXPECT_EQ(fake.lists_read, 0);
+  // The tunnel's process is gone: it looks down, so the apps are looked at.
+  state.display_state = DisplayState::Off;
+  pass();
+  EXPECT_EQ(fake.lists_read, 1);
 }
 
 }  // namespace

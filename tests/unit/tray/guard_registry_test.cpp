@@ -60,8 +60,11 @@ TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsNotSuspendedAgain)
   EXPECT_EQ(set.hold_of({9, 300}), Hold::UntilVerified);
   EXPECT_EQ(set.size(), 1u);
   EXPECT_TRUE(c.suspended.empty());
-  // The same id of a later process is another process.
-  EXPECT_EQ(set.hold_of({9, 301}), Hold::None);
+  // Held, the id names only this process: another creation time is one
+  // the system had not set yet when it was first listed.
+  EXPECT_EQ(set.hold_of({9, 301}), Hold::UntilVerified);
+  EXPECT_TRUE(set.freeze({9, 302}, Hold::Reversible, [] { return 9; }));
+  EXPECT_EQ(set.keys(), (std::vector<ProcessKey>{{9, 302}}));
   EXPECT_EQ(set.forget([](const int& h) { return h == 9; }), 1u);
   EXPECT_TRUE(c.resumed.empty()) << "an ended process is not resumed";
 }
@@ -84,7 +87,8 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   EXPECT_EQ(examined, (std::vector<std::uint32_t>{7, 8}));
   ASSERT_EQ(tracker.tracked().size(), 2u);
 
-  // 8 ended and the system gave its id to a new node.exe; 7 ended.
+  // 8 ended and the system gave its id to a new node.exe (its verdict held
+  // no handle); 7 ended.
   list = {entry(8, 2, u"node.exe")};
   tracker.sync(list, 9, examine);
   EXPECT_EQ(examined, (std::vector<std::uint32_t>{7, 8, 8}));
@@ -97,6 +101,22 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   tracker.forget_node_verdicts();
   tracker.sync(list, 9, examine);
   EXPECT_EQ(examined, (std::vector<std::uint32_t>{7, 8, 8, 10, 8}));
+}
+
+TEST(AppTracker, AProcessHeldOpenKeepsItsVerdictWhenItsCreationTimeSettles) {
+  AppTracker<int> tracker;
+  int examined = 0;
+  AppTracker<int>::Examine examine = [&](TrackedProcess<int>& t) {
+    ++examined;
+    t.verdict = AppVerdict::Matched;
+    t.handle = 1;
+  };
+  const std::uint64_t unset = 0x5555555555555555ull;
+  tracker.sync({entry(7, unset, u"claude.exe")}, 1, examine);
+  tracker.sync({entry(7, 42, u"claude.exe")}, 1, examine);
+  EXPECT_EQ(examined, 1);
+  ASSERT_EQ(tracker.tracked().size(), 1u);
+  EXPECT_EQ(tracker.tracked()[0].key, (ProcessKey{7, 42}));
 }
 
 TEST(AppTracker, APendingCommandLineIsReadAgainUntilItCountsAsUnreadable) {
