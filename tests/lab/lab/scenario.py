@@ -12,10 +12,10 @@ from pathlib import Path
 
 from . import namespace, wine_faults
 from .endpoints import Endpoints, Tunnel
-from .fakes import FAKES_FOLDER, Fakes
+from .fakes import FAKES_FOLDER, SYSTEM_FAKES, Fakes
 from .screen import Screen
-from .wine import (Proc, Result, copy_prefix, ensure_template, setup_slot, to_host_path,
-                   to_windows_path)
+from .wine import (WINEDEBUG, WINEDEBUG_TRACE, Proc, Result, copy_prefix, ensure_template,
+                   setup_slot, to_host_path, to_windows_path)
 
 PROGRAM_FOLDER = "C:\\quillon"
 # Host variables that would leak into the programs' environment and change
@@ -95,6 +95,8 @@ class Lab:
         self._runs = 0
         self._triggers = 0
         self._installed: set[str] = set()
+        # The WINEDEBUG of the programs started now: a rerun's is a trace.
+        self._winedebug = WINEDEBUG
         self.screen = self.endpoints = self.tunnel = self.fakes = None
 
     # --- life cycle (used by the runner) ----------------------------------
@@ -127,8 +129,11 @@ class Lab:
         Both are reported as reruns."""
         r = self.run("core-driver.exe", ["unix-now"], timeout=45)
         if r.timed_out:
-            self._note_rerun("first start in a new prefix hung", "warm-up core-driver.exe unix-now")
-            r = self.run("core-driver.exe", ["unix-now"], timeout=45)
+            self._note_rerun("first start in a new prefix hung", "warm-up core-driver.exe unix-now",
+                             r)
+            with self._traced():
+                r = self.run("core-driver.exe", ["unix-now"], timeout=45)
+            self._note_trace(r.log_stem)
         if r.exit_code != 0:
             raise RuntimeError(f"Wine did not start a program in the fresh prefix: {r.describe()}")
         # The first console program pays for the console machinery.
@@ -138,8 +143,10 @@ class Lab:
         r = self.run("inspector.exe", ["desktop"], timeout=60)
         if r.text == "desktop=0\n":
             self._note_rerun("the desktop came too late for the first window",
-                             "warm-up inspector.exe desktop")
-            r = self.run("inspector.exe", ["desktop"], timeout=60)
+                             "warm-up inspector.exe desktop", r)
+            with self._traced():
+                r = self.run("inspector.exe", ["desktop"], timeout=60)
+            self._note_trace(r.log_stem)
         if r.text != "desktop=1\n":
             raise RuntimeError(f"Wine did not start the prefix's desktop: {r.describe()}")
 
@@ -303,7 +310,7 @@ class Lab:
     # --- running programs --------------------------------------------------
     def wine_env(self, extra: dict | None = None) -> dict[str, str]:
         env = {k: v for k, v in os.environ.items() if k not in SCRUBBED_ENV}
-        env.update(WINEPREFIX=str(self.prefix), WINEARCH="win64", WINEDEBUG="-all",
+        env.update(WINEPREFIX=str(self.prefix), WINEARCH="win64", WINEDEBUG=self._winedebug,
                    WINEPATH=FAKES_FOLDER, LC_ALL="C.UTF-8",
                    WINEDLLOVERRIDES=Fakes.dll_overrides() + ";winemenubuilder.exe=d")
         if self.screen is not None:
@@ -346,7 +353,7 @@ class Lab:
 
         what = (f"{exe} <arguments from {args.__name__}()>" if callable(args)
                 else " ".join([exe, *map(str, args)]))
-        return self._step(what, wine_faults.program_name(exe), self.resolve(exe),
+        return self._step(what, self.resolve(exe),
                           lambda: self._finish(self.start(exe, arguments(), env, cwd), timeout),
                           prepare_rerun)
 
@@ -361,7 +368,7 @@ class Lab:
     def run_line(self, command_line: str, env: dict | None = None,
                  cwd: str | Path | None = None, timeout: float = 60,
                  prepare_rerun=None) -> Result:
-        return self._step(command_line, "launch.exe", None,
+        return self._step(command_line, self.resolve("launch.exe"),
                           lambda: self._finish(self.start_line(command_line, env, cwd), timeout),
                           prepare_rerun)
 
@@ -370,19 +377,22 @@ class Lab:
         """Starts a long-running program and waits until ready() is true;
         fails the case with what when the deadline passes or the program
         ends first. A start that Wine itself failed is made once more."""
-        program, target = wine_faults.program_name(exe), self.resolve(exe)
+        target = self.resolve(exe)
         for attempt in (1, 2):
-            traces = self._traces(program, target)
-            proc = self.start(exe, args, env, cwd)
+            traces = self._traces(target)
+            with self._traced(attempt == 2):
+                proc = self.start(exe, args, env, cwd)
+            if attempt == 2:
+                self._note_trace(proc.log_stem)
             state = wait_for(lambda: ("ready" if ready() else None)
                              or (None if proc.running() else "ended"), timeout, what)
             if state == "ready":
                 return proc
             result = proc.wait(0)
-            fault = self._fault(program, result, traces, target)
+            fault = self._fault(result, traces, target)
             if fault is None or attempt == 2:
                 break
-            self._note_rerun(fault, f"start {' '.join([exe, *map(str, args)])}")
+            self._note_rerun(fault, f"start {' '.join([exe, *map(str, args)])}", result)
         raise CheckFailed(f"{what}: the program ended first: {result.describe()}")
 
     def armed(self, exe: str, args=(), env: dict | None = None):
@@ -407,12 +417,15 @@ class Lab:
         its exit hid its exit code, again() (which starts it anew, asks it to
         end and returns the new Proc) is the rerun."""
         result = proc.wait(timeout)
-        program = wine_faults.program_name(proc.argv[0])
-        fault = wine_faults.signature(program, result, wrote_files=True)
+        fault = wine_faults.signature(self.speaks_on_failure(proc.argv[0]), result,
+                                      wrote_files=True)
         if fault is None or again is None:
             return result
-        self._note_rerun(fault, f"end of {' '.join(proc.argv)}")
-        return again().wait(timeout)
+        self._note_rerun(fault, f"end of {' '.join(proc.argv)}", result)
+        with self._traced():
+            rerun = again()
+        self._note_trace(rerun.log_stem)
+        return rerun.wait(timeout)
 
     def _finish(self, proc: Proc, timeout: float) -> Result:
         result = proc.wait(timeout)
@@ -422,40 +435,81 @@ class Lab:
         return result
 
     # --- Wine's own faults ----------------------------------------------------
-    def _step(self, what: str, program: str, target: str | None, attempt, prepare_rerun):
-        """attempt() once, and once more when Wine's own fault ended it."""
+    def _step(self, what: str, target: str | None, attempt, prepare_rerun):
+        """attempt() once, and once more, traced, when Wine's own fault ended
+        it. target: the Windows path of the program the step runs."""
         before = self._windows_pids()
-        traces = self._traces(program, target)
+        traces = self._traces(target)
         result = attempt()
-        fault = self._fault(program, result, traces, target)
+        fault = self._fault(result, traces, target)
         if fault is None:
             return result
-        self._note_rerun(fault, what)
+        self._note_rerun(fault, what, result)
         self._settle(before)
         if prepare_rerun is not None:
             prepare_rerun()
-        traces = self._traces(program, target)
-        result = attempt()
-        again = self._fault(program, result, traces, target)
+        traces = self._traces(target)
+        with self._traced():
+            result = attempt()
+        self._note_trace(result.log_stem)
+        again = self._fault(result, traces, target)
         if again is not None:
-            self._note_rerun(again, what + " (the rerun too: not run a third time)")
+            self._note_rerun(again, what + " (the rerun too: not run a third time)", result)
         return result
 
-    def _fault(self, program: str, result: Result, traces, target: str | None) -> str | None:
-        wrote = traces != self._traces(program, target)
-        return wine_faults.signature(program, result, wrote)
+    def speaks_on_failure(self, target: str | None) -> bool:
+        """Whether the program at this Windows path (as resolve gives it)
+        prints a line on every failure of its own, so that a silent exit 1
+        at once can only be Wine's: every program of the lab and the product
+        programs (wine_faults.speaks_on_failure)."""
+        return wine_faults.speaks_on_failure(
+            target, FAKES_FOLDER, [p.name for p in self.bin_dir.glob("*.exe")],
+            [f"C:\\windows\\{folder}\\{name}".replace("/", "\\")
+             for name, folder in SYSTEM_FAKES.items()])
 
-    def _note_rerun(self, fault: str, what: str) -> None:
+    def _fault(self, result: Result, traces, target: str | None) -> str | None:
+        wrote = traces != self._traces(target)
+        return wine_faults.signature(self.speaks_on_failure(target), result, wrote)
+
+    @contextlib.contextmanager
+    def _traced(self, on: bool = True):
+        """The programs started inside run with Wine's start-up trace
+        (wine.WINEDEBUG_TRACE): a rerun's log says how Wine started it."""
+        if not on:
+            yield
+            return
+        self._winedebug = WINEDEBUG_TRACE
+        try:
+            yield
+        finally:
+            self._winedebug = WINEDEBUG
+
+    def _note_rerun(self, fault: str, what: str, failed: Result | None = None) -> None:
         line = f"{fault}: {what}" + (f" [case {self._case!r}]" if self._case else "")
         self.reruns.append(line)
         self.log(f"RERUN {line}")
+        if failed is not None:
+            lines = failed.wine_debug.decode("utf-8", "replace").splitlines()
+            self.log(f"  Wine's lines of the failed run ({failed.log_stem}.stderr): "
+                     + ("\n    ".join(["", *lines[-40:]]) if lines else "none"))
 
-    def _traces(self, program: str, target: str | None) -> dict:
+    def _note_trace(self, log_stem: Path | None) -> None:
+        """Names the kept trace of the rerun just started, in lab.log and in
+        the rerun's line of the summary."""
+        if log_stem is None:
+            return
+        trace = log_stem.with_suffix(".stderr")
+        self.log(f"  the rerun runs with WINEDEBUG={WINEDEBUG_TRACE}; Wine's trace: {trace}")
+        with contextlib.suppress(ValueError):
+            trace = trace.relative_to(self.out)
+        self.reruns[-1] += f" (Wine's trace of the rerun: {trace})"
+
+    def _traces(self, target: str | None) -> dict:
         """Size and time of every file a program of the lab writes to (the
         fakes' call logs, its own folder's log, the state folder), to tell a
         silent run from one that wrote something. Only for the programs that
         speak on failure."""
-        if program not in wine_faults.SPEAK_ON_FAILURE:
+        if not self.speaks_on_failure(target):
             return {}
         folders = [self.fakes.logs, self.fakes.folder, self.user_profile / ".quillon-watch"]
         if target and re.match(r"^[A-Za-z]:\\", target):
