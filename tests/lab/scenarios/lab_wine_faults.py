@@ -113,7 +113,7 @@ def scenario(lab):
     with lab.case("a Wine fault reruns the step once, after its preparation"):
         attempt, made = attempts(result(127, stderr=LD_SO), result(0, b"ok\n"))
         prepared = []
-        got = lab._step("tray-lab-driver.exe stop", "C:\\lab\\tray-lab-driver.exe", attempt,
+        got = lab._reruns.step("tray-lab-driver.exe stop", "C:\\lab\\tray-lab-driver.exe", attempt,
                         lambda: prepared.append(len(made)))
         check_equal((len(made), got.stdout, prepared), (2, b"ok\n", [1]), "runs, result, preparation")
         check_equal(lab.reruns[reruns:],
@@ -125,7 +125,7 @@ def scenario(lab):
     with lab.case("the summary names the kept trace of the rerun"):
         before = len(lab.reruns)
         attempt, made = attempts(result(1), result(0, log_stem=lab.logs / "999-launch"))
-        lab._step("cmd.exe /c ver", "C:\\lab\\launch.exe", attempt, None)
+        lab._reruns.step("cmd.exe /c ver", "C:\\lab\\launch.exe", attempt, None)
         check_equal(lab.reruns[before:],
                     ["silent start failure: cmd.exe /c ver [case 'the summary names the kept "
                      "trace of the rerun'] (Wine's trace of the rerun: logs/999-launch.stderr)"],
@@ -134,7 +134,7 @@ def scenario(lab):
     with lab.case("a second fault is not run a third time"):
         before = len(lab.reruns)
         attempt, made = attempts(result(1), result(1), result(0))
-        got = lab._step("inspector.exe window X", "C:\\lab\\inspector.exe", attempt, None)
+        got = lab._reruns.step("inspector.exe window X", "C:\\lab\\inspector.exe", attempt, None)
         check_equal((len(made), got.exit_code), (2, 1), "runs, exit code")
         check(lab.reruns[-1].endswith("(the rerun too: not run a third time) "
                                       "[case 'a second fault is not run a third time']"),
@@ -143,14 +143,14 @@ def scenario(lab):
     with lab.case("a silent exit 1 of Wine's own tool is never run again"):
         before = len(lab.reruns)
         attempt, made = attempts(result(1), result(0))
-        got = lab._step("cmd.exe /c exit 1", "cmd.exe", attempt, None)
+        got = lab._reruns.step("cmd.exe /c exit 1", "cmd.exe", attempt, None)
         check_equal((len(made), got.exit_code, lab.reruns[before:]), (1, 1, []),
                     "runs, exit code, reruns")
 
     with lab.case("a program's own failure is never run again"):
         before = len(lab.reruns)
         attempt, made = attempts(result(1, stderr=b"CreateWindowExW failed\n"), result(0))
-        got = lab._step("vidiz-ovuv.exe", "C:\\quillon\\vidiz-ovuv.exe", attempt, None)
+        got = lab._reruns.step("vidiz-ovuv.exe", "C:\\quillon\\vidiz-ovuv.exe", attempt, None)
         check_equal((len(made), got.exit_code, lab.reruns[before:]), (1, 1, []),
                     "runs, exit code, reruns")
 
