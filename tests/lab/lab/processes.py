@@ -7,6 +7,7 @@ import signal
 from pathlib import Path
 
 _PROC = Path("/proc")
+_ADDR_NO_RANDOMIZE = 0x0040000
 
 
 def pids() -> list[int]:
@@ -35,6 +36,28 @@ def state(pid: int) -> str | None:
         return (_PROC / str(pid) / "stat").read_text().rsplit(")", 1)[1].split()[0]
     except (OSError, IndexError):
         return None
+
+
+def address_randomized(pid: int) -> bool | None:
+    """Whether the kernel randomizes the process's address space (no
+    ADDR_NO_RANDOMIZE in its personality)."""
+    try:
+        personality = int((_PROC / str(pid) / "personality").read_text(), 16)
+    except (OSError, ValueError):
+        return None
+    return not personality & _ADDR_NO_RANDOMIZE
+
+
+def heap_start(pid: int) -> int | None:
+    """Where the process's brk heap starts, None without one."""
+    try:
+        maps = (_PROC / str(pid) / "maps").read_text()
+    except OSError:
+        return None
+    for line in maps.splitlines():
+        if line.endswith("[heap]"):
+            return int(line.split("-", 1)[0], 16)
+    return None
 
 
 def windows_programs() -> list[tuple[int, str]]:

@@ -12,7 +12,7 @@ from pathlib import Path
 from . import processes, wine_faults
 from .cases import CheckFailed, check, wait_for
 from .fakes import FAKES_FOLDER, Fakes
-from .wine import Proc, Result
+from .wine import WINE, Proc, Result
 
 PROGRAM_FOLDER = "C:\\quillon"
 # Host variables that would leak into the programs' environment and change
@@ -93,7 +93,7 @@ class Programs:
         with open(stem.with_suffix(".stdout"), "wb") as out, \
                 open(stem.with_suffix(".stderr"), "wb") as err:
             started = time.monotonic()
-            popen = subprocess.Popen(["wine", *argv], env=self.wine_env(env), cwd=folder,
+            popen = subprocess.Popen([*WINE, *argv], env=self.wine_env(env), cwd=folder,
                                      stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         proc = Proc(argv, popen, stem, started)
         self.procs.append(proc)

@@ -14,6 +14,18 @@ from pathlib import Path, PureWindowsPath
 
 TEMPLATE_STAMP = "lab-template-ready"
 
+# How the lab starts Wine: without address-space randomization (Windows
+# children inherit it). Debian's Wine 8 has no preloader to reserve the low
+# addresses before the Unix loader places anything, and the kernel puts the
+# heap of the non-PIE wine64 (at 0x7d000000) anywhere in the gigabyte above
+# it: now and then over 0x7ffe0000, where Wine maps the shared user data
+# first thing, and the new process ends at once with exit code 1 and only
+# "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user
+# data: c0000018". Without the randomization the heap starts right after
+# wine64, 48 MB below that page.
+UNRANDOMIZED = ("setarch", "-R")
+WINE = (*UNRANDOMIZED, "wine")
+
 # Wine's debug channels in every run: its errors only, so that a run Wine
 # failed says why in its standard error. "-all" first also keeps Debian's
 # wine script from printing its wine32 hint.
@@ -22,12 +34,13 @@ WINEDEBUG = "-all,err+all"
 WINEDEBUG_TRACE = "-all,err+all,+pid,+timestamp,+process,+loaddll,+module,+seh"
 
 # A line of Wine's debug output ("0024:err:module:import_dll …", with +pid
-# and +timestamp "12.345:0020:0024:trace:…"). Wine writes it to the Unix
+# and +timestamp "12.345:0020:0024:trace:…", and without the thread's id
+# before the first thread has one). Wine writes it to the Unix
 # standard error of the process, which every Windows child shares with the
 # program the lab started; the lab keeps these lines apart from the
 # program's own output.
 _WINE_DEBUG_LINE = re.compile(
-    rb"^(?:\d+\.\d+:)?(?:[0-9a-f]{4,8}:){1,2}(?:err|warn|fixme|trace):[\w.-]*:[^\n]*(?:\n|$)",
+    rb"^(?:\d+\.\d+:)?(?:[0-9a-f]{4,8}:){0,2}(?:err|warn|fixme|trace):[\w.-]*:[^\n]*(?:\n|$)",
     re.MULTILINE)
 
 
@@ -60,7 +73,7 @@ def ensure_template(template: Path, log) -> None:
         env = dict(os.environ, WINEPREFIX=str(template), WINEARCH="win64",
                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+        subprocess.run([*UNRANDOMIZED, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300, check=False)
         # The registry is written to disk when the wineserver exits.
         subprocess.run(["wineserver", "-w"], env=env, timeout=120, check=False)

@@ -14,7 +14,13 @@ Seen in the lab's logs (build/host/lab/out/*/lab.log and logs/*.stderr):
   or standard error and nothing written anywhere else: Wine gave up on a new
   process before the program ran (seen from inspector.exe in 0.0 s while
   eight new prefixes were being filled, from the fake taskkill.exe, and from
-  launch.exe).
+  launch.exe). With Wine's error channel on, its cause showed: "failed to
+  map the shared user data: c0000018", the loader's heap over 0x7ffe0000,
+  which the lab now keeps from happening by starting Wine without address
+  randomization (wine.WINE); the rule stays for what else may end a start
+  so. A look-alike that is no start failure: a program that
+  TerminateProcess(…, 1) ended while it waited on an object; nothing in the
+  lab ends its own steps' programs so.
 """
 
 import re

@@ -5,10 +5,11 @@ that Wine's debug lines stay out of what checks read. The reruns here are
 made up; they are taken out of the summary again, so that only real ones
 reach tools/test's list."""
 
-from lab import check, check_equal, wine_faults
+from lab import check, check_equal, processes, wait_for, wine_faults
 from lab.wine import WINEDEBUG, WINEDEBUG_TRACE, Result, split_wine_debug
 
 TIMEOUT = 120
+USER_SHARED_DATA = 0x7ffe0000
 
 LD_SO = (b"Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion "
          b"`i < nloaded' failed!\n")
@@ -78,6 +79,10 @@ WINE_LINES = [
      b"1234.567:0020:0024:trace:process:NtCreateUserProcess L\"x\"\n"
      b"1234.600:0020:0024:trace:loaddll:build_module Loaded L\"C:\\\\x.dll\" : builtin"),
     ("the loader's line stays the program's", LD_SO, LD_SO, b""),
+    ("a line from before the first thread has an id",
+     b"err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018\n",
+     b"", b"err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: "
+          b"c0000018\n"),
     ("a program's line that only looks alike in the middle",
      b"see 0024:err:x:y\n", b"see 0024:err:x:y\n", b""),
 ]
@@ -173,6 +178,18 @@ def scenario_live(lab):
         check(b":trace:loaddll:" in r.wine_debug, f"no loaddll trace: {r.wine_debug[:500]!r}")
         kept = r.log_stem.with_suffix(".stderr").read_bytes()
         check(b":trace:loaddll:" in kept, "the trace is not in the kept log")
+
+    with lab.case("Wine starts without address randomization, its heap far below the "
+                  "shared user data"):
+        # Wine maps the shared user data at 0x7ffe0000 first thing; a heap of
+        # the loader there ends the new process silently with exit code 1.
+        proc = lab.start("core-driver.exe", ["sleep", "20000"])
+        check(wait_for(lambda: processes.heap_start(proc.pid), 30, "the loader's heap"),
+              "no heap")
+        randomized, heap = processes.address_randomized(proc.pid), processes.heap_start(proc.pid)
+        proc.kill()
+        check_equal(randomized, False, "address randomization")
+        check(heap < USER_SHARED_DATA - 32 * 1024 * 1024, f"the heap starts at {heap:#x}")
 
     rows = [
         # (case, command line, exit code, stderr)
