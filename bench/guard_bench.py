@@ -20,7 +20,6 @@ fails on the numbers. Needs the windows and windows-lab presets built.
 import os
 import statistics
 import time
-from pathlib import Path
 
 if __name__ == "__main__":
     # By hand: bench/ is on the path here, the lab package only in the runner.
@@ -28,7 +27,8 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import print_figures, ticks_cpu_seconds, wait_until, windows_pid  # noqa: E402
+from lab.bench import (print_figures, private_kib, ticks_cpu_seconds, wait_until,  # noqa: E402
+                       windows_pid)
 from lab.guard import (APPS_AUTO_ENABLING, VERIFIED, launch_app, restart_tray,  # noqa: E402
                        start_app_frozen_early, start_guarded_tray, write_intent, write_settings)
 from lab.state import pin, set_tunnel  # noqa: E402
@@ -52,15 +52,6 @@ def describe_ms(values, missed=0):
     text = (f"median {statistics.median(values):.0f} ms, 99th percentile "
             f"{percentile(values, 0.99):.0f} ms, max {max(values):.0f} ms over {len(values)}")
     return text + (f" ({missed} gone before they could be timed)" if missed else "")
-
-
-def private_kib(pid):
-    """Private (not shared) memory of a Unix process, from smaps_rollup."""
-    total = 0
-    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-        if line.startswith(("Private_Clean:", "Private_Dirty:")):
-            total += int(line.split()[1])
-    return total
 
 
 def cpu_minute(pid):

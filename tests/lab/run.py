@@ -19,7 +19,8 @@ LAB_DIR = Path(__file__).resolve().parent
 sys.path.insert(0, str(LAB_DIR))
 
 from lab import namespace  # noqa: E402
-from lab.scenario import Lab, ScenarioAbort  # noqa: E402
+from lab.cases import ScenarioAbort  # noqa: E402
+from lab.scenario import Lab  # noqa: E402
 
 DEFAULT_TIMEOUT = 300
 

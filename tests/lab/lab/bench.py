@@ -2,49 +2,11 @@
 scenario: the Unix id, memory and waits of a Windows program, and how the
 numbers are printed. Nothing here passes or fails on a number."""
 
-import os
 import time
-from pathlib import Path
 
-
-def windows_pid(image):
-    """Unix id of the first process in the namespace whose Windows image is
-    image (e.g. "vidiz-ovuv.exe"), or None."""
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                cmd = (entry / "cmdline").read_bytes().split(b"\0")[0]
-            except OSError:
-                continue
-            if cmd.lower().endswith(b"\\" + image.encode()):
-                return int(entry.name)
-    return None
-
-
-def rss_kib(pid):
-    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
-
-
-def ticks_cpu_seconds(pid):
-    """User and system time of the whole process, ended threads included, in
-    clock ticks (10 ms)."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def thread_cpu_seconds(pid):
-    """CPU time of the process's live threads, from the scheduler's nanosecond
-    counters (finer than ticks_cpu_seconds, but blind to ended threads)."""
-    total = 0
-    for task in Path(f"/proc/{pid}/task").iterdir():
-        try:
-            total += int((task / "schedstat").read_text().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return total / 1e9
+# A Windows program's Unix id, and what /proc tells of its memory and CPU.
+from .processes import (private_kib, rss_kib, thread_cpu_seconds,  # noqa: F401
+                        ticks_cpu_seconds, windows_pid)
 
 
 def wait_until(predicate, timeout, interval=0.2):

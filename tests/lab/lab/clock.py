@@ -11,7 +11,7 @@ import os
 import time
 from pathlib import Path
 
-from .scenario import check
+from .cases import check
 
 LIBFAKETIME = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 CACHE_SECONDS = 1

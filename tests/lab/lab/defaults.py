@@ -2,7 +2,8 @@
 tray's own check_network_defaults; installed beside the product programs,
 its program folder (capture files, apply-tuning.cmd, the log) is theirs."""
 
-from .scenario import PROGRAM_FOLDER, check, check_equal, wait_for
+from .cases import check, check_equal, wait_for
+from .running import PROGRAM_FOLDER
 from .state import DASH, state_file
 from .tray import log_messages
 

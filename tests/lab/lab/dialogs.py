@@ -5,7 +5,7 @@ and click one of its buttons (inspector.exe dialog / press)."""
 import time
 from dataclasses import dataclass
 
-from .scenario import CheckFailed
+from .cases import CheckFailed
 
 # The system's button ids, which are also a message box's answers.
 OK = 1

@@ -2,12 +2,13 @@
 pass, the report it then prints, and runs of the doctor under a clock of
 the scenario's choosing."""
 
+from .cases import check, check_equal, wait_for
 from .clock import FakeClock
-from .endpoints import DEFAULT_TUNNEL_IP
 from .policies import BLOCKED, HKCU, block_all, set_policy
-from .scenario import PROGRAM_FOLDER, check, check_equal, wait_for
+from .running import PROGRAM_FOLDER
 from .state import DASH, pin, set_tunnel
 from .tray import TRAY
+from .tunnel import DEFAULT_TUNNEL_IP
 from .watcher import WATCHER
 
 TICK = "\u2713"

@@ -1,10 +1,10 @@
-"""Fake IP echo endpoints and the simulated tunnel.
+"""Fake IP echo endpoints.
 
 Each endpoint listens on port 80 of its loopback address inside the
 scenario's network namespace. Its behaviour is switched at run time from the
-scenario. By default every endpoint follows the tunnel: it answers the
-tunnel's exit IP while at least one fake sing-box.exe holds its connection to
-the tunnel port, and the raw exit IP otherwise.
+scenario. By default every endpoint follows the tunnel (tunnel.py): it
+answers the tunnel's exit IP while at least one fake sing-box.exe holds its
+connection to the tunnel port, and the raw exit IP otherwise.
 """
 
 import socket
@@ -12,9 +12,9 @@ import threading
 import time
 from dataclasses import dataclass
 
-TUNNEL_ADDRESS = ("127.0.0.1", 47474)
-DEFAULT_RAW_IP = "203.0.113.50"
-DEFAULT_TUNNEL_IP = "198.51.100.7"
+from .sockets import close_quietly, listen
+# The addresses are the tunnel's; importers of this module find them here too.
+from .tunnel import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, Tunnel  # noqa: F401
 
 # The endless body stops on its own after this much, in case a client never
 # closes.
@@ -37,76 +37,6 @@ def reply_bytes(status: str, body: str) -> bytes:
     head = (f"HTTP/1.1 {status}\r\nContent-Type: text/plain\r\n"
             f"Content-Length: {len(data)}\r\nConnection: close\r\n\r\n")
     return head.encode("ascii") + data
-
-
-class Tunnel:
-    """Counts the fake sing-box.exe processes that hold a connection to the
-    tunnel port; a process that ends closes its socket."""
-
-    def __init__(self):
-        self.raw_ip = DEFAULT_RAW_IP
-        self.exit_ip = DEFAULT_TUNNEL_IP
-        self._open = 0
-        # (time.monotonic(), connections after it) of every change.
-        self._changes: list[tuple[float, int]] = []
-        self._cond = threading.Condition()
-        self._listener = _listen(TUNNEL_ADDRESS)
-        self._stopping = False
-        threading.Thread(target=self._accept_loop, daemon=True).start()
-
-    @property
-    def connections(self) -> int:
-        with self._cond:
-            return self._open
-
-    @property
-    def up(self) -> bool:
-        return self.connections > 0
-
-    def current_ip(self) -> str:
-        return self.exit_ip if self.up else self.raw_ip
-
-    def wait_connections(self, count: int, timeout: float) -> bool:
-        """True once exactly count fake tunnels are connected."""
-        with self._cond:
-            return self._cond.wait_for(lambda: self._open == count, timeout)
-
-    def changed_at(self, count: int) -> float | None:
-        """time.monotonic() when the number of connected fake tunnels last
-        became count: the moment a tunnel came up or dropped, as the
-        endpoints saw it."""
-        with self._cond:
-            times = [t for t, n in self._changes if n == count]
-        return times[-1] if times else None
-
-    def stop(self) -> None:
-        self._stopping = True
-        _close_quietly(self._listener)
-
-    def _accept_loop(self) -> None:
-        while not self._stopping:
-            try:
-                conn, _ = self._listener.accept()
-            except OSError:
-                return
-            with self._cond:
-                self._open += 1
-                self._changes.append((time.monotonic(), self._open))
-                self._cond.notify_all()
-            threading.Thread(target=self._hold, args=(conn,), daemon=True).start()
-
-    def _hold(self, conn: socket.socket) -> None:
-        try:
-            while conn.recv(4096):
-                pass
-        except OSError:
-            pass
-        finally:
-            conn.close()
-            with self._cond:
-                self._open -= 1
-                self._changes.append((time.monotonic(), self._open))
-                self._cond.notify_all()
 
 
 class Endpoint:
@@ -213,11 +143,11 @@ class Endpoint:
         self._stopping = True
         self._unlisten()
         for sock in self._hole:
-            _close_quietly(sock)
+            close_quietly(sock)
         with self._lock:
             conns = list(self._open_conns)
         for conn in conns:
-            _close_quietly(conn)
+            close_quietly(conn)
 
     # --- internals -------------------------------------------------------
     def _set(self, mode: Mode) -> None:
@@ -227,9 +157,9 @@ class Endpoint:
             silent_conns = list(self._open_conns) if was_silent and mode.kind != "silent" else []
         # Connections held by an earlier silent mode end with the change.
         for conn in silent_conns:
-            _close_quietly(conn)
+            close_quietly(conn)
         for sock in self._hole:
-            _close_quietly(sock)
+            close_quietly(sock)
         self._hole = []
         if mode.kind in ("refuse", "blackhole"):
             self._unlisten()
@@ -239,7 +169,7 @@ class Endpoint:
             self._listen()
 
     def _listen(self) -> None:
-        listener = _listen((self.address, 80))
+        listener = listen((self.address, 80))
         with self._lock:
             self._listener = listener
         threading.Thread(target=self._accept_loop, args=(listener,), daemon=True).start()
@@ -248,7 +178,7 @@ class Endpoint:
         with self._lock:
             listener, self._listener = self._listener, None
         if listener is not None:
-            _close_quietly(listener)
+            close_quietly(listener)
 
     def _accept_loop(self, listener: socket.socket) -> None:
         while not self._stopping:
@@ -296,15 +226,7 @@ class Endpoint:
         finally:
             with self._lock:
                 self._open_conns.discard(conn)
-            _close_quietly(conn)
-
-
-def _listen(address: tuple[str, int]) -> socket.socket:
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(address)
-    sock.listen(64)
-    return sock
+            close_quietly(conn)
 
 
 def _blackhole(address: tuple[str, int]) -> list[socket.socket]:
@@ -365,17 +287,6 @@ def _hold_silently(conn: socket.socket, stopping) -> None:
                 return
         except socket.timeout:
             continue
-
-
-def _close_quietly(sock: socket.socket) -> None:
-    try:
-        sock.shutdown(socket.SHUT_RDWR)
-    except OSError:
-        pass
-    try:
-        sock.close()
-    except OSError:
-        pass
 
 
 class Endpoints:

@@ -11,7 +11,8 @@ import struct
 import threading
 import time
 from dataclasses import dataclass
-from pathlib import Path
+
+from . import processes
 
 _FAN_CLASS_NOTIF = 0x0
 _FAN_REPORT_TID = 0x100
@@ -88,11 +89,10 @@ class FileEvents:
     def _process(self, tid):
         """The process of a thread (Unix ids are not reused soon)."""
         if tid not in self._process_of:
-            try:
-                status = Path(f"/proc/{tid}/status").read_text()
-                self._process_of[tid] = int(status.split("\nTgid:", 1)[1].split()[0])
-            except (OSError, IndexError, ValueError):
+            process = processes.thread_group(tid)
+            if process is None:
                 return None
+            self._process_of[tid] = process
         return self._process_of[tid]
 
     def _deliver(self, at, mask, fd, tid):

@@ -4,7 +4,7 @@ key, running programs) and how to clear it between cases."""
 
 import time
 
-from .scenario import CheckFailed, check, wait_for
+from .cases import CheckFailed, check, wait_for
 from .state import RUN_KEY
 
 SETUP = "quillon-watch-setup.exe"

@@ -6,10 +6,10 @@ window-probe.dll there), clicks on their items, and the icon's tooltip."""
 import re
 from dataclasses import dataclass
 
-from .endpoints import DEFAULT_TUNNEL_IP
-from .scenario import check, wait_for
+from .cases import check, wait_for
 from .state import pin, set_tunnel, state_file
 from .tray import ICON_AMBER, ICON_BOX, ICON_GREEN, ICON_RED, start_tray, wait_icon
+from .tunnel import DEFAULT_TUNNEL_IP
 
 ITEM_LINE = re.compile(r"^item menu=(\d+) index=(\d+) id=(\d+) kind=(\w+) checked=([01]) "
                        r"submenu=(\d+) x=(-?\d+) y=(-?\d+) w=(\d+) h=(\d+) text=(.*)$")

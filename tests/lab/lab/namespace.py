@@ -6,6 +6,7 @@ a child process, reaps orphans while it runs, and at the end makes sure that
 nothing is left behind.
 """
 
+import contextlib
 import os
 import re
 import signal
@@ -13,6 +14,8 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+
+from . import processes
 
 IN_NAMESPACE_ENV = "QW_LAB_IN_NAMESPACE"
 
@@ -120,21 +123,20 @@ def _reap_until(child: int) -> int:
 
 
 def _live_processes() -> list[tuple[int, str]]:
-    """Processes of this PID namespace other than its init, zombies excluded."""
+    """Processes of this PID namespace other than its init, zombies reaped
+    and left out."""
     found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+    for pid in processes.pids():
+        if pid == os.getpid():
             continue
-        try:
-            stat = (entry / "stat").read_text()
-            if stat.rsplit(")", 1)[1].split()[0] == "Z":
-                os.waitpid(int(entry.name), os.WNOHANG)
-                continue
-            cmd = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(
-                "utf-8", "replace").strip()
-        except (OSError, IndexError):
+        state = processes.state(pid)
+        if state == "Z":
+            with contextlib.suppress(OSError):
+                os.waitpid(pid, os.WNOHANG)
             continue
-        found.append((int(entry.name), cmd))
+        cmd = processes.command_line(pid)
+        if state is not None and cmd is not None:
+            found.append((pid, cmd))
     return found
 
 

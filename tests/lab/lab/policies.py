@@ -1,7 +1,7 @@
 """The browsers' WebRTC policy as real values in the scenario's Wine
 registry, written and removed with Wine's own reg.exe."""
 
-from .scenario import check
+from .cases import check
 
 HKLM = "HKLM\\SOFTWARE\\"
 HKCU = "HKCU\\Software\\"

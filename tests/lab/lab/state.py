@@ -2,7 +2,7 @@
 USERPROFILE, the pinned expected exit IP, the fake tunnel, and texts both
 programs use."""
 
-from .scenario import check
+from .cases import check
 
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 DASH = "\u2014"

@@ -3,7 +3,8 @@ its notification icon."""
 
 import re
 
-from .scenario import PROGRAM_FOLDER, check, wait_for
+from .cases import check, wait_for
+from .running import PROGRAM_FOLDER
 from .state import DASH
 
 TRAY = "vidiz-ovuv.exe"

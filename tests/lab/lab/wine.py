@@ -3,6 +3,7 @@
 import contextlib
 import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -12,6 +13,44 @@ from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
 
 TEMPLATE_STAMP = "lab-template-ready"
+
+# How the lab starts Wine: without address-space randomization (Windows
+# children inherit it). Debian's Wine 8 has no preloader to reserve the low
+# addresses before the Unix loader places anything, and the kernel puts the
+# heap of the non-PIE wine64 (at 0x7d000000) anywhere in the gigabyte above
+# it: now and then over 0x7ffe0000, where Wine maps the shared user data
+# first thing, and the new process ends at once with exit code 1 and only
+# "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user
+# data: c0000018". Without the randomization the heap starts right after
+# wine64, 48 MB below that page.
+UNRANDOMIZED = ("setarch", "-R")
+WINE = (*UNRANDOMIZED, "wine")
+
+# Wine's debug channels in every run: its errors only, so that a run Wine
+# failed says why in its standard error. "-all" first also keeps Debian's
+# wine script from printing its wine32 hint.
+WINEDEBUG = "-all,err+all"
+# A run that repeats a step Wine failed traces how its processes start.
+WINEDEBUG_TRACE = "-all,err+all,+pid,+timestamp,+process,+loaddll,+module,+seh"
+
+# A line of Wine's debug output ("0024:err:module:import_dll …", with +pid
+# and +timestamp "12.345:0020:0024:trace:…", and without the thread's id
+# before the first thread has one). Wine writes it to the Unix
+# standard error of the process, which every Windows child shares with the
+# program the lab started; the lab keeps these lines apart from the
+# program's own output.
+_WINE_DEBUG_LINE = re.compile(
+    rb"^(?:\d+\.\d+:)?(?:[0-9a-f]{4,8}:){0,2}(?:err|warn|fixme|trace):[\w.-]*:[^\n]*(?:\n|$)",
+    re.MULTILINE)
+
+
+def split_wine_debug(stderr: bytes) -> tuple[bytes, bytes]:
+    """(the program's own standard error, Wine's debug lines) of what a run
+    wrote to its standard error."""
+    wine = b"".join(m.group(0) for m in _WINE_DEBUG_LINE.finditer(stderr))
+    if not wine:
+        return stderr, b""
+    return _WINE_DEBUG_LINE.sub(b"", stderr), wine
 
 
 def wine_version() -> str:
@@ -34,7 +73,7 @@ def ensure_template(template: Path, log) -> None:
         env = dict(os.environ, WINEPREFIX=str(template), WINEARCH="win64",
                    WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+        subprocess.run([*UNRANDOMIZED, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300, check=False)
         # The registry is written to disk when the wineserver exits.
         subprocess.run(["wineserver", "-w"], env=env, timeout=120, check=False)
@@ -88,13 +127,16 @@ def setup_slot(folder: Path):
 @dataclass
 class Result:
     """Outcome of one program run. exit_code is None when the deadline passed
-    and the program was killed. Wine passes exit codes modulo 256."""
+    and the program was killed. Wine passes exit codes modulo 256. stderr is
+    the program's own; Wine's debug lines are in wine_debug (and in the kept
+    log_stem.stderr)."""
     argv: list[str]
     exit_code: int | None
     stdout: bytes
     stderr: bytes
     seconds: float
     log_stem: Path
+    wine_debug: bytes = b""
 
     @property
     def timed_out(self) -> bool:
@@ -143,6 +185,15 @@ class Proc:
         return _read(self.log_stem.with_suffix(".stdout"))
 
     def stderr(self) -> bytes:
+        """What the program (and its children) wrote to standard error,
+        without Wine's debug lines."""
+        return split_wine_debug(self._raw_stderr())[0]
+
+    def wine_debug(self) -> bytes:
+        """Wine's debug lines of the program and its children."""
+        return split_wine_debug(self._raw_stderr())[1]
+
+    def _raw_stderr(self) -> bytes:
         return _read(self.log_stem.with_suffix(".stderr"))
 
     def wait(self, timeout: float) -> Result:
@@ -153,8 +204,9 @@ class Proc:
             self.kill()
             code = None
         end = self.ended if code is not None and self.ended is not None else time.monotonic()
-        return Result(self.argv, code, self.stdout(), self.stderr(), end - self.started,
-                      self.log_stem)
+        stderr, wine_debug = split_wine_debug(self._raw_stderr())
+        return Result(self.argv, code, self.stdout(), stderr, end - self.started, self.log_stem,
+                      wine_debug)
 
     def kill(self) -> None:
         if self.popen.poll() is None:

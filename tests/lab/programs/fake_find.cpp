@@ -78,5 +78,9 @@ int wmain() {
     total += n;
   }
   if (rc != 0) return rc;
+  // The real find says nothing here; the scripts read only the exit code
+  // (their standard output goes to nul), and a word on standard error keeps
+  // a silent exit 1 Wine's alone.
+  if (total == 0) qw::lab::print_err("FIND: no line matched\r\n");
   return total > 0 ? 0 : 1;
 }

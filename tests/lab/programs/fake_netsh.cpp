@@ -80,6 +80,9 @@ int wmain() {
   const qw::win::ScopedFile running = claim_running();
   const qw::lab::Conf conf = qw::lab::read_conf();
   Sleep(static_cast<DWORD>(qw::lab::conf_int(conf, "netsh.delay_ms", 0)));
+  // The products capture both standard handles into the file they judge,
+  // and a failing netsh leaves it empty: this path stays silent there. Its
+  // call log line, written first, shows that it ran.
   long long fail = qw::lab::conf_int(conf, "netsh.exit_code", 0);
   if (fail != 0) return static_cast<int>(fail);
   auto a = qw::lab::arguments();

@@ -278,5 +278,10 @@ int wmain() {
   if (sp.found && !sp.file.empty()) return start_process(sp, conf);
   CimQuery query = parse_cim_query(tokens);
   if (query.found && !query.image.empty()) return run_cim_query(query, conf);
-  return static_cast<int>(qw::lab::conf_int(conf, "powershell.exit_code", 0));
+  const long long code = qw::lab::conf_int(conf, "powershell.exit_code", 0);
+  if (code != 0) {
+    qw::lab::print_err("powershell: exit code " + std::to_string(code) +
+                       " (lab.conf powershell.exit_code)\r\n");
+  }
+  return static_cast<int>(code);
 }

@@ -29,6 +29,7 @@ DWORD WINAPI end_when_told(void*) {
     if (at <= started) continue;  // set for the tunnels of an earlier stop
     const ULONGLONG now = GetTickCount64();
     if (at > now) Sleep(static_cast<DWORD>(at - now));
+    qw::lab::print_err("sing-box: ended at the elevated kill moment\n");
     ExitProcess(1);
   }
 }

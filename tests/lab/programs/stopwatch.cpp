@@ -177,7 +177,11 @@ int usage(const std::wstring& image) {
             " private_kib=" + std::to_string(private_bytes(memory) / 1024);
     qw::lab::print_out(line + "\n");
   }
-  return pids.empty() ? 1 : 0;
+  if (pids.empty()) {
+    qw::lab::print_err("stopwatch: no process of " + qw::lab::to_utf8(image) + " runs\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

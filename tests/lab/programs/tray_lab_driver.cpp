@@ -49,6 +49,14 @@
 
 namespace {
 
+// Every failure says so on standard error: a silent exit is Wine's.
+int failed(int code, const std::string& why) {
+  qw::write_stderr("tray-lab-driver: " + why + "\n");
+  return code;
+}
+
+std::string last_error() { return " (error " + std::to_string(::GetLastError()) + ")"; }
+
 int worker_throws() {
   qw::install_fatal_hook();
   qw::win::ScopedHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -80,12 +88,12 @@ int fault_thread(DWORD pid, bool in_image) {
       PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
           PROCESS_VM_READ,
       FALSE, pid));
-  if (!process) return 2;
+  if (!process) return failed(2, "fault-thread: OpenProcess failed" + last_error());
   const std::uintptr_t base = in_image ? image_base(pid) : 0;
-  if (in_image && base == 0) return 4;
+  if (in_image && base == 0) return failed(4, "fault-thread: the image's base address is unknown");
   const auto bad = reinterpret_cast<LPTHREAD_START_ROUTINE>(in_image ? base + 0x40 : 0x10);
   qw::win::ScopedHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, bad, nullptr, 0, nullptr));
-  return thread ? 0 : 3;
+  return thread ? 0 : failed(3, "fault-thread: CreateRemoteThread failed" + last_error());
 }
 
 // The ids the process query wrote into claude-pids.txt, on one line, or "none".
@@ -112,7 +120,9 @@ bool wait_for_next_round() {
 int defaults_rounds(int rounds) {
   qw::TrayState state;
   for (int round = 1; round <= rounds; ++round) {
-    if (round > 1 && !wait_for_next_round()) return 2;
+    if (round > 1 && !wait_for_next_round()) {
+      return failed(2, "defaults: next-round did not appear before round " + std::to_string(round));
+    }
     qw::check_network_defaults(state);
     qw::write_stdout("round " + std::to_string(round) + " done\n");
   }
