@@ -38,6 +38,10 @@
 //   inspector tray-tips      the tooltip texts of the notification area
 //                            ("tip text=..." lines, then "end"); exit 1 when
 //                            there is no notification area window
+//   inspector resize <class> <width> <height>
+//                            gives the window of <class> that size, its
+//                            place and stacking kept: "resize class=<c>
+//                            found=1 resized=0|1" (exit 0 when resized)
 //   inspector manifest <program> <namespace> <setting>
 //                            a windowsSettings value of the program's own
 //                            manifest as the loader reads it (an activation
@@ -103,6 +107,20 @@ int post(const std::vector<std::wstring>& a) {
   BOOL ok = PostMessageW(hwnd, static_cast<UINT>(number(a[3])), static_cast<WPARAM>(number(a[4])),
                          static_cast<LPARAM>(number(a[5])));
   print_out("post class=" + to_utf8(a[2]) + " found=1 posted=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
+int resize(const std::vector<std::wstring>& a) {
+  const std::string head = "resize class=" + to_utf8(a[2]);
+  HWND hwnd = FindWindowW(a[2].c_str(), nullptr);
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  const BOOL ok = SetWindowPos(hwnd, nullptr, 0, 0, static_cast<int>(number(a[3])),
+                               static_cast<int>(number(a[4])),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  print_out(head + " found=1 resized=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
 }
 
@@ -456,11 +474,12 @@ int wmain() {
   if (a.size() == 3 && a[1] == L"titled") return report_titled(a[2]);
   if (a.size() == 2 && a[1] == L"menu") return report_menus();
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
+  if (a.size() == 5 && a[1] == L"resize") return resize(a);
   if (a.size() == 5 && a[1] == L"manifest") return manifest_setting(a[2], a[3], a[4]);
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
                      "desktop | dns-cache | windows | dialog <title> | press <title> <control id> | "
                      "menu | tray-tips | close <title> [ms] | titled <title> | "
-                     "manifest <program> <namespace> <setting>\n");
+                     "resize <class> <width> <height> | manifest <program> <namespace> <setting>\n");
   return 2;
 }

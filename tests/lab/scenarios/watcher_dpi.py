@@ -4,15 +4,16 @@ prefix whose LogPixels says 96, 120, 144 or 192 DPI, is the 84 pixels of 96
 DPI scaled to the DPI, edge to edge, its title and its detail filling the
 same share of it as at 96 DPI, measured on the screen."""
 
-from lab import check, check_equal
+from lab import check, check_equal, wait_for
 from lab.dpi import (WINDOWS_SETTINGS_2005, WINDOWS_SETTINGS_2016, manifest_setting, scaled,
                      use_dpi)
-from lab.watcher import HEIGHT, RED, WATCHER, WHITE, wait_visible
+from lab.watcher import HEIGHT, RED, WATCHER, WHITE, WINDOW_CLASS, banner, wait_visible
 
 TIMEOUT = 300
 
 # 96 first: it is the measure of the others.
 DPIS = [96, 120, 144, 192]
+WM_DPICHANGED = 0x02E0
 
 
 def rows_slack(dpi):
@@ -122,3 +123,20 @@ def scenario(lab):
                 # Centred across the strip (cut with an ellipsis where too long).
                 check(abs((left + right) / 2 - width / 2) <= 2,
                       f"{line} spans x {left}..{right}, not centred in {width}")
+
+    last = DPIS[-1]
+    with lab.case(f"at {last} DPI a WM_DPICHANGED fits the strip to the window's DPI again, "
+                  "whatever the message claims"):
+        want = scaled(HEIGHT, last)
+        proc = lab.start(WATCHER, ["--test-banner"])
+        wait_visible(lab, True, 30, "the test banner")
+        r = lab.run("inspector.exe", ["resize", WINDOW_CLASS, "1280", str(HEIGHT)])
+        check_equal(banner(lab).get("h"), str(HEIGHT), f"height after a resize ({r.describe()})")
+        # Any process can post it: 96 DPI in wParam and a pointer to nowhere
+        # for the suggested rectangle in lParam.
+        lab.run("inspector.exe", ["post", WINDOW_CLASS, str(WM_DPICHANGED), str(96 << 16 | 96), "1"])
+        wait_for(lambda: banner(lab).get("h") == str(want), 15, f"the strip back at {want} rows")
+        check(proc.running(), "the watcher ended")
+        image = lab.screen.screenshot("after-dpi-changed")
+        check_equal(strip_height(image), want, "rows of the strip on the screen")
+        proc.kill()
