@@ -30,8 +30,9 @@ bool icon_pixel_is_white(IconKind kind, int x, int y);
 using IconDibBytes = std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4>;
 IconDibBytes icon_dib_bytes(IconKind kind);
 
-// Sizes the picture is built at: the notification area's small icons span
-// 16 (100 %) to 80 (500 %); nothing larger is ever shown there.
+// Sizes the picture is built at. The notification area's icons span 16
+// (100 %) to 80 (500 %); 256, the largest icon Windows knows, bounds what a
+// broken DPI setting could ask for.
 inline constexpr int MIN_ICON_SIZE = 16;
 inline constexpr int MAX_ICON_SIZE = 256;
 
