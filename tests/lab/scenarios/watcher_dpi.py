@@ -7,7 +7,8 @@ same share of it as at 96 DPI, measured on the screen."""
 from lab import check, check_equal, wait_for
 from lab.dpi import (WINDOWS_SETTINGS_2005, WINDOWS_SETTINGS_2016, manifest_setting, scaled,
                      use_dpi)
-from lab.watcher import HEIGHT, RED, WATCHER, WHITE, WINDOW_CLASS, banner, wait_visible
+from lab.watcher import (HEIGHT, RED, WATCHER, WHITE, WINDOW_CLASS, banner, wait_colour,
+                         wait_visible)
 
 TIMEOUT = 300
 
@@ -67,7 +68,7 @@ def measure(lab, dpi):
     rows and columns of the title and of the detail."""
     proc = lab.start(WATCHER, ["--test-banner"])
     info = wait_visible(lab, True, 30, f"the test banner at {dpi} DPI")
-    image = lab.screen.screenshot(f"test-banner-{dpi}")
+    image = wait_colour(lab, RED, 30, f"the red strip at {dpi} DPI")
     lab.log(f"screenshot {image.path}")
     proc.kill()
     height = strip_height(image)
@@ -137,6 +138,6 @@ def scenario(lab):
         lab.run("inspector.exe", ["post", WINDOW_CLASS, str(WM_DPICHANGED), str(96 << 16 | 96), "1"])
         wait_for(lambda: banner(lab).get("h") == str(want), 15, f"the strip back at {want} rows")
         check(proc.running(), "the watcher ended")
-        image = lab.screen.screenshot("after-dpi-changed")
-        check_equal(strip_height(image), want, "rows of the strip on the screen")
+        wait_for(lambda: strip_height(lab.screen.screenshot("after-dpi-changed")) == want, 15,
+                 f"{want} rows of the strip on the screen")
         proc.kill()
