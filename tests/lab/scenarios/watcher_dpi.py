@@ -130,8 +130,8 @@ def scenario(lab):
                   "whatever the message claims"):
         want = scaled(HEIGHT, last)
         proc = lab.start(WATCHER, ["--test-banner"])
-        wait_visible(lab, True, 30, "the test banner")
-        r = lab.run("inspector.exe", ["resize", WINDOW_CLASS, "1280", str(HEIGHT)])
+        width = wait_visible(lab, True, 30, "the test banner")["w"]
+        r = lab.run("inspector.exe", ["resize", WINDOW_CLASS, width, str(HEIGHT)])
         check_equal(banner(lab).get("h"), str(HEIGHT), f"height after a resize ({r.describe()})")
         # Any process can post it: 96 DPI in wParam and a pointer to nowhere
         # for the suggested rectangle in lParam.
