@@ -13,6 +13,7 @@ inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
 // WM_APP + 1; wParam carries the BannerState of one poll cycle.
 inline constexpr unsigned WM_APP_STATE = 0x8001;
 
+// At 96 DPI; the banner scales it to the DPI of its monitor.
 inline constexpr int BANNER_HEIGHT = 84;
 inline constexpr unsigned TOPMOST_TIMER_ID = 1;
 inline constexpr unsigned TOPMOST_TIMER_MS = 5000;

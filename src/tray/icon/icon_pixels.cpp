@@ -1,7 +1,10 @@
 #include "tray/icon/icon_pixels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "core/dpi.hpp"
 
 namespace qw {
 namespace {
@@ -107,6 +110,69 @@ IconDibBytes icon_dib_bytes(IconKind kind) {
     }
   }
   return bytes;
+}
+
+namespace {
+
+// How much of pixel t of a row of size pixels lies over source pixel s of
+// the 32-pixel row, in units where a built pixel is 32 long and a source
+// pixel size long: both rows then span 32 x size units.
+struct Overlap {
+  int source;
+  int length;
+};
+
+std::vector<std::vector<Overlap>> overlaps(int size) {
+  std::vector<std::vector<Overlap>> rows(static_cast<std::size_t>(size));
+  for (int t = 0; t < size; ++t) {
+    const int begin = t * ICON_SIZE;
+    const int end = begin + ICON_SIZE;
+    for (int s = begin / size; s * size < end; ++s) {
+      const int length = std::min(end, (s + 1) * size) - std::max(begin, s * size);
+      if (length > 0) rows[static_cast<std::size_t>(t)].push_back({s, length});
+    }
+  }
+  return rows;
+}
+
+std::uint8_t blend(std::uint8_t background, int white_area) {
+  constexpr int whole = ICON_SIZE * ICON_SIZE;
+  return static_cast<std::uint8_t>((background * (whole - white_area) + 255 * white_area +
+                                    whole / 2) / whole);
+}
+
+}  // namespace
+
+int tray_icon_size(unsigned dpi, int small_icon_metric) {
+  if (usable_dpi(dpi) <= BASE_DPI) return ICON_SIZE;
+  const int size = small_icon_metric > 0 ? small_icon_metric : scale_to_dpi(16, dpi);
+  return std::clamp(size, MIN_ICON_SIZE, MAX_ICON_SIZE);
+}
+
+IconPicture icon_picture(IconKind kind, int size) {
+  size = std::clamp(size, MIN_ICON_SIZE, MAX_ICON_SIZE);
+  const auto spans = overlaps(size);
+  const Rgb bg = icon_background(kind);
+  IconPicture picture{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size * 4))};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int white = 0;
+      for (const Overlap& row : spans[static_cast<std::size_t>(y)]) {
+        for (const Overlap& column : spans[static_cast<std::size_t>(x)]) {
+          if (icon_pixel_is_white(kind, column.source, row.source)) {
+            white += row.length * column.length;
+          }
+        }
+      }
+      std::uint8_t* p =
+          &picture.bytes[static_cast<std::size_t>(((size - 1 - y) * size + x) * 4)];
+      p[0] = blend(bg.b, white);
+      p[1] = blend(bg.g, white);
+      p[2] = blend(bg.r, white);
+      p[3] = 255;
+    }
+  }
+  return picture;
 }
 
 }  // namespace qw

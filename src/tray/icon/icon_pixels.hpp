@@ -1,4 +1,6 @@
-// The three state icons as pixels: background colours and the white figures.
+// The three state icons as pixels: background colours and the white figures,
+// drawn on a 32 x 32 grid and built from that picture at the size the
+// notification area shows.
 #pragma once
 
 #include <array>
@@ -27,6 +29,29 @@ bool icon_pixel_is_white(IconKind kind, int x, int y);
 // pixel, bottom-up (picture row y in memory row 31 - y).
 using IconDibBytes = std::array<std::uint8_t, ICON_SIZE * ICON_SIZE * 4>;
 IconDibBytes icon_dib_bytes(IconKind kind);
+
+// Sizes the picture is built at. The notification area's icons span 16
+// (100 %) to 80 (500 %); 256, the largest icon Windows knows, bounds what a
+// broken DPI setting could ask for.
+inline constexpr int MIN_ICON_SIZE = 16;
+inline constexpr int MAX_ICON_SIZE = 256;
+
+// The size to build the notification icon at: the 32 x 32 picture at 96 DPI
+// and below, as ever (the shell shrinks it to its 16 pixels); above 96 DPI
+// the small-icon size the shell shows, small_icon_metric (SM_CXSMICON for
+// that DPI; 0 or less when unknown: 16 scaled to the DPI), within the sizes
+// above.
+int tray_icon_size(unsigned dpi, int small_icon_metric);
+
+struct IconPicture {
+  int size;                         // pixels per side
+  std::vector<std::uint8_t> bytes;  // laid out as IconDibBytes
+};
+
+// The 32 x 32 picture built at size x size pixels (held to the sizes above):
+// each pixel takes the share of white that the 32 x 32 picture has under
+// it, so 32 gives that picture exactly.
+IconPicture icon_picture(IconKind kind, int size);
 
 // The same picture as an .ico file (one 32 x 32, 32-bit image with an
 // all-zero mask), for the programs' own icon resource.

@@ -1,16 +1,25 @@
 #include <cstring>
+#include <vector>
 
+#include "core/win/dpi_win.hpp"
 #include "core/win/handles.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 
-HICON draw_state_icon(IconKind kind) {
+int tray_icon_size_for(HWND window) {
+  const unsigned dpi = win::window_dpi(window);
+  return tray_icon_size(dpi, win::system_metric_for_dpi(SM_CXSMICON, dpi));
+}
+
+HICON draw_state_icon(IconKind kind, int size) {
+  const IconPicture picture = icon_picture(kind, size);
+  size = picture.size;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = ICON_SIZE;
-  info.bmiHeader.biHeight = ICON_SIZE;  // positive: bottom-up
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = size;  // positive: bottom-up
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -25,12 +34,12 @@ HICON draw_state_icon(IconKind kind) {
     tray_log("CreateDIBSection failed \u2014 tray icon will be blank");
     return nullptr;
   }
-  const IconDibBytes pixels = icon_dib_bytes(kind);
-  std::memcpy(bits, pixels.data(), pixels.size());
+  std::memcpy(bits, picture.bytes.data(), picture.bytes.size());
   ::GdiFlush();
 
-  const unsigned char mask_bits[ICON_SIZE * ICON_SIZE / 8] = {};
-  win::ScopedBitmap mask(::CreateBitmap(ICON_SIZE, ICON_SIZE, 1, 1, mask_bits));
+  // All zero: every pixel is the colour section's. Rows of whole 16-bit words.
+  const std::vector<unsigned char> mask_bits(static_cast<std::size_t>((size + 15) / 16 * 2 * size));
+  win::ScopedBitmap mask(::CreateBitmap(size, size, 1, 1, mask_bits.data()));
 
   ICONINFO icon{};
   icon.fIcon = TRUE;

@@ -38,11 +38,11 @@ int run_state_once(const TrayState& state) {
   return report.exit_code;
 }
 
-void draw_icons(TrayShellObjects& shell) {
+void draw_icons(TrayShellObjects& shell, int size) {
   TrayIcons icons;
-  icons.on = draw_state_icon(IconKind::On);
-  icons.off = draw_state_icon(IconKind::Off);
-  icons.turning_on = draw_state_icon(IconKind::TurningOn);
+  icons.on = draw_state_icon(IconKind::On, size);
+  icons.off = draw_state_icon(IconKind::Off, size);
+  icons.turning_on = draw_state_icon(IconKind::TurningOn, size);
   std::lock_guard<Mutex> hold(shell.icons_lock);
   shell.icons = icons;
 }
@@ -76,10 +76,12 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   install_fatal_hook();
   // Lives as long as the process: the window and every worker refer to it.
   TrayShellObjects& shell = *new TrayShellObjects;
-  draw_icons(shell);
   shell.taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
   HWND window = create_tray_window(instance);
   if (window == nullptr) return 1;
+  // Drawn once the window is there: its monitor, the primary one, whose
+  // taskbar shows the icon, gives the DPI.
+  draw_icons(shell, tray_icon_size_for(window));
   // Run elevated, the window would not get the shell's broadcast from the
   // unelevated Explorer without this.
   ::ChangeWindowMessageFilterEx(window, shell.taskbar_created_msg, MSGFLT_ALLOW, nullptr);

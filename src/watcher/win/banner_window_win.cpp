@@ -2,6 +2,8 @@
 
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
+#include "core/win/dpi_win.hpp"
+#include "watcher/banner_look.hpp"
 #include "watcher/banner_visibility.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/win/banner_paint_win.hpp"
@@ -17,6 +19,25 @@ WatcherShared* shared_of(HWND window) {
 
 void raise_topmost(HWND window) {
   ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The strip's height for the DPI of the monitor it is on now. Its place and
+// its width, the primary screen's at start-up, stay.
+void fit_to_dpi(HWND window) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  ::SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, banner_height(window_dpi(window)),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The rectangle Windows suggests in lParam would widen the strip past the
+// screen's edge along with its height, so neither it nor the DPI in wParam
+// (any process can post this message) is used: the height follows the DPI
+// that Windows now reports for the window.
+LRESULT on_dpi_changed(HWND window) {
+  fit_to_dpi(window);
+  ::InvalidateRect(window, nullptr, TRUE);
+  return 0;
 }
 
 LRESULT on_nccreate(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -81,6 +102,8 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return on_quit();
     case WM_APP_STATE:
       return on_app_state(window, *shared, wparam);
+    case WM_DPICHANGED:
+      return on_dpi_changed(window);
     default:
       return ::DefWindowProcW(window, message, wparam, lparam);
   }
@@ -111,9 +134,12 @@ bool register_banner_class(HINSTANCE instance) {
 
 HWND create_banner_window(HINSTANCE instance, WatcherShared& shared) {
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
-  return ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                           WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, WS_POPUP, 0, 0, width,
-                           BANNER_HEIGHT, nullptr, nullptr, instance, &shared);
+  const HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                        WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, WS_POPUP, 0, 0,
+                                        width, BANNER_HEIGHT, nullptr, nullptr, instance, &shared);
+  // Only a window has a monitor, and so a DPI to scale to.
+  if (window != nullptr) fit_to_dpi(window);
+  return window;
 }
 
 void show_banner(HWND window) {

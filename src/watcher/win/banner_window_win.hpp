@@ -8,8 +8,9 @@
 namespace qw::win {
 
 bool register_banner_class(HINSTANCE instance);
-// Hidden at (0, 0), as wide as the primary screen at this moment. The window
-// keeps a pointer to shared, which must outlive it.
+// Hidden at (0, 0), as wide as the primary screen at this moment and as high
+// as the DPI of that screen makes it. The window keeps a pointer to shared,
+// which must outlive it.
 HWND create_banner_window(HINSTANCE instance, WatcherShared& shared);
 // Shown without taking the focus, raised to the topmost band, repainted.
 void show_banner(HWND window);

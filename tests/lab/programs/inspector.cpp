@@ -38,6 +38,16 @@
 //   inspector tray-tips      the tooltip texts of the notification area
 //                            ("tip text=..." lines, then "end"); exit 1 when
 //                            there is no notification area window
+//   inspector resize <class> <width> <height>
+//                            gives the window of <class> that size, its
+//                            place and stacking kept: "resize class=<c>
+//                            found=1 resized=0|1" (exit 0 when resized)
+//   inspector manifest <program> <namespace> <setting>
+//                            a windowsSettings value of the program's own
+//                            manifest as the loader reads it (an activation
+//                            context made from its resource 1): "manifest
+//                            setting=<s> found=1 value=<text>" (exit 0), or
+//                            "… found=0" (exit 1)
 // Numbers are decimal or 0x hexadecimal. "inspector --on <file> <command>"
 // first writes <file>.armed and waits until <file> exists (lab.armed).
 #include <cwchar>
@@ -100,6 +110,20 @@ int post(const std::vector<std::wstring>& a) {
   return ok ? 0 : 1;
 }
 
+int resize(const std::vector<std::wstring>& a) {
+  const std::string head = "resize class=" + to_utf8(a[2]);
+  HWND hwnd = FindWindowW(a[2].c_str(), nullptr);
+  if (!hwnd) {
+    print_out(head + " found=0\n");
+    return 1;
+  }
+  const BOOL ok = SetWindowPos(hwnd, nullptr, 0, 0, static_cast<int>(number(a[3])),
+                               static_cast<int>(number(a[4])),
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  print_out(head + " found=1 resized=" + (ok ? "1" : "0") + "\n");
+  return ok ? 0 : 1;
+}
+
 int icon_delete(const std::wstring& cls, const std::wstring& id) {
   HWND hwnd = FindWindowW(cls.c_str(), nullptr);
   if (!hwnd) {
@@ -113,6 +137,28 @@ int icon_delete(const std::wstring& cls, const std::wstring& id) {
   const BOOL ok = Shell_NotifyIconW(NIM_DELETE, &data);
   print_out("icon-delete class=" + to_utf8(cls) + " found=1 deleted=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
+}
+
+int manifest_setting(const std::wstring& program, const std::wstring& space,
+                     const std::wstring& setting) {
+  const std::string head = "manifest setting=" + to_utf8(setting);
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = program.c_str();
+  request.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
+  const HANDLE context = CreateActCtxW(&request);
+  if (context == INVALID_HANDLE_VALUE) {
+    print_out(head + " found=0 (no manifest, error " + std::to_string(GetLastError()) + ")\n");
+    return 1;
+  }
+  wchar_t value[512] = L"";
+  SIZE_T written = 0;
+  const BOOL found = QueryActCtxSettingsW(0, context, space.c_str(), setting.c_str(), value,
+                                          std::size(value), &written);
+  ReleaseActCtx(context);
+  print_out(head + (found ? " found=1 value=" + to_utf8(value) : std::string(" found=0")) + "\n");
+  return found ? 0 : 1;
 }
 
 int desktop() {
@@ -428,9 +474,12 @@ int wmain() {
   if (a.size() == 3 && a[1] == L"titled") return report_titled(a[2]);
   if (a.size() == 2 && a[1] == L"menu") return report_menus();
   if (a.size() == 2 && a[1] == L"tray-tips") return report_tray_tips();
+  if (a.size() == 5 && a[1] == L"resize") return resize(a);
+  if (a.size() == 5 && a[1] == L"manifest") return manifest_setting(a[2], a[3], a[4]);
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
                      "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
                      "desktop | dns-cache | windows | dialog <title> | press <title> <control id> | "
-                     "menu | tray-tips | close <title> [ms] | titled <title>\n");
+                     "menu | tray-tips | close <title> [ms] | titled <title> | "
+                     "resize <class> <width> <height> | manifest <program> <namespace> <setting>\n");
   return 2;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -83,6 +84,98 @@ TEST(IconPixels, DibIsBgraBottomUpAndOpaque) {
   EXPECT_EQ(at(16, 3)[2], 255);
   EXPECT_EQ(at(16, 2)[2], 10);
   for (std::size_t i = 3; i < bytes.size(); i += 4) ASSERT_EQ(bytes[i], 255) << i;
+}
+
+std::array<int, 3> rgb_at(const IconPicture& picture, int x, int y) {
+  const std::uint8_t* p =
+      &picture.bytes[static_cast<std::size_t>(((picture.size - 1 - y) * picture.size + x) * 4)];
+  return {p[2], p[1], p[0]};
+}
+
+TEST(IconSize, ThePictureAt96DpiAndTheShellsSizeAbove) {
+  const struct {
+    unsigned dpi;
+    int small_icon_metric;
+    int size;
+  } cases[] = {
+      {96, 16, 32},   // the 32 x 32 picture, shrunk by the shell as ever
+      {72, 12, 32},   {0, 16, 32},    // a failed DPI query counts as 96
+      {120, 20, 20},  {144, 24, 24},  {168, 28, 28},  {192, 32, 32},  {288, 48, 48},
+      {144, 0, 24},   // no metric: 16 scaled to the DPI
+      {144, -1, 24},  {120, 0, 20},
+      {144, 9, 16},   {480, 100000, 256},  // held to the sizes an icon is built at
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tray_icon_size(c.dpi, c.small_icon_metric), c.size)
+        << c.dpi << " DPI, metric " << c.small_icon_metric;
+  }
+}
+
+TEST(IconPicture, At32ItIsThePictureItself) {
+  for (const IconKind kind : {IconKind::On, IconKind::Off, IconKind::TurningOn}) {
+    const IconDibBytes want = icon_dib_bytes(kind);
+    const IconPicture got = icon_picture(kind, 32);
+    ASSERT_EQ(got.size, 32);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.bytes.begin(), got.bytes.end()))
+        << "kind " << int(kind);
+  }
+}
+
+// Twice the size: every pixel of the picture becomes a 2 x 2 block of it.
+TEST(IconPicture, At64EachPixelBecomesABlock) {
+  for (const IconKind kind : {IconKind::On, IconKind::Off, IconKind::TurningOn}) {
+    const IconPicture big = icon_picture(kind, 64);
+    const Rgb bg = icon_background(kind);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool white = icon_pixel_is_white(kind, x / 2, y / 2);
+        const std::array<int, 3> want =
+            white ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{bg.r, bg.g, bg.b};
+        ASSERT_EQ(rgb_at(big, x, y), want) << "kind " << int(kind) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Pixels worked out by hand from the share of white under each of them.
+TEST(IconPicture, EachPixelTakesTheShareOfWhiteUnderIt) {
+  struct Row {
+    IconKind kind;
+    int size, x, y;
+    std::array<int, 3> rgb;
+  } rows[] = {
+      // 16: 2 x 2 blocks. Only (5, 5) of (4..5, 4..5) is on the cross: a quarter.
+      {IconKind::Off, 16, 2, 2, {214, 98, 98}},
+      {IconKind::Off, 16, 8, 8, {200, 45, 45}},  // the empty centre
+      {IconKind::Off, 16, 12, 12, {255, 255, 255}},  // (24..25, 24..25), all on the arm
+      {IconKind::On, 16, 0, 0, {10, 185, 70}},
+      // 24: a pixel spans 4/3 of the picture's. (12, 5) lies on the bar's
+      // columns 16 and 17, rows 6 and 7: all white.
+      {IconKind::On, 24, 12, 5, {255, 255, 255}},
+      // (10, 5): half on column 13 (in the gap of the ring), half on the bar's 14.
+      {IconKind::On, 24, 10, 5, {133, 220, 163}},
+      {IconKind::On, 24, 12, 12, {10, 185, 70}},  // the centre, inside the ring
+      {IconKind::TurningOn, 24, 12, 12, {255, 255, 255}},  // the middle dot
+      {IconKind::TurningOn, 24, 0, 12, {225, 145, 10}},
+  };
+  for (const Row& row : rows) {
+    const IconPicture picture = icon_picture(row.kind, row.size);
+    ASSERT_EQ(picture.size, row.size);
+    EXPECT_EQ(rgb_at(picture, row.x, row.y), row.rgb)
+        << "kind " << int(row.kind) << " at " << row.size << ": " << row.x << "," << row.y;
+  }
+}
+
+TEST(IconPicture, OpaqueAtEverySizeAndHeldToTheBounds) {
+  for (const int size : {16, 20, 24, 28, 40, 48, 80}) {
+    const IconPicture picture = icon_picture(IconKind::On, size);
+    ASSERT_EQ(picture.size, size);
+    ASSERT_EQ(picture.bytes.size(), static_cast<std::size_t>(size * size * 4));
+    for (std::size_t i = 3; i < picture.bytes.size(); i += 4) ASSERT_EQ(picture.bytes[i], 255);
+  }
+  EXPECT_EQ(icon_picture(IconKind::Off, 0).size, 16);
+  EXPECT_EQ(icon_picture(IconKind::Off, -5).size, 16);
+  EXPECT_EQ(icon_picture(IconKind::Off, 1 << 30).size, 256);
 }
 
 // The icon resource both programs carry is the green ON figure, as drawn

@@ -45,4 +45,47 @@ TEST(BannerLook, SplitIsTruncatedNotRounded) {
   EXPECT_EQ(qw::banner_layout(100, 10).title.bottom, 5 + 6);
 }
 
+struct DpiCase {
+  unsigned dpi;
+  int height;
+  qw::BannerRect title;   // for a strip 1000 pixels wide
+  qw::BannerRect detail;
+  int title_font;
+  int detail_font;
+};
+
+// Every figure of 96 DPI scaled as MulDiv rounds; the split stays 0.58 of
+// the scaled height, truncated.
+TEST(BannerLook, ScalesWithTheDpiOfItsMonitor) {
+  const DpiCase cases[] = {
+      {96, 84, {10, 6, 990, 54}, {10, 54, 990, 80}, 30, 19},
+      {120, 105, {13, 8, 987, 68}, {13, 68, 987, 100}, 38, 24},
+      {144, 126, {15, 9, 985, 82}, {15, 82, 985, 120}, 45, 29},
+      {168, 147, {18, 11, 982, 96}, {18, 96, 982, 140}, 53, 33},
+      {192, 168, {20, 12, 980, 109}, {20, 109, 980, 160}, 60, 38},
+      {0, 84, {10, 6, 990, 54}, {10, 54, 990, 80}, 30, 19},  // the query failed
+  };
+  auto same = [](const qw::BannerRect& a, const qw::BannerRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  for (const auto& c : cases) {
+    const int height = qw::banner_height(c.dpi);
+    EXPECT_EQ(height, c.height) << c.dpi << " DPI";
+    const qw::BannerLayout got = qw::banner_layout(1000, height, c.dpi);
+    EXPECT_TRUE(same(got.title, c.title))
+        << c.dpi << " DPI: title " << got.title.left << "," << got.title.top << ","
+        << got.title.right << "," << got.title.bottom;
+    EXPECT_TRUE(same(got.detail, c.detail))
+        << c.dpi << " DPI: detail " << got.detail.left << "," << got.detail.top << ","
+        << got.detail.right << "," << got.detail.bottom;
+    EXPECT_EQ(qw::banner_font(qw::TITLE_FONT, c.dpi).height, c.title_font) << c.dpi << " DPI";
+    EXPECT_EQ(qw::banner_font(qw::DETAIL_FONT, c.dpi).height, c.detail_font) << c.dpi << " DPI";
+  }
+}
+
+TEST(BannerLook, FontsKeepTheirWeightAtAnyDpi) {
+  EXPECT_EQ(qw::banner_font(qw::TITLE_FONT, 144).weight, 700);
+  EXPECT_EQ(qw::banner_font(qw::DETAIL_FONT, 144).weight, 400);
+}
+
 }  // namespace
