@@ -7,6 +7,18 @@ namespace qw {
 
 std::optional<CacheHit> read_cache_line(std::string_view text, std::int64_t now,
                                         std::uint64_t max_age_secs) {
+  auto entry = read_cache_entry(text, now, max_age_secs);
+  if (!entry) return std::nullopt;
+  return CacheHit{std::move(entry->ip)};
+}
+
+std::uint64_t parse_change_mark(std::string_view text) {
+  long long count = 0;
+  return parse_i64(trim(text), /*allow_minus=*/false, count) ? static_cast<std::uint64_t>(count) : 0;
+}
+
+std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
+                                           std::uint64_t max_age_secs) {
   const auto fields = split_whitespace(text);
   if (fields.size() < 2) return std::nullopt;
   long long written = 0;
@@ -16,8 +28,8 @@ std::optional<CacheHit> read_cache_line(std::string_view text, std::int64_t now,
   const std::uint64_t age =
       static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(written);
   if (age >= max_age_secs) return std::nullopt;
-  if (fields[1] == "-") return CacheHit{std::nullopt};
-  if (is_valid_ipv4(fields[1])) return CacheHit{std::string(fields[1])};
+  if (fields[1] == "-") return CacheEntry{written, std::nullopt};
+  if (is_valid_ipv4(fields[1])) return CacheEntry{written, std::string(fields[1])};
   return std::nullopt;
 }
 

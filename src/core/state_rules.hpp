@@ -14,6 +14,7 @@ inline constexpr const char* STATE_FOLDER_NAME = ".quillon-watch";
 inline constexpr const char* PROXY_STATE_FILE = "proxy-state.txt";
 inline constexpr const char* EXPECTED_IP_FILE = "expected-exit-ip.txt";
 inline constexpr const char* EXIT_IP_CACHE_FILE = "exit-ip-cache.txt";
+inline constexpr const char* TUNNEL_CHANGE_FILE = "tunnel-change.txt";
 inline constexpr const char* SETTINGS_FILE = "settings.txt";
 inline constexpr const char* RENEW_DEADLINE_FILE = "renew-deadline.txt";
 inline constexpr const char* DEFAULT_TUNNEL_TASK = "sing-box-tun";

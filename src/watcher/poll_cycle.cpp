@@ -23,8 +23,15 @@ PollLoopState start_poll_loop(WatcherShared& shared) {
   return PollLoopState{expected_ip_of(shared), 0};
 }
 
-void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env) {
-  const std::optional<std::string> ip = env.lookup_exit_ip();
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env,
+                    bool fresh) {
+  const std::optional<ExitIpLookup> lookup = env.lookup_exit_ip(fresh);
+  if (!lookup) return;
+  const std::optional<std::string>& ip = lookup->ip;
+  if (!ip) {
+    if (lookup->probed_at == loop.counted_failure_at) return;
+    loop.counted_failure_at = lookup->probed_at;
+  }
   Classification result =
       classify_cycle(ip, loop.expected, loop.failures, env.proxy_marked_off, env.tunnel_running);
   // Switched off, the banner stays hidden but its texts keep following the

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/probe.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 #include "watcher/watcher_shared.hpp"
@@ -30,23 +31,31 @@ Classification classify_cycle(const std::optional<std::string>& ip, std::string_
 // What a cycle reads and where it reports; the real loop binds the core
 // library and PostMessageW, tests bind fakes.
 struct PollEnvironment {
-  std::function<std::optional<std::string>()> lookup_exit_ip;
+  // lookup_exit_ip: fresh passes over the cache; none when no answer
+  // counted (the tunnel kept changing).
+  std::function<std::optional<ExitIpLookup>(bool fresh)> lookup_exit_ip;
   std::function<bool()> proxy_marked_off;
   std::function<bool()> tunnel_running;
   std::function<bool()> banner_enabled;
   std::function<void(BannerState state)> post_state;
 };
 
-// Loop-local state: the expected IP copied once at the start, and the
-// failure counter.
+// Loop-local state: the expected IP copied once at the start, the failure
+// counter, and the probe second of the last failure counted, so that one
+// failed probe, read again from the cache by the next cycle, counts once.
 struct PollLoopState {
   std::string expected;
   std::uint32_t failures = 0;
+  std::int64_t counted_failure_at = 0;
 };
 
 PollLoopState start_poll_loop(WatcherShared& shared);
 // Texts first, then the state byte, then the post, so that the window never
-// paints a state newer than its texts.
-void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env);
+// paints a state newer than its texts. A cycle that learned nothing new (no
+// answer counted, or the same failed probe again) changes nothing.
+// fresh: a tunnel process just ended, so what the cache holds is from
+// before it.
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env,
+                    bool fresh = false);
 
 }  // namespace qw

@@ -5,11 +5,8 @@
 #include <chrono>
 
 #include "core/endpoints.hpp"
-#include "core/exit_ip_cache_line.hpp"
-#include "core/file_io.hpp"
 #include "core/http_reply.hpp"
 #include "core/probe.hpp"
-#include "core/state_files.hpp"
 #include "core/win/handles.hpp"
 
 namespace qw {
@@ -169,16 +166,6 @@ std::optional<std::string> probe_exit_ip() { return probe_until(Clock::time_poin
 
 std::optional<std::string> probe_exit_ip_within(unsigned budget_ms) {
   return probe_until(Clock::now() + std::chrono::milliseconds(budget_ms));
-}
-
-std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
-  const NativePath path = exit_ip_cache_path();
-  if (const auto text = read_text_file(path)) {
-    if (const auto hit = read_cache_line(*text, unix_now(), max_age_secs)) return hit->ip;
-  }
-  auto ip = probe_exit_ip();
-  write_file_whole(path, format_cache_line(unix_now(), ip));
-  return ip;
 }
 
 }  // namespace qw

@@ -46,7 +46,9 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   const std::uint64_t epoch = state.reading.epoch();
   const bool changed = own.last_epoch != epoch;
   own.last_epoch = epoch;
-  const std::optional<std::string> result = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
+  const std::optional<ExitIpLookup> lookup = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
+  if (!lookup) return checker_wait_ms(/*window_open=*/true);  // nothing learned: again soon
+  const std::optional<std::string>& result = lookup->ip;
   state.reading.offer(epoch, result);
   const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
   state.display_state.store(outcome.state);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/probe.hpp"
 #include "tray/shell/display_state.hpp"
 #include "tray/shell/tray_state.hpp"
 
@@ -33,7 +34,8 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
 
 struct CheckerSeams {
   std::function<std::int64_t()> now;                                 // unix_now
-  std::function<std::optional<std::string>(std::uint64_t)> lookup;  // cached_exit_ip
+  // lookup_exit_ip: none when no answer counted (the tunnel kept changing).
+  std::function<std::optional<ExitIpLookup>(std::uint64_t)> lookup;
   std::function<void()> write_on;                                    // write_proxy_state(true)
   std::function<void()> post_refresh;                                // WM_TRAY_REFRESH
 };

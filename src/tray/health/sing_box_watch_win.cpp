@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/probe.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
@@ -79,7 +80,7 @@ void watch_cycle(const Tray& tray, bool& polling) {
       state.sing_box_state.load(), found ? std::optional<bool>(!pids.empty()) : std::nullopt);
   if (step.changed) state.sing_box_state.store(step.new_state);
   if (step.delete_cache) {
-    ::DeleteFileW(exit_ip_cache_path().c_str());
+    mark_tunnel_change_in_cache();
     state.reading.mark_tunnel_change();
   }
   if (step.announce_down) announce_down(tray);

@@ -1,6 +1,7 @@
 #include "watcher/win/poll_loop_win.hpp"
 
 #include <new>
+#include <vector>
 
 #include "core/probe.hpp"
 #include "core/process_list.hpp"
@@ -8,6 +9,7 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/win/detached_thread_win.hpp"
+#include "core/win/handles.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 
@@ -16,7 +18,7 @@ namespace {
 
 PollEnvironment real_environment(HWND window) {
   return PollEnvironment{
-      [] { return cached_exit_ip(POLL_CACHE_MAX_AGE_SECS); },
+      [](bool fresh) { return lookup_exit_ip(fresh ? 0 : POLL_CACHE_MAX_AGE_SECS); },
       [] { return proxy_marked_off(); },
       [] { return tunnel_process_running(); },
       [] { return setting_enabled("banner"); },
@@ -27,17 +29,47 @@ PollEnvironment real_environment(HWND window) {
   };
 }
 
+// Until the next poll is due or a running tunnel process ends, whichever
+// comes first: a tunnel's death is reported within moments, not at the
+// next turn of the 15 s rhythm. True when a tunnel process ended.
+bool wait_for_next_poll() {
+  std::vector<ScopedHandle> owned;
+  std::vector<HANDLE> handles;
+  for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
+    // Waiting needs nothing more than SYNCHRONIZE.
+    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process || handles.size() == MAXIMUM_WAIT_OBJECTS) continue;
+    handles.push_back(process.get());
+    owned.push_back(std::move(process));
+  }
+  const DWORD count = static_cast<DWORD>(handles.size());
+  // One that ended but is still listed would end the wait at once, every
+  // time: then the plain pause.
+  if (count == 0 || ::WaitForMultipleObjects(count, handles.data(), FALSE, 0) != WAIT_TIMEOUT) {
+    ::Sleep(POLL_INTERVAL_MS);
+    return false;
+  }
+  const DWORD woke = ::WaitForMultipleObjects(count, handles.data(), FALSE, POLL_INTERVAL_MS);
+  return woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count;
+}
+
 void poll_loop(HWND window, WatcherShared* shared) noexcept {
   try {
     PollLoopState loop = start_poll_loop(*shared);
     const PollEnvironment env = real_environment(window);
+    bool tunnel_ended = false;
     while (true) {
       try {
-        run_poll_cycle(loop, *shared, env);
+        run_poll_cycle(loop, *shared, env, tunnel_ended);
       } catch (...) {
         // Out of memory in one cycle: keep watching, the next one retries.
       }
-      ::Sleep(POLL_INTERVAL_MS);
+      try {
+        tunnel_ended = wait_for_next_poll();
+      } catch (...) {
+        tunnel_ended = false;
+        ::Sleep(POLL_INTERVAL_MS);
+      }
     }
   } catch (...) {
   }

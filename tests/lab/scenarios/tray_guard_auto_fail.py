@@ -1,6 +1,6 @@
 """An auto-enable whose tunnel never shows the pinned exit IP: the apps it
-froze, those that joined while it verified (a node.exe found by the
-background query) and one started after it gave up all stay frozen, and it
+froze, those that joined while it verified (a claude-code node.exe
+read directly) and one started after it gave up all stay frozen, and it
 ends with the exact log line after 60 s. Its network defaults check runs
 before the tunnel is started."""
 
@@ -39,8 +39,9 @@ def scenario(lab):
               f"the defaults check between the freeze and the tunnel start: {log[start:]}")
 
     with lab.case("a node.exe claude-code started while it verifies is frozen too"):
-        node = start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
-        wait_log(lab, suspended_line(node.pid), 40)
+        # Read directly, it may be frozen before its first beat.
+        node = start_app_frozen_early(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
+        wait_log(lab, suspended_line(node.pid), 10)
         wait_frozen(lab, node, 10)
 
     with lab.case("after 60 s: the exact line, and both stay frozen"):

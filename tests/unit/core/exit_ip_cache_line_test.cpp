@@ -48,3 +48,30 @@ TEST(CacheLine, FormatsBothOutcomes) {
 }
 
 }  // namespace
+
+namespace qw {
+namespace {
+
+TEST(ExitIpCacheEntry, CarriesTheSecondItWasWritten) {
+  const auto hit = read_cache_entry("1700000000 198.51.100.7", 1700000010, 25);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->written, 1700000000);
+  EXPECT_EQ(hit->ip, std::optional<std::string>("198.51.100.7"));
+  const auto failure = read_cache_entry("1700000000 -", 1700000001, 25);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->written, 1700000000);
+  EXPECT_FALSE(failure->ip);
+  EXPECT_FALSE(read_cache_entry("1700000000 198.51.100.7", 1700000025, 25)) << "too old";
+}
+
+TEST(TunnelChangeMark, ACountOrZero) {
+  EXPECT_EQ(parse_change_mark("17"), 17u);
+  EXPECT_EQ(parse_change_mark(" 17\r\n"), 17u);
+  EXPECT_EQ(parse_change_mark(""), 0u);
+  EXPECT_EQ(parse_change_mark("x"), 0u);
+  EXPECT_EQ(parse_change_mark("-3"), 0u);
+  EXPECT_EQ(parse_change_mark("99999999999999999999"), 0u);
+}
+
+}  // namespace
+}  // namespace qw

@@ -61,6 +61,7 @@ struct FakeWorld {
   TrayState state;
   CheckerThreadState own;
   std::optional<std::string> answer;
+  bool no_answer_counts = false;  // the tunnel kept changing during the probes
   std::vector<std::uint64_t> asked_ages;
   int on_writes = 0;
   int refreshes = 0;
@@ -69,10 +70,11 @@ struct FakeWorld {
   CheckerSeams seams() {
     return {
         [] { return NOW; },
-        [this](std::uint64_t age) {
+        [this](std::uint64_t age) -> std::optional<ExitIpLookup> {
           asked_ages.push_back(age);
           during_lookup();
-          return answer;
+          if (no_answer_counts) return std::nullopt;
+          return ExitIpLookup{answer, NOW};
         },
         [this] { ++on_writes; },
         [this] { ++refreshes; },
@@ -169,6 +171,19 @@ TEST(CheckerCycle, AfterATunnelChangeTheCacheIsPassedOverOnceAndOnlyAFreshAnswer
   run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.asked_ages.back(), 0u);
   EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Other);
+}
+
+TEST(CheckerCycle, ALookupWhoseAnswersAllStraddledChangesTellsNothing) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.display_state = DisplayState::On;
+  w.state.last_exit_ip.set("203.0.113.7");
+  w.no_answer_counts = true;
+  EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 1000u) << "looks again soon";
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::On);
+  EXPECT_EQ(w.state.last_exit_ip.get(), "203.0.113.7");
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::None);
+  EXPECT_EQ(w.refreshes, 0);
 }
 
 TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {

@@ -16,6 +16,9 @@ constexpr const char* RAW = "198.51.100.4";
 // question asked and every post is recorded.
 struct FakeWorld {
   std::deque<std::optional<std::string>> lookups;
+  std::int64_t probe_second = 1'700'000'000;
+  bool repeat_next = false;    // the next lookup reads the last entry again
+  bool uncounted_next = false;  // the next lookup's answers all straddled changes
   bool proxy_off = false;
   bool tunnel = false;
   bool banner = true;
@@ -27,10 +30,17 @@ struct FakeWorld {
 
   qw::PollEnvironment env() {
     return {
-        [this] {
+        [this](bool) -> std::optional<qw::ExitIpLookup> {
           auto ip = lookups.front();
           lookups.pop_front();
-          return ip;
+          // A fresh probe each time, unless the script repeats an entry.
+          const std::int64_t at = repeat_next ? probe_second : ++probe_second;
+          repeat_next = false;
+          if (uncounted_next) {
+            uncounted_next = false;
+            return std::nullopt;
+          }
+          return qw::ExitIpLookup{ip, at};
         },
         [this] { return ++proxy_asked, proxy_off; },
         [this] { return ++tunnel_asked, tunnel; },
@@ -85,6 +95,27 @@ TEST(PollCycle, StatesOverSequencesOfLookups) {
     EXPECT_EQ(loop.world.posted, c.states) << c.name;
     EXPECT_EQ(loop.world.stored_at_post, c.states) << c.name << ": state stored before post";
   }
+}
+
+// The cache keeps a failed probe for 25 s and the watcher looks every 15 s:
+// the second look reads the same entry, which is no second failure.
+TEST(PollCycle, OneFailedProbeReadTwiceFromTheCacheCountsOnce) {
+  Loop loop;
+  loop.run({NONE});
+  loop.world.repeat_next = true;
+  loop.run({NONE});
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{0})) << "the repeat changes nothing";
+  loop.run({NONE});
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{0, 2})) << "a second probe failing warns";
+}
+
+TEST(PollCycle, ALookupWithNoAnswerThatCountsChangesNothing) {
+  Loop loop;
+  loop.run({RAW});
+  loop.world.uncounted_next = true;
+  loop.run({EXPECTED});
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{1}));
+  EXPECT_EQ(qw::banner_state_of(loop.shared), BannerState::Leak);
 }
 
 TEST(PollCycle, NoConnectivityNamesTheTunnelProcess) {
