@@ -1,5 +1,6 @@
 #include "core/process_records.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,18 @@ void walk_process_records(const unsigned char* data, std::size_t size,
     if (next < process_record::MIN_SIZE || next > size - at) return;
     at += next;
   }
+}
+
+std::optional<std::vector<ProcessEntry>> own_session_entries(const std::vector<ProcessEntry>& all,
+                                                             std::uint32_t own_pid) {
+  const auto own = std::find_if(all.begin(), all.end(),
+                                [own_pid](const ProcessEntry& e) { return e.pid == own_pid; });
+  if (own == all.end()) return std::nullopt;
+  std::vector<ProcessEntry> entries;
+  for (const ProcessEntry& entry : all) {
+    if (entry.pid != 0 && entry.session == own->session) entries.push_back(entry);
+  }
+  return entries;
 }
 
 }  // namespace qw

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/process_entry.hpp"
 
@@ -16,6 +19,12 @@ namespace qw {
 // empty. The entries' names point into data.
 void walk_process_records(const unsigned char* data, std::size_t size,
                           const std::function<bool(const ProcessEntry&)>& visit);
+
+// The entries of own_pid's session, the idle process (id 0) left out; none
+// when own_pid is not among them (a list that does not show the caller
+// itself is not one to trust).
+std::optional<std::vector<ProcessEntry>> own_session_entries(const std::vector<ProcessEntry>& all,
+                                                             std::uint32_t own_pid);
 
 // Offsets of the fields used, for building records in tests.
 namespace process_record {

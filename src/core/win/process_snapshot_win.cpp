@@ -45,22 +45,13 @@ bool ProcessSnapshot::refresh() {
                                ? needed
                                : buffer_.size() * sizeof(std::uint64_t);
   std::vector<ProcessEntry> all;
-  const auto own_pid = static_cast<std::uint32_t>(::GetCurrentProcessId());
-  std::uint32_t own_session = 0;
-  bool own_seen = false;
   walk_process_records(data, size, [&](const ProcessEntry& entry) {
-    if (entry.pid == own_pid) {
-      own_session = entry.session;
-      own_seen = true;
-    }
-    if (entry.pid != 0) all.push_back(entry);  // 0: the idle process
+    all.push_back(entry);
     return true;
   });
-  // A list that does not show this very process is not one to trust.
-  if (!own_seen) return false;
-  for (const ProcessEntry& entry : all) {
-    if (entry.session == own_session) entries_.push_back(entry);
-  }
+  auto own = own_session_entries(all, static_cast<std::uint32_t>(::GetCurrentProcessId()));
+  if (!own) return false;
+  entries_ = std::move(*own);
   return true;
 }
 
