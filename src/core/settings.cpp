@@ -43,38 +43,35 @@ bool lookup_setting(const SettingsList& list, std::string_view key) {
 
 namespace {
 
-struct Line {
-  std::size_t begin;    // first byte of the line
-  std::size_t content;  // end of its text, before any CR LF or LF
-};
-
-// The lines as parse_settings splits them.
-std::vector<Line> split_lines(std::string_view text) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
+// The line of the last occurrence of key, as parse_settings splits lines
+// (a CR before the LF is not part of it): its first byte and its end.
+bool find_honoured_line(std::string_view text, std::string_view key, std::size_t& begin,
+                        std::size_t& end) {
+  bool found = false;
+  for (std::size_t start = 0; start < text.size();) {
     const std::size_t lf = text.find('\n', start);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    if (lf != std::string_view::npos && end > start && text[end - 1] == '\r') --end;
-    lines.push_back({start, end});
+    std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+    if (lf != std::string_view::npos && stop > start && text[stop - 1] == '\r') --stop;
+    const std::string_view line = text.substr(start, stop - start);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string_view::npos && trim(line.substr(0, eq)) == key) {
+      begin = start, end = stop, found = true;
+    }
     start = lf == std::string_view::npos ? text.size() : lf + 1;
   }
-  return lines;
+  return found;
 }
 
 std::string edit_text(std::string text, std::string_view key, bool value) {
-  const std::string line = std::string(key) + (value ? "=on" : "=off");
-  const std::vector<Line> lines = split_lines(text);
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    const std::string_view content = std::string_view(text).substr(it->begin, it->content - it->begin);
-    const std::size_t eq = content.find('=');
-    if (eq != std::string_view::npos && trim(content.substr(0, eq)) == key) {
-      return text.replace(it->begin, it->content - it->begin, line);
-    }
-  }
+  std::string line(key);
+  line += value ? "=on" : "=off";
+  std::size_t begin = 0, end = 0;
+  if (find_honoured_line(text, key, begin, end)) return text.replace(begin, end - begin, line);
   const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   if (!text.empty() && text.back() != '\n') text += eol;
-  return text + line + eol;
+  text += line;
+  text += eol;
+  return text;
 }
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
