@@ -46,10 +46,15 @@ std::optional<std::string> write_payloads(std::string_view folder) {
 }
 
 void stop_running_apps() {
+  const ULONGLONG deadline = ::GetTickCount64() + STOP_WAIT_MS;
   for (const char* image : APP_FILES) {
     for (const std::uint32_t pid : find_pids_by_image(image)) {
-      win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-      if (process) ::TerminateProcess(process.get(), 0);
+      win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+      if (!process || !::TerminateProcess(process.get(), 0)) continue;
+      // Ended, its files are free: no retry needed for them, and no
+      // keep-alive finds it half gone.
+      const ULONGLONG now = ::GetTickCount64();
+      if (now < deadline) ::WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
     }
   }
 }
