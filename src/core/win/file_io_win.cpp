@@ -8,10 +8,12 @@
 namespace qw {
 namespace {
 
-// A reader that holds the old file open for a moment keeps it from being
-// replaced; readers hold state files for microseconds.
+// A reader that holds the old file open keeps it from being replaced, and so
+// does a virus scanner that holds the fresh one: both let go within moments,
+// so the swap is tried again for about a second, with growing pauses.
 constexpr int SWAP_ATTEMPTS = 10;
-constexpr DWORD SWAP_PAUSE_MS = 10;
+constexpr DWORD SWAP_FIRST_PAUSE_MS = 10;
+constexpr DWORD SWAP_LONGEST_PAUSE_MS = 200;
 constexpr std::uint64_t UNITS_PER_SECOND = 10000000;
 
 std::uint64_t file_time_units(const FILETIME& t) {
@@ -62,6 +64,7 @@ bool worth_another_swap(DWORD error) {
 }
 
 DWORD swap_in(const std::wstring& temp, const NativePath& path) {
+  DWORD pause = SWAP_FIRST_PAUSE_MS;
   for (int attempt = 1;; ++attempt) {
     if (::MoveFileExW(temp.c_str(), path.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -69,7 +72,8 @@ DWORD swap_in(const std::wstring& temp, const NativePath& path) {
     }
     const DWORD error = ::GetLastError();
     if (attempt == SWAP_ATTEMPTS || !worth_another_swap(error)) return error;
-    ::Sleep(SWAP_PAUSE_MS);
+    ::Sleep(pause);
+    pause = pause * 2 < SWAP_LONGEST_PAUSE_MS ? pause * 2 : SWAP_LONGEST_PAUSE_MS;
   }
 }
 
