@@ -13,11 +13,11 @@ namespace {
 
 // Held around each append by every process that logs to this folder (the
 // tray, a doctor run beside it, the one-shot switches), so that only one
-// of them moves the log aside when it is full. A holder that does not let
-// go within this long is passed by: the line is appended all the same, the
-// log is not moved aside.
+// of them moves the log aside when it is full. An append takes moments; a
+// holder that does not let go within this long is passed by: the line is
+// appended all the same, the log is not moved aside this time.
 constexpr const wchar_t* LOG_MUTEX_NAME = L"QuillonTrayLog";
-constexpr DWORD LOG_MUTEX_WAIT_MS = 2000;
+constexpr DWORD LOG_MUTEX_WAIT_MS = 200;
 
 const std::wstring& log_path() {
   static const std::wstring path = child_path(exe_dir(), TRAY_LOG_FILE);
