@@ -1,6 +1,7 @@
 """The state files are replaced in one step: a reader that reads them as
-fast as it can while the core library rewrites them over and over never
-meets an empty or partial file, no fresh file is left behind, a leftover of
+fast as it can while the core library rewrites them over and over (in one
+process, or in two at once) never meets an empty or partial file, no fresh
+file is left behind, a leftover of
 a killed writer is cleaned up by a later write, and a write that cannot be
 swapped in keeps the old file."""
 
@@ -90,6 +91,27 @@ def scenario(lab):
             check(reader.reads > runs * WRITES_PER_RUN, f"only {reader.reads} reads")
             check_equal(reader.bad, [], "contents no reader may meet")
             check_equal(temporaries(folder), [], "fresh files left in the state folder")
+
+    with lab.case("two processes rewriting one file at once: whole contents, no fresh file left"):
+        lab.driver("write-proxy-state", "on")
+        path = state_file(lab, "proxy-state.txt")
+        commands = [("write-proxy-state", "off" if i % 2 else "on") for i in range(WRITES_PER_RUN)]
+        failures = []
+
+        def writer():
+            r = lab.run("core-driver.exe", chained(commands), timeout=120)
+            if r.exit_code != 0:
+                failures.append(r.describe())
+
+        with Reader(path, lambda data: data in (b"off", b"on")) as reader:
+            writers = [threading.Thread(target=writer) for _ in range(2)]
+            for thread in writers:
+                thread.start()
+            for thread in writers:
+                thread.join()
+        check_equal(failures, [], "writer runs")
+        check_equal(reader.bad, [], "contents no reader may meet")
+        check_equal(temporaries(folder), [], "fresh files left in the state folder")
 
     with lab.case("a killed writer's leftover goes at a later write, a young one stays"):
         path = state_file(lab, "proxy-state.txt")
