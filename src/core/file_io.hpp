@@ -1,5 +1,6 @@
 // Paths in the platform's own form and whole-file reads and writes. Every
-// state file is read whole and replaced whole; failures are absorbed.
+// state file is read whole and replaced whole in one step; failures are
+// absorbed.
 // Built on the C runtime alone: the standard library's streams and
 // filesystem would bring about a megabyte of locale code to each program.
 #pragma once
@@ -35,7 +36,27 @@ std::optional<std::string> read_text_file(const NativePath& path);
 // A file that users write by hand: also UTF-8 after a byte-order mark and
 // UTF-16 after its byte-order mark, as UTF-8; none when unreadable.
 std::optional<std::string> read_hand_written_file(const NativePath& path);
-// Create or truncate, then write. False on any failure.
-bool write_file_whole(const NativePath& path, std::string_view bytes);
+// Writes bytes to a fresh file beside path and swaps it in for path in one
+// step, so that a reader, or a power loss, finds the old content or the new,
+// never a part of either. 0 on success, else the system's error code; a
+// failure keeps the old file and takes the fresh one away again.
+unsigned long replace_file(const NativePath& path, std::string_view bytes);
+// replace_file as a bool: false on any failure.
+inline bool write_file_whole(const NativePath& path, std::string_view bytes) {
+  return replace_file(path, bytes) == 0;
+}
+
+// The fresh file of a replacement: "{path}.{writer}.tmp" beside the target,
+// where writer is the writing thread's id, which no other live thread or
+// process shares, so that two writers of one file never meet in it.
+NativePath temporary_path(const NativePath& path, unsigned long writer);
+// Whether name, a file beside the one named target_name, is one of its fresh
+// files (which a writer killed between its write and its swap leaves).
+bool is_temporary_of(const NativePath& target_name, const NativePath& name);
+// A fresh file older than this is a leftover, never one being written.
+inline constexpr long long STALE_TEMPORARY_SECS = 60;
+// Deletes the fresh files of path last written at least min_age_secs ago
+// (or as far in the future: a clock set back). Best effort.
+void remove_leftover_temporaries(const NativePath& path, long long min_age_secs);
 
 }  // namespace qw

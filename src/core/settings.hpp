@@ -37,9 +37,15 @@ SettingsList parse_settings(std::string_view text);
 // The last occurrence of key wins; otherwise the table default (off for a
 // key outside the table).
 bool lookup_setting(const SettingsList& list, std::string_view key);
-// The whole new file after saving key=value over list, or none when key is
-// not a table key.
-std::optional<std::string> render_saved_settings(SettingsList list, std::string_view key,
-                                                 bool value);
+// The file's new bytes after saving key=value into it (none: there is no
+// file yet): the line that lookups honour for key, its last one, becomes
+// "{key}={on|off}" and keeps its line end; every other byte stays, comments
+// and unknown keys included; a key the file lacks gets a line of its own at
+// the end, with the file's kind of line end. A file in UTF-16 stays UTF-16
+// with its byte-order mark; one that is not valid in its encoding has its
+// invalid sequences replaced, so that readers can read it at all. None when
+// key is not a table key.
+std::optional<std::string> render_saved_settings(const std::optional<std::string>& file,
+                                                 std::string_view key, bool value);
 
 }  // namespace qw

@@ -12,7 +12,8 @@ NativePath settings_path();
 SettingsList load_settings();
 // Thread-safe; reads the file at most once per wall-clock second.
 bool setting_enabled(std::string_view key);
-// Ignores keys outside the table; write failures are absorbed.
+// Changes the one line that lookups honour for key (render_saved_settings);
+// ignores keys outside the table; failures are absorbed.
 void save_setting(std::string_view key, bool value);
 
 }  // namespace qw

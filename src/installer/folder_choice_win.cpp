@@ -6,6 +6,7 @@
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "core/win/handles.hpp"
+#include "core/write_access.hpp"
 #include "installer/folder_choice_win.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/setup_paths_win.hpp"
@@ -32,11 +33,15 @@ std::optional<std::string> image_path_of(std::uint32_t pid) {
   return wide_to_utf8(std::wstring_view(buffer, size));
 }
 
+// A folder that others can change is no place for programs that run as
+// this user: the default folder is proposed instead.
 std::optional<std::string> sing_box_folder() {
   for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
     const auto image = image_path_of(pid);
     if (!image) continue;
-    if (auto folder = parent_folder(*image)) return folder;
+    auto folder = parent_folder(*image);
+    if (!folder) continue;
+    if (judge_write_access(utf8_to_wide(*folder)).kind == AccessVerdict::OnlyTrusted) return folder;
   }
   return std::nullopt;
 }

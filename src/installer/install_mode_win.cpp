@@ -1,3 +1,6 @@
+#include "core/state_files.hpp"
+#include "core/text.hpp"
+#include "core/write_access.hpp"
 #include "installer/folder_browser_win.hpp"
 #include "installer/folder_choice_win.hpp"
 #include "installer/install_mode_win.hpp"
@@ -18,11 +21,23 @@ int run_install_with_choice() {
     case ANSWER_YES:
       return run_install(candidate.folder);
     case ANSWER_NO:
-      if (const auto chosen = browse_for_install_folder()) return run_install(*chosen);
+      if (const auto chosen = browse_for_install_folder()) return run_install_into(*chosen);
       return 0;
     default:
       return 0;
   }
+}
+
+int run_install_into(const std::string& folder) {
+  const std::string target = absolute_path(folder);
+  if (is_folder(target)) {
+    const AccessVerdict verdict = judge_write_access(utf8_to_wide(target));
+    if (verdict.kind != AccessVerdict::OnlyTrusted) {
+      fail_and_exit(install_refused_text(
+          target, verdict.who, absolute_path(default_install_folder(read_env_var("USERPROFILE")))));
+    }
+  }
+  return run_install(target);
 }
 
 int run_install(const std::string& folder) {

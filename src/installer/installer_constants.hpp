@@ -28,5 +28,7 @@ inline constexpr const wchar_t* UNINSTALL_KEY =
 // Attempts per payload file before writing gives up, and the pause between.
 inline constexpr int PAYLOAD_WRITE_ATTEMPTS = 10;
 inline constexpr unsigned PAYLOAD_RETRY_PAUSE_MS = 500;
+// How long stopping the programs waits, all of them together, for their end.
+inline constexpr unsigned STOP_WAIT_MS = 5000;
 
 }  // namespace qw

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "core/process_list.hpp"
+#include "core/write_access.hpp"
 #include "core/text.hpp"
 #include "core/win/handles.hpp"
 #include "installer/installer_constants.hpp"
@@ -13,11 +14,13 @@
 namespace qw {
 namespace {
 
-// None once the folder and its parents exist, else the system's error.
+// None once the folder and its parents exist, else the system's error. Each
+// folder made here lets in only this user, SYSTEM and Administrators, so
+// that no other user can change the programs or the scripts in it.
 std::optional<DWORD> create_folder_chain(std::string_view folder) {
   for (const std::string& step : folder_chain(folder)) {
-    if (::CreateDirectoryW(utf8_to_wide(step).c_str(), nullptr)) continue;
-    const DWORD error = ::GetLastError();
+    const DWORD error = create_protected_folder(utf8_to_wide(step));
+    if (error == ERROR_SUCCESS) continue;
     // Roots and shares refuse creation in many ways; existing is what counts.
     if (is_folder(step)) continue;
     return error;
@@ -46,10 +49,15 @@ std::optional<std::string> write_payloads(std::string_view folder) {
 }
 
 void stop_running_apps() {
+  const ULONGLONG deadline = ::GetTickCount64() + STOP_WAIT_MS;
   for (const char* image : APP_FILES) {
     for (const std::uint32_t pid : find_pids_by_image(image)) {
-      win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-      if (process) ::TerminateProcess(process.get(), 0);
+      win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+      if (!process || !::TerminateProcess(process.get(), 0)) continue;
+      // Ended, its files are free: no retry needed for them, and no
+      // keep-alive finds it half gone.
+      const ULONGLONG now = ::GetTickCount64();
+      if (now < deadline) ::WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
     }
   }
 }

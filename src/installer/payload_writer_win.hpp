@@ -14,8 +14,8 @@ namespace qw {
 // written before a failure stay. Shows nothing itself.
 std::optional<std::string> write_payloads(std::string_view folder);
 
-// Terminates every running vidiz-ovuv.exe, then every quillon-watch.exe;
-// best effort, no waiting.
+// Terminates every running vidiz-ovuv.exe, then every quillon-watch.exe,
+// and waits for each to end (a few seconds at most in all); best effort.
 void stop_running_apps();
 
 }  // namespace qw

@@ -25,7 +25,7 @@ int run_setup() {
     case SetupMode::Uninstall:
       return run_uninstall();
     case SetupMode::InstallInto:
-      return run_install(command.folder);
+      return run_install_into(command.folder);
     case SetupMode::InstallChoose:
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/text.hpp"
 #include "installer/setup_paths_win.hpp"
 #include "installer/setup_texts.hpp"
@@ -75,17 +76,7 @@ std::optional<std::wstring> canonical_path(std::string_view path) {
 }
 
 std::optional<unsigned long> write_file_bytes(const std::string& path, std::string_view bytes) {
-  win::ScopedFile file(::CreateFileW(utf8_to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return ::GetLastError();
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(bytes.size() > (1u << 20) ? (1u << 20) : bytes.size());
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) return ::GetLastError();
-    if (written == 0) return static_cast<unsigned long>(ERROR_WRITE_FAULT);
-    bytes.remove_prefix(written);
-  }
-  if (!::CloseHandle(file.release())) return ::GetLastError();
+  if (const unsigned long error = replace_file(utf8_to_wide(path), bytes)) return error;
   return std::nullopt;
 }
 

@@ -19,8 +19,9 @@ std::string absolute_path(std::string_view path);
 // The path with links followed, as the file system names the file; none
 // when it does not exist or cannot be opened.
 std::optional<std::wstring> canonical_path(std::string_view path);
-// Creates or truncates the file and writes all bytes; none on success, else
-// the system's error code.
+// Writes all bytes beside the file and swaps them in (replace_file): an
+// interrupted write leaves the old file whole. None on success, else the
+// system's error code.
 std::optional<unsigned long> write_file_bytes(const std::string& path, std::string_view bytes);
 // "{system message} (os error {code})".
 std::string system_error_text(unsigned long code);

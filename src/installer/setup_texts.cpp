@@ -30,6 +30,19 @@ std::string install_failed_text(std::string_view error) {
          "folder.";
 }
 
+std::string install_refused_text(std::string_view folder, std::string_view who,
+                                 std::string_view default_folder) {
+  std::string text = "Install refused \u2014 ";
+  if (who.empty()) {
+    text += "who may change files in " + std::string(folder) + " cannot be read";
+  } else {
+    text += std::string(who) + " can change files in " + std::string(folder) +
+            ", so another user could change what this suite runs as you";
+  }
+  return text + ".\n\nPick a folder that only you, SYSTEM and Administrators can change, for "
+                "example " + std::string(default_folder) + ".";
+}
+
 std::string pin_prompt_text(std::string_view ip) {
   const std::string address(ip);
   return "No pinned exit IP yet \u2014 the apps compare against it to tell ON from OFF.\n\n"

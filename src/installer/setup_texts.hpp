@@ -15,6 +15,10 @@ inline constexpr const char* NO_INSTALL_FOLDER = "Can't find the install folder.
 
 std::string install_prompt_text(std::string_view folder, std::string_view label);
 std::string install_failed_text(std::string_view error);
+// A chosen folder that others can change, naming who (empty: who may change
+// it cannot be read), and the default folder as the way out.
+std::string install_refused_text(std::string_view folder, std::string_view who,
+                                 std::string_view default_folder);
 std::string pin_prompt_text(std::string_view ip);
 std::string summary_text(const std::vector<std::string>& lines);
 std::string uninstall_prompt_text(std::string_view folder);

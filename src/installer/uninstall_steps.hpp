@@ -9,6 +9,27 @@ namespace qw {
 
 inline constexpr const char* KEEPALIVE_DELETE_COMMAND_LINE =
     "schtasks /Delete /TN quillon-apps-keepalive /F";
+// Exit code 0: the task is (still) there.
+inline constexpr const char* KEEPALIVE_QUERY_COMMAND_LINE =
+    "schtasks /Query /TN quillon-apps-keepalive";
+
+// What an uninstall found still in place after trying to remove it, in the
+// order it tried.
+struct Leftovers {
+  bool keepalive_task = false;
+  std::vector<std::string> running;    // program files with a process left
+  std::vector<std::string> autostart;  // Run values left
+  std::vector<std::string> files;      // payload paths left
+  bool entry = false;                  // the Apps & Features entry, when deleting it failed
+};
+
+bool nothing_left(const Leftovers& left);
+// While the suite is not gone, the Apps & Features entry and the setup copy
+// stay, so that Uninstall can run again.
+bool keep_uninstaller(const Leftovers& left);
+// "quillon-watch was removed." only when nothing was left; otherwise what
+// was, one line each.
+std::string removal_text(const Leftovers& left);
 
 // A command line with the whole environment its process gets.
 struct ChildCommand {

@@ -4,6 +4,8 @@
 
 #include "core/autostart.hpp"
 #include "core/child_process.hpp"
+#include "core/file_io.hpp"
+#include "core/process_list.hpp"
 #include "core/text.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/payload_table_win.hpp"
@@ -46,12 +48,47 @@ std::optional<std::string> install_folder() {
   return parent_folder(*running);
 }
 
-void delete_payloads(const std::string& folder) {
+// Each payload that is still there afterwards goes into left.files; the
+// fresh files of an interrupted install go too, whatever their age.
+void delete_payloads(const std::string& folder, Leftovers& left) {
   for (const Payload& payload : payload_table()) {
-    const std::wstring path = utf8_to_wide(join_path(folder, payload.name));
+    const std::string path = join_path(folder, payload.name);
+    const std::wstring wide = utf8_to_wide(path);
     // Read-only files go too.
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(path.c_str());
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(wide.c_str());
+    remove_leftover_temporaries(wide, 0);
+    if (path_exists(path)) left.files.push_back(path);
+  }
+}
+
+// The task first: a keep-alive run between the stop and the deletion would
+// start the tray again.
+void delete_keepalive_task(Leftovers& left) {
+  run_child(KEEPALIVE_DELETE_COMMAND_LINE, ChildOptions{});
+  left.keepalive_task = run_child(KEEPALIVE_QUERY_COMMAND_LINE, ChildOptions{}) == 0;
+}
+
+void stop_programs(Leftovers& left) {
+  stop_running_apps();
+  for (const char* image : APP_FILES) {
+    if (!find_pids_by_image(image).empty()) left.running.push_back(image);
+  }
+}
+
+void remove_autostart_values(Leftovers& left) {
+  for (const wchar_t* value : {TRAY_AUTOSTART_VALUE, WATCHER_AUTOSTART_VALUE}) {
+    remove_autostart(value);
+    if (read_autostart(value)) left.autostart.push_back(wide_to_utf8(std::wstring_view(value)));
+  }
+}
+
+void delete_entry(Leftovers& left) {
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, UNINSTALL_KEY);
+  HKEY raw = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, UNINSTALL_KEY, 0, KEY_READ, &raw) == ERROR_SUCCESS) {
+    ::RegCloseKey(raw);
+    left.entry = true;
   }
 }
 
@@ -76,17 +113,18 @@ int run_uninstall() {
   const auto folder = install_folder();
   if (!folder) fail_and_exit(NO_INSTALL_FOLDER);
   if (ask_user(uninstall_prompt_text(*folder), Ask::UninstallConfirm) != ANSWER_YES) return 0;
-  stop_running_apps();
-  run_child(KEEPALIVE_DELETE_COMMAND_LINE, ChildOptions{});
-  remove_autostart(TRAY_AUTOSTART_VALUE);
-  remove_autostart(WATCHER_AUTOSTART_VALUE);
-  delete_payloads(*folder);
-  ::RegDeleteKeyW(HKEY_CURRENT_USER, UNINSTALL_KEY);
+  Leftovers left;
+  delete_keepalive_task(left);
+  stop_programs(left);
+  remove_autostart_values(left);
+  delete_payloads(*folder, left);
+  const bool keep = keep_uninstaller(left);
+  if (!keep) delete_entry(left);
   // Told before the deferred removal starts: a message still open when it
   // runs would keep the setup copy in use, and it would stay behind.
-  ask_user(removed_text(), Ask::Notice);
-  remove_setup_copy_and_folder(*folder);
-  return 0;
+  ask_user(removal_text(left), Ask::Notice);
+  if (!keep) remove_setup_copy_and_folder(*folder);
+  return nothing_left(left) ? 0 : 1;
 }
 
 }  // namespace qw

@@ -1,10 +1,13 @@
 // settings.txt, a file users edit by hand. The bytes take the programs' own
 // path (decode_text_file: UTF-8, or UTF-16 after its byte-order mark; an
 // undecodable file reads as empty); the parser also gets them raw, on which
-// it must be total.
+// it must be total; and a save edits them.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/settings.hpp"
 #include "core/text.hpp"
@@ -12,31 +15,25 @@
 
 namespace {
 
-// What the file says for key when a save rewrites it: its first entry.
-std::optional<bool> first_entry(const qw::SettingsList& list, std::string_view key) {
-  for (const auto& [k, on] : list) {
-    if (k == key) return on;
+std::vector<std::string_view> lf_pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    const std::size_t lf = text.find('\n');
+    pieces.push_back(text.substr(0, lf));
+    if (lf == std::string_view::npos) return pieces;
+    text.remove_prefix(lf + 1);
   }
-  return std::nullopt;
 }
 
-// The written form: "key=on\n" or "key=off\n" per stored table key, in table
-// order, each key at most once, nothing else.
-bool is_written_form(std::string_view text) {
-  std::size_t row = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    bool known = false;
-    for (; row < std::size(qw::SETTING_DEFS) && !known; ++row) {
-      const std::string key = qw::SETTING_DEFS[row].key;
-      known = line == key + "=on" || line == key + "=off";
-    }
-    if (!known) return false;
-  }
-  return true;
+// Every line but one is the same, in the same place; or the file is the old
+// one with lines added at its end.
+bool one_line_changed(std::string_view before, std::string_view after) {
+  if (after.substr(0, before.size()) == before) return true;
+  const auto a = lf_pieces(before), b = lf_pieces(after);
+  if (a.size() != b.size()) return false;
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i] ? 1 : 0;
+  return changed <= 1;
 }
 
 }  // namespace
@@ -46,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t row = in.ConsumeIntegralInRange<std::size_t>(0, std::size(qw::SETTING_DEFS));
   const bool value = in.ConsumeBool();
   const std::string other_key = in.ConsumeRandomLengthString(24);
+  const bool has_file = in.ConsumeBool();
   const std::string bytes = in.ConsumeRemainingBytesAsString();
 
   (void)qw::parse_settings(bytes);
@@ -57,19 +55,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string key = row < std::size(qw::SETTING_DEFS) ? qw::SETTING_DEFS[row].key : other_key;
-  const auto saved = qw::render_saved_settings(list, key, value);
+  const std::optional<std::string> file = has_file ? std::optional<std::string>(bytes) : std::nullopt;
+  const auto saved = qw::render_saved_settings(file, key, value);
   QW_FUZZ_CHECK(saved.has_value() == (qw::find_setting_def(key) != nullptr));
   if (!saved) return 0;
-  QW_FUZZ_CHECK(is_written_form(*saved));
 
-  // Read back, the saved switch has its new value and every other table key
-  // the value the rewrite keeps (its first entry), or its default.
-  const qw::SettingsList reread = qw::parse_settings(*saved);
-  for (const qw::SettingDef& def : qw::SETTING_DEFS) {
-    const bool want = def.key == key ? value : first_entry(list, def.key).value_or(def.default_on);
-    QW_FUZZ_CHECK(qw::lookup_setting(reread, def.key) == want);
+  // Readers can read what was saved, and read the new value for key.
+  const auto saved_text = qw::decode_text_file(*saved);
+  QW_FUZZ_CHECK(saved_text.has_value());
+  const qw::SettingsList reread = qw::parse_settings(*saved_text);
+  QW_FUZZ_CHECK(qw::lookup_setting(reread, key) == value);
+  // A file that readers could read before answers every other lookup as it
+  // did, and keeps all its other lines.
+  if (has_file && text) {
+    for (const qw::SettingDef& def : qw::SETTING_DEFS) {
+      if (def.key == key) continue;
+      QW_FUZZ_CHECK(qw::lookup_setting(reread, def.key) == qw::lookup_setting(list, def.key));
+    }
+    QW_FUZZ_CHECK(one_line_changed(*text, *saved_text));
   }
   // Saving the same again leaves the file as it is.
-  QW_FUZZ_CHECK(qw::render_saved_settings(reread, key, value) == saved);
+  QW_FUZZ_CHECK(qw::render_saved_settings(saved, key, value) == saved);
   return 0;
 }

@@ -50,6 +50,19 @@ struct FileHandleTraits {
   static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
   static void close(Handle h) noexcept { ::CloseHandle(h); }
 };
+// Directory listings from FindFirstFileW.
+struct FindTraits {
+  using Handle = HANDLE;
+  static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void close(Handle h) noexcept { ::FindClose(h); }
+};
+// Memory the system allocated for the caller (security descriptors, SID
+// strings), given back with LocalFree.
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle invalid() noexcept { return nullptr; }
+  static void close(Handle h) noexcept { ::LocalFree(h); }
+};
 struct RegKeyTraits {
   using Handle = HKEY;
   static Handle invalid() noexcept { return nullptr; }
@@ -86,6 +99,8 @@ struct MenuTraits {
 using ScopedHandle = Scoped<KernelHandleTraits>;
 using ScopedFile = Scoped<FileHandleTraits>;
 using ScopedSnapshot = Scoped<FileHandleTraits>;
+using ScopedFind = Scoped<FindTraits>;
+using ScopedLocalMemory = Scoped<LocalMemoryTraits>;
 using ScopedRegKey = Scoped<RegKeyTraits>;
 using ScopedSocket = Scoped<SocketTraits>;
 using ScopedBitmap = Scoped<GdiObjectTraits<HBITMAP>>;

@@ -47,9 +47,13 @@ bool setting_enabled(std::string_view key) {
 }
 
 void save_setting(std::string_view key, bool value) {
-  const auto text = render_saved_settings(load_settings(), key, value);
-  if (!text) return;
-  write_file_whole(settings_path(), *text);
+  const NativePath path = settings_path();
+  const auto file = read_file_bytes(path);
+  // A file that is there but cannot be read is not replaced by one line.
+  if (!file && path_exists(path)) return;
+  const auto bytes = render_saved_settings(file, key, value);
+  if (!bytes) return;
+  write_file_whole(path, *bytes);
   SettingsCache& c = cache();
   std::lock_guard<Mutex> guard(c.lock);
   c.loaded_at = STALE;

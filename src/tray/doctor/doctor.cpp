@@ -90,6 +90,20 @@ DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_
   return judged("renewal    : " + days + " days left \u2014 RENEW NOW" + FAIL, false);
 }
 
+DoctorLine state_files_line(const StateFilesAccess& access) {
+  switch (access.verdict.kind) {
+    case AccessVerdict::OnlyTrusted:
+      break;
+    case AccessVerdict::Outsider:
+      return judged("state files: " + access.verdict.who + " can change " + access.name + FAIL +
+                        " (another user could steer the programs)",
+                    false);
+    case AccessVerdict::Unreadable:
+      return judged("state files: who may change " + access.name + " cannot be read" + FAIL, false);
+  }
+  return judged("state files: only you, SYSTEM and Administrators can change them" + PASS, true);
+}
+
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
   lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
@@ -104,6 +118,7 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   }
   lines.push_back(bypass_line(f.bypass_rules));
   lines.push_back(renewal_line(f.renew_deadline, f.now));
+  lines.push_back(state_files_line(f.state_files));
   return lines;
 }
 

@@ -1,5 +1,5 @@
-// The doctor report: twelve lines built from a record of check results, the
-// issue count and the RESULT line.
+// The doctor report: thirteen lines built from a record of check results,
+// the issue count and the RESULT line.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/write_access.hpp"
 #include "tray/defaults/network_defaults.hpp"
 
 namespace qw {
@@ -33,6 +34,13 @@ inline constexpr std::int64_t RENEW_WARNING_SECS = 432000;
 
 enum class CongestionVerdict { Bbr, Cubic, Unknown };
 
+// The state folder and its files as the write-access judgement sees them:
+// the first that someone else can change, or cannot be judged.
+struct StateFilesAccess {
+  AccessVerdict verdict{AccessVerdict::OnlyTrusted, {}};
+  std::string name;  // the folder's path, or the file's name
+};
+
 // What the checks found, gathered before any line is printed.
 struct DoctorFindings {
   std::string expected_ip;                // empty when nothing is pinned
@@ -47,6 +55,7 @@ struct DoctorFindings {
   bool bypass_rules = false;
   std::optional<std::int64_t> renew_deadline;
   std::int64_t now = 0;
+  StateFilesAccess state_files;
 };
 
 struct DoctorLine {
@@ -62,8 +71,9 @@ bool bypass_rules_present(std::string_view config_text);
 DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip);
 DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
+DoctorLine state_files_line(const StateFilesAccess& access);
 
-// The twelve lines in report order.
+// The thirteen lines in report order.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
 std::size_t count_issues(const std::vector<DoctorLine>& lines);
 // "RESULT     : {n} issue(s)\n"

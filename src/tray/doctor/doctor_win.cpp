@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <string>
 
 #include "core/autostart.hpp"
@@ -9,6 +11,8 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
+#include "core/win/handles.hpp"
+#include "core/write_access.hpp"
 #include "tray/defaults/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
@@ -34,6 +38,23 @@ void read_webrtc_policies(const CaptureFile& tmp, DoctorFindings& f) {
   }
 }
 
+// The folder first, then each file in it, in the order the system lists them.
+StateFilesAccess judge_state_files() {
+  const NativePath folder = state_dir();
+  AccessVerdict verdict = judge_write_access(folder);
+  if (verdict.kind != AccessVerdict::OnlyTrusted) return {verdict, path_to_utf8(folder)};
+  WIN32_FIND_DATAW found;
+  win::ScopedFind find(::FindFirstFileW(child_path(folder, "*").c_str(), &found));
+  if (!find) return {verdict, {}};
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const NativePath name(found.cFileName);
+    verdict = judge_write_access(folder + L"\\" + name);
+    if (verdict.kind != AccessVerdict::OnlyTrusted) return {verdict, path_to_utf8(name)};
+  } while (::FindNextFileW(find.get(), &found));
+  return {verdict, {}};
+}
+
 DoctorFindings gather_findings() {
   DoctorFindings f;
   f.expected_ip = read_expected_ip().value_or(std::string());
@@ -51,6 +72,7 @@ DoctorFindings gather_findings() {
       bypass_rules_present(read_text_file(child_path(exe_dir(), TUNNEL_CONFIG_FILE)).value_or(std::string()));
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
+  f.state_files = judge_state_files();
   return f;
 }
 

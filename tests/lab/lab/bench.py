@@ -2,6 +2,7 @@
 scenario: the Unix id, memory and waits of a Windows program, and how the
 numbers are printed. Nothing here passes or fails on a number."""
 
+import re
 import time
 
 # A Windows program's Unix id, and what /proc tells of its memory and CPU.
@@ -62,24 +63,42 @@ def describe_usage(before, after, span):
             f"over {span}")
 
 
+# "{message} (repeated {n} more time(s))": n more lines of that message.
+_REPEATED = re.compile(r"^(.*) \(repeated (\d+) more times?\)$")
+
+
 class LogTail:
     """The lines appended to a program's log since the tail was made, read
-    from where the last call stopped."""
+    from where the last call stopped; when the log has moved aside to its
+    older file (past 1 MiB), the rest of that file comes first."""
 
     def __init__(self, path):
         self.path = path
         self.offset = path.stat().st_size if path.exists() else 0
         self.partial = b""
 
+    def _read(self, path, offset):
+        try:
+            with open(path, "rb") as log:
+                log.seek(offset)
+                return log.read()
+        except OSError:
+            return b""
+
     def new_messages(self):
         """Messages of the complete lines appended since the last call."""
-        try:
-            with open(self.path, "rb") as log:
-                log.seek(self.offset)
-                data = log.read()
-        except OSError:
-            return []
-        self.offset += len(data)
-        lines = (self.partial + data).split(b"\n")
+        size = self.path.stat().st_size if self.path.exists() else 0
+        data = b""
+        if size < self.offset:
+            data = self._read(self.path.with_name(self.path.name + ".1"), self.offset)
+            self.offset = 0
+        fresh = self._read(self.path, self.offset)
+        self.offset += len(fresh)
+        lines = (self.partial + data + fresh).split(b"\n")
         self.partial = lines.pop()
-        return [line.decode("utf-8", "replace").split("] ", 1)[-1] for line in lines]
+        messages = []
+        for line in lines:
+            message = line.decode("utf-8", "replace").split("] ", 1)[-1]
+            repeated = _REPEATED.match(message)
+            messages += [repeated.group(1)] * int(repeated.group(2)) if repeated else [message]
+        return messages

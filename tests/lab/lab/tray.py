@@ -12,6 +12,10 @@ TRAY_FOLDER = PROGRAM_FOLDER
 WINDOW_CLASS = "QuillonTrayWnd"
 WM_CLOSE = 0x10
 LOG_LINE = re.compile(r"^\[(\d+)\] (.*)$")
+# A message that came again within a second of its last time is written once
+# more, when the run ends, as "{message} (repeated {n} more time(s))".
+REPEATED = re.compile(r"^(.*) \(repeated (\d+) more times?\)$")
+OLD_LOG_SUFFIX = ".1"
 SING_BOX_DOWN = f"[watch] sing-box not running {DASH} tunnel DOWN"
 SING_BOX_STARTED = f"[watch] sing-box started {DASH} re-checking exit IP"
 
@@ -27,19 +31,34 @@ def log_path(lab, folder=TRAY_FOLDER):
     return lab.host_path(folder + "\\vidiz-ovuv.log")
 
 
-def log_messages(lab, folder=TRAY_FOLDER):
-    """The messages of vidiz-ovuv.log in the program folder, each line
-    checked for its form."""
-    path = log_path(lab, folder)
-    if not path.exists():
-        return []
-    data = path.read_bytes()
-    check(data == b"" or data.endswith(b"\n"), "the log ends with a line end")
+def log_lines(lab, folder=TRAY_FOLDER):
+    """The messages of the log's lines as written (after those of the older
+    log, vidiz-ovuv.log.1, when there is one), each line checked for its
+    form."""
     messages = []
-    for line in data.decode("utf-8").split("\n")[:-1]:
-        match = LOG_LINE.match(line)
-        check(match is not None, f"log line of the wrong form: {line!r}")
-        messages.append(match.group(2))
+    path = log_path(lab, folder)
+    for part in (path.with_name(path.name + OLD_LOG_SUFFIX), path):
+        if not part.exists():
+            continue
+        data = part.read_bytes()
+        check(data == b"" or data.endswith(b"\n"), f"{part.name} ends with a line end")
+        for line in data.decode("utf-8").split("\n")[:-1]:
+            match = LOG_LINE.match(line)
+            check(match is not None, f"log line of the wrong form: {line!r}")
+            messages.append(match.group(2))
+    return messages
+
+
+def log_messages(lab, folder=TRAY_FOLDER):
+    """The messages the programs logged, one per event: a line that counts
+    the repeats of a message stands for that many more of it."""
+    messages = []
+    for message in log_lines(lab, folder):
+        repeated = REPEATED.match(message)
+        if repeated:
+            messages += [repeated.group(1)] * int(repeated.group(2))
+        else:
+            messages.append(message)
     return messages
 
 

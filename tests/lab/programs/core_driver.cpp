@@ -2,9 +2,14 @@
 // prints one result line; commands are chained with "+" and run in one
 // process (so per-process caches and held mutexes carry over):
 //   core-driver [--set NAME=VALUE | --unset NAME]... COMMAND [ARGS] [+ COMMAND ...]
+// (security <path> prints the descriptor string Windows reports for it;
+// write-access <path> the product's judgement: only-trusted, outsider <who>
+// or unreadable)
 // Results: an address or "none"; "yes"/"no"; paths as UTF-8. Exit code 0, or
 // 2 for a usage error.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <exception>
 #include <functional>
@@ -23,6 +28,7 @@
 #include "core/settings_store.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
+#include "core/write_access.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -134,6 +140,33 @@ std::string run_console_print(const Args& a) {
   qw::console_print(a[0]);
   return {};
 }
+// The owner and access list as Windows (here Wine) reports them.
+std::string run_security(const Args& a) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(wide(a[0]).c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return line("unreadable");
+  }
+  wchar_t* text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+      nullptr);
+  const std::string out = text ? qw::lab::to_utf8(text) : "unconvertible";
+  LocalFree(text);
+  LocalFree(descriptor);
+  return line(out);
+}
+std::string run_write_access(const Args& a) {
+  const qw::AccessVerdict verdict = qw::judge_write_access(wide(a[0]));
+  switch (verdict.kind) {
+    case qw::AccessVerdict::OnlyTrusted: return line("only-trusted");
+    case qw::AccessVerdict::Outsider: return line("outsider " + verdict.who);
+    case qw::AccessVerdict::Unreadable: break;
+  }
+  return line("unreadable");
+}
+std::string run_user_sid(const Args&) { return line(or_none(qw::current_user_sid())); }
 std::string run_sleep(const Args& a) {
   Sleep(static_cast<DWORD>(std::stoul(a[0])));
   return {};
@@ -172,6 +205,9 @@ const std::map<std::string, Command>& commands() {
       {"open-listed", {2, run_open_listed}},
       {"console-print", {1, run_console_print}},
       {"sleep", {1, run_sleep}},
+      {"security", {1, run_security}},
+      {"write-access", {1, run_write_access}},
+      {"user-sid", {0, run_user_sid}},
   };
   return table;
 }

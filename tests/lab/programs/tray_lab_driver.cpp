@@ -17,6 +17,14 @@
 //                                         its ids on one line, or "none"
 //   tray-lab-driver command-line <pid>    read_command_line: "line=<text>" or
 //                                         "none"
+//   tray-lab-driver log <count> <ms> <message>...
+//                                         tray_log each message count times
+//                                         in turn, as fast as it goes, then
+//                                         waits ms (for a held repeat count)
+//   tray-lab-driver log-threads <threads> <count> <tag>
+//                                         that many threads at once, each
+//                                         logging "<tag> <thread>.<i>" count
+//                                         times
 //   tray-lab-driver dns-scan <count>      scan_dns_cache count times (it asks
 //                                         only with dns_watch on and the
 //                                         intent "off"; names must not match):
@@ -32,6 +40,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/command_line.hpp"
 #include "core/console.hpp"
@@ -44,6 +53,7 @@
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
+#include "tray/shell/tray_log_win.hpp"
 #include "tray/shell/tray_state.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
@@ -139,6 +149,29 @@ int defaults_parallel() {
   return 0;
 }
 
+int log_messages(int count, int linger_ms, const std::vector<std::string>& messages) {
+  for (const std::string& message : messages) {
+    for (int i = 0; i < count; ++i) qw::tray_log(message);
+  }
+  ::Sleep(static_cast<DWORD>(linger_ms));
+  qw::write_stdout("logged\n");
+  return 0;
+}
+
+int log_threads(int threads, int count, const std::string& tag) {
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([t, count, &tag] {
+      for (int i = 0; i < count; ++i) {
+        qw::tray_log(tag + " " + std::to_string(t) + "." + std::to_string(i));
+      }
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  qw::write_stdout("logged\n");
+  return 0;
+}
+
 double cpu_us() {
   FILETIME created, ended, kernel, user;
   ::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user);
@@ -205,6 +238,12 @@ int wmain() {
       ::Sleep(50);
     }
     return print_pid_file();
+  }
+  if (args.size() >= 5 && args[1] == "log") {
+    return log_messages(std::stoi(args[2]), std::stoi(args[3]), {args.begin() + 4, args.end()});
+  }
+  if (args.size() == 5 && args[1] == "log-threads") {
+    return log_threads(std::stoi(args[2]), std::stoi(args[3]), args[4]);
   }
   if (args.size() == 3 && args[1] == "dns-scan") return dns_scan(std::stoi(args[2]));
   if (args.size() == 3 && args[1] == "command-line") {

@@ -77,8 +77,8 @@ def scenario(lab):
     with lab.case("a saved setting is seen by another process"):
         (profile_dir / "settings.txt").write_bytes(b"foo=on\n# note\nbanner=off\n")
         lab.driver("save-setting", "dns_watch", "off")
-        check_equal((profile_dir / "settings.txt").read_bytes(), b"dns_watch=off\nbanner=off\n",
-                    "settings.txt")
+        check_equal((profile_dir / "settings.txt").read_bytes(),
+                    b"foo=on\n# note\nbanner=off\ndns_watch=off\n", "settings.txt")
         check_equal(lab.driver("setting-enabled", "dns_watch", "+", "setting-enabled", "banner",
                                "+", "setting-enabled", "auto_enable").text,
                     "off\noff\non\n", "lookups")

@@ -1,11 +1,12 @@
-"""--uninstall, silent and answered: the programs stopped, the keep-alive
-task, both Run values and the Apps & Features key gone, the six payloads
-deleted, the user's files kept with their folder, and the setup copy
-removed after the uninstaller has ended."""
+"""--uninstall, silent and answered: the keep-alive task deleted first, then
+the programs stopped, both Run values and the Apps & Features key gone, the
+six payloads deleted, the user's files kept with their folder, and the setup
+copy removed after the uninstaller has ended; what could not be removed is
+named, with exit code 1, and the entry and the setup copy stay for a retry."""
 
 import shutil
 
-from lab import check, check_equal
+from lab import check, check_equal, wait_for
 from lab import dialogs
 from lab.installer import (CAPTION, ENTRY_KEY, PAYLOADS, PROGRAMS, SETUP, TASK, TRAY, WATCHER,
                            autostart, clear_install, default_folder, reg_values, running_from,
@@ -14,6 +15,7 @@ from lab.state import pin, set_tunnel
 
 TIMEOUT = 420
 DELETE_TASK = f"schtasks /Delete /TN {TASK} /F"
+QUERY_TASK = f"schtasks /Query /TN {TASK}"
 
 
 def prompt(folder):
@@ -24,6 +26,15 @@ def prompt(folder):
 def silent_output(folder, removed=True):
     line = "autostart removed\n" if removed else "nothing to remove (rc=2)\n"
     return prompt(folder) + "\n" + line * 2 + "quillon-watch was removed.\n"
+
+
+def left_text(files, task=False):
+    """The closing notice of an uninstall that left these behind."""
+    items = ([f"the keep-alive task {TASK}"] if task else []) + files
+    return ("quillon-watch was not removed completely. Left in place:\n\n" +
+            "\n".join(f"\u2022  {item}" for item in items) +
+            "\n\nThe Apps & Features entry and the setup copy stay, so that you can run the "
+            "uninstall again.")
 
 
 def install(lab, folder):
@@ -120,13 +131,59 @@ def scenario(lab):
         check_equal(r.text, silent_output(gone), "output")
         check_removed(lab, gone)
 
-    with lab.case("a payload that cannot be deleted stays; the rest goes"):
+    with lab.case("a payload that cannot be deleted is named, and the uninstaller stays for a retry"):
         install(lab, folder)
         stop_suite(lab)
         (host / "keep-alive.cmd").unlink()
         (host / "keep-alive.cmd").mkdir()  # DeleteFileW refuses a folder
-        r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        try:
+            r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        finally:
+            left_over = [p.name for p in host.iterdir() if p.name in PAYLOADS]
+            (host / "keep-alive.cmd").rmdir()
+        check_equal(r.exit_code, 1, f"exit code ({r.describe()})")
+        check_equal(r.text, prompt(folder) + "\n" + "autostart removed\n" * 2 +
+                    left_text([f"{folder}\\keep-alive.cmd"]) + "\n", "output")
+        check(TASK not in lab.fakes.tasks(), "the keep-alive task is left")
+        check_equal(autostart(lab, TRAY), None, "QuillonTray")
+        check_equal(left_over, ["keep-alive.cmd"], "payloads left")
+        check(reg_values(lab, ENTRY_KEY) is not None, "the Apps & Features entry is gone")
+        check(not wait_gone(host / SETUP, 5), "the setup copy is gone")
+        # Once the file can go, the uninstall again removes the rest.
+        r = lab.run(f"{folder}\\{SETUP}", ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"the second uninstall ({r.describe()})")
+        check(r.text.endswith("quillon-watch was removed.\n"), f"output {r.text!r}")
+        check_equal(reg_values(lab, ENTRY_KEY), None, "Apps & Features key")
+        check(wait_gone(host / SETUP, 30), "the setup copy is left")
+
+    with lab.case("the keep-alive task goes first, while the programs still run"):
+        install(lab, folder)
+        lab.fakes.schtasks(delay_ms=3000)
+        try:
+            proc = lab.start(SETUP, ["--uninstall", "--silent"])
+            wait_for(lambda: DELETE_TASK in lab.fakes.calls("schtasks"), 60, "the task's deletion")
+            check_equal(running_from(lab, folder), sorted(PROGRAMS),
+                        "programs running while the task is deleted")
+            r = proc.wait(120)
+        finally:
+            lab.fakes.schtasks()
         check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
         check_removed(lab, folder)
-        check_equal(sorted(p.name for p in host.iterdir() if p.name in PAYLOADS), ["keep-alive.cmd"],
-                    "payloads left")
+        check_equal([c for c in lab.fakes.calls("schtasks") if "/Delete" in c or "/Query" in c],
+                    [DELETE_TASK, QUERY_TASK], "schtasks calls")
+
+    with lab.case("a keep-alive task that cannot be deleted is named, exit code 1"):
+        install(lab, folder)
+        lab.fakes.set(schtasks__delete__exit_code=1)
+        try:
+            r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        finally:
+            lab.fakes.set(schtasks__delete__exit_code=None)
+        check_equal(r.exit_code, 1, f"exit code ({r.describe()})")
+        check(r.text.endswith(left_text([], task=True) + "\n"), f"output {r.text!r}")
+        check(TASK in lab.fakes.tasks(), "the keep-alive task")
+        check(reg_values(lab, ENTRY_KEY) is not None, "the Apps & Features entry is gone")
+        # Run again once the scheduler lets it go.
+        r = lab.run(f"{folder}\\{SETUP}", ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"the second uninstall ({r.describe()})")
+        check_removed(lab, folder)

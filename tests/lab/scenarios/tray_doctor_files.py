@@ -59,4 +59,6 @@ def scenario(lab):
                 path.unlink(missing_ok=True)
             else:
                 path.write_text(deadline + "\n")
-            expect_report(lab, passing_lines()[:11] + [line], env=clock.env())
+            want = passing_lines()
+            want[11] = line
+            expect_report(lab, want, env=clock.env())

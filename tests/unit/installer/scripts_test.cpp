@@ -93,6 +93,8 @@ TEST(Scripts, ApplyTuning) {
 }
 
 TEST(Scripts, KeepAlive) {
+  // Only this user's processes count, and the paths stay whole whatever
+  // characters the install folder or the profile holds (& or ^ included).
   expect_script("keep-alive.cmd", {
       "@echo off",
       REM,
@@ -100,18 +102,18 @@ TEST(Scripts, KeepAlive) {
       REM,
       "set TASK=sing-box-tun",
       "",
-      "tasklist /FI \"IMAGENAME eq vidiz-ovuv.exe\" 2>nul | find /I \"vidiz-ovuv.exe\" >nul || "
-      "explorer.exe \"%~dp0vidiz-ovuv.exe\"",
-      "tasklist /FI \"IMAGENAME eq quillon-watch.exe\" 2>nul | find /I \"quillon-watch.exe\" >nul || "
-      "explorer.exe \"%~dp0quillon-watch.exe\"",
+      "tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq vidiz-ovuv.exe\" "
+      "2>nul | find /I \"vidiz-ovuv.exe\" >nul || explorer.exe \"%~dp0vidiz-ovuv.exe\"",
+      "tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq quillon-watch.exe\" "
+      "2>nul | find /I \"quillon-watch.exe\" >nul || explorer.exe \"%~dp0quillon-watch.exe\"",
       "",
       REM,
-      "set STATE=%~dp0proxy-state.txt",
-      "if not exist \"%STATE%\" set STATE=%USERPROFILE%\\.quillon-watch\\proxy-state.txt",
+      "set \"STATE=%~dp0proxy-state.txt\"",
+      "if not exist \"%STATE%\" set \"STATE=%USERPROFILE%\\.quillon-watch\\proxy-state.txt\"",
       "find /I \"off\" \"%STATE%\" >nul 2>&1",
       "if errorlevel 1 (",
-      "  tasklist /FI \"IMAGENAME eq sing-box.exe\" 2>nul | find /I \"sing-box.exe\" >nul || "
-      "schtasks /Run /TN \"%TASK%\" >nul 2>&1",
+      "  tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq sing-box.exe\" "
+      "2>nul | find /I \"sing-box.exe\" >nul || schtasks /Run /TN \"%TASK%\" >nul 2>&1",
       ")",
   });
 }

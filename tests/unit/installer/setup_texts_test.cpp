@@ -77,4 +77,17 @@ TEST(SetupTexts, ErrorTextDropsTheMessagesLineEnd) {
   EXPECT_EQ(qw::cant_create_text("C:\\q", "x (os error 183)"), "can't create C:\\q: x (os error 183)");
 }
 
+TEST(SetupTexts, RefusalNamesWhoCanChangeTheFolderAndTheWayOut) {
+  EXPECT_EQ(qw::install_refused_text("C:\\sing-box", "NT AUTHORITY\\Authenticated Users",
+                                     "C:\\Users\\ann\\quillon-watch"),
+            "Install refused \u2014 NT AUTHORITY\\Authenticated Users can change files in "
+            "C:\\sing-box, so another user could change what this suite runs as you.\n\n"
+            "Pick a folder that only you, SYSTEM and Administrators can change, for example "
+            "C:\\Users\\ann\\quillon-watch.");
+  EXPECT_EQ(qw::install_refused_text("D:\\x", "", "C:\\Users\\ann\\quillon-watch"),
+            "Install refused \u2014 who may change files in D:\\x cannot be read.\n\n"
+            "Pick a folder that only you, SYSTEM and Administrators can change, for example "
+            "C:\\Users\\ann\\quillon-watch.");
+}
+
 }  // namespace

@@ -22,3 +22,51 @@ TEST(UninstallSteps, SelfRemovalKeepsBothPathsOutOfTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UninstallSteps, RemovedOnlyWhenNothingIsLeft) {
+  const qw::Leftovers none;
+  EXPECT_TRUE(qw::nothing_left(none));
+  EXPECT_FALSE(qw::keep_uninstaller(none));
+  EXPECT_EQ(qw::removal_text(none), "quillon-watch was removed.");
+}
+
+TEST(UninstallSteps, WhatIsLeftOneLineEachAndTheUninstallerStays) {
+  qw::Leftovers left;
+  left.keepalive_task = true;
+  left.running = {"vidiz-ovuv.exe"};
+  left.autostart = {"QuillonWatch"};
+  left.files = {"C:\\q\\keep-alive.cmd", "C:\\q\\hidden.vbs"};
+  EXPECT_FALSE(qw::nothing_left(left));
+  EXPECT_TRUE(qw::keep_uninstaller(left));
+  EXPECT_EQ(qw::removal_text(left),
+            "quillon-watch was not removed completely. Left in place:\n\n"
+            "\u2022  the keep-alive task quillon-apps-keepalive\n"
+            "\u2022  vidiz-ovuv.exe, still running\n"
+            "\u2022  the autostart value QuillonWatch\n"
+            "\u2022  C:\\q\\keep-alive.cmd\n"
+            "\u2022  C:\\q\\hidden.vbs\n\n"
+            "The Apps & Features entry and the setup copy stay, so that you can run the uninstall "
+            "again.");
+}
+
+TEST(UninstallSteps, EachKindOfLeftoverAloneIsNotRemoved) {
+  qw::Leftovers rows[5];
+  rows[0].keepalive_task = true;
+  rows[1].running = {"quillon-watch.exe"};
+  rows[2].autostart = {"QuillonTray"};
+  rows[3].files = {"C:\\q\\vidiz-ovuv.exe"};
+  rows[4].entry = true;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(qw::nothing_left(rows[i])) << i;
+    EXPECT_NE(qw::removal_text(rows[i]), "quillon-watch was removed.") << i;
+    // A failed entry deletion alone leaves nothing to run again.
+    EXPECT_EQ(qw::keep_uninstaller(rows[i]), i != 4) << i;
+  }
+  EXPECT_EQ(qw::removal_text(rows[4]),
+            "quillon-watch was not removed completely. Left in place:\n\n"
+            "\u2022  the Apps & Features entry");
+}
+
+}  // namespace

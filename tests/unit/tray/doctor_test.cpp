@@ -34,7 +34,7 @@ std::vector<std::string> texts(const std::vector<DoctorLine>& lines) {
   return out;
 }
 
-TEST(Doctor, AllPassingGivesTheTwelveLinesAndNoIssue) {
+TEST(Doctor, AllPassingGivesTheThirteenLinesAndNoIssue) {
   const auto lines = doctor_lines(all_passing());
   const std::vector<std::string> want = {
       "tunnel     : UP \u2014 exit 198.51.100.7 matches pinned IP \u2713",
@@ -49,6 +49,7 @@ TEST(Doctor, AllPassingGivesTheTwelveLinesAndNoIssue) {
       "webrtc Brave : blocked \u2713",
       "wu/onedrive bypass: direct rules present \u2713",
       "renewal    : 31 days left \u2713",  // 30 whole days and the current one
+      "state files: only you, SYSTEM and Administrators can change them \u2713",
   };
   EXPECT_EQ(texts(lines), want);
   EXPECT_EQ(count_issues(lines), 0u);
@@ -93,13 +94,24 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
        "renewal    : 6 days left \u2014 RENEW NOW \u2717"},
       {11, [](auto& f) { f.renew_deadline = NOW; },
        "renewal    : TERM ENDED \u2014 the IP is likely gone; renew NOW \u2717"},
+      {12, [](auto& f) { f.state_files = {{AccessVerdict::Outsider, "BUILTIN\\Users"}, "settings.txt"}; },
+       "state files: BUILTIN\\Users can change settings.txt \u2717 (another user could steer the "
+       "programs)"},
+      {12,
+       [](auto& f) {
+         f.state_files = {{AccessVerdict::Outsider, "Everyone"}, "C:\\Users\\ann\\.quillon-watch"};
+       },
+       "state files: Everyone can change C:\\Users\\ann\\.quillon-watch \u2717 (another user could "
+       "steer the programs)"},
+      {12, [](auto& f) { f.state_files = {{AccessVerdict::Unreadable, ""}, "proxy-state.txt"}; },
+       "state files: who may change proxy-state.txt cannot be read \u2717"},
   };
   const auto base = texts(doctor_lines(all_passing()));
   for (const Row& row : rows) {
     DoctorFindings f = all_passing();
     row.change(f);
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), 12u) << row.line;
+    ASSERT_EQ(lines.size(), 13u) << row.line;
     auto want = base;
     want[row.index] = row.line;
     EXPECT_EQ(texts(lines), want) << row.line;
@@ -112,9 +124,10 @@ TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
   DoctorFindings worst;  // every check failed
   worst.renew_deadline = NOW - 1;
   worst.now = NOW;
+  worst.state_files = {{AccessVerdict::Outsider, "Everyone"}, "settings.txt"};
   const auto lines = doctor_lines(worst);
-  EXPECT_EQ(count_issues(lines), 12u);
-  EXPECT_EQ(doctor_result_line(12), "RESULT     : 12 issue(s)\n");
+  EXPECT_EQ(count_issues(lines), 13u);
+  EXPECT_EQ(doctor_result_line(13), "RESULT     : 13 issue(s)\n");
   for (const auto& f : {worst, all_passing()}) {
     for (const DoctorLine& line : doctor_lines(f)) {
       const bool cross = line.text.find(CROSS) != std::string::npos;
