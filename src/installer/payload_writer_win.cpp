@@ -1,9 +1,11 @@
 #include <windows.h>
 
-#include "core/process_list.hpp"
+#include "core/process_entry.hpp"
 #include "core/write_access.hpp"
 #include "core/text.hpp"
 #include "core/win/handles.hpp"
+#include "core/win/process_open_win.hpp"
+#include "core/win/process_snapshot_win.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/payload_table_win.hpp"
 #include "installer/payload_writer_win.hpp"
@@ -50,15 +52,21 @@ std::optional<std::string> write_payloads(std::string_view folder) {
 
 void stop_running_apps() {
   const ULONGLONG deadline = ::GetTickCount64() + STOP_WAIT_MS;
-  for (const char* image : APP_FILES) {
-    for (const std::uint32_t pid : find_pids_by_image(image)) {
-      win::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
-      if (!process || !::TerminateProcess(process.get(), 0)) continue;
-      // Ended, its files are free: no retry needed for them, and no
-      // keep-alive finds it half gone.
-      const ULONGLONG now = ::GetTickCount64();
-      if (now < deadline) ::WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
-    }
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return;
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    bool app = false;
+    for (const char* image : APP_FILES) app = app || image_is(entry.image, image);
+    if (!app) continue;
+    // Opened as the process the list showed and ended through that handle:
+    // an id the system handed to another process since is never ended.
+    win::ScopedHandle process =
+        open_listed_process(entry.pid, entry.created, PROCESS_TERMINATE | SYNCHRONIZE);
+    if (!process || !::TerminateProcess(process.get(), 0)) continue;
+    // Ended, its files are free: no retry needed for them, and no
+    // keep-alive finds it half gone.
+    const ULONGLONG now = ::GetTickCount64();
+    if (now < deadline) ::WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
   }
 }
 

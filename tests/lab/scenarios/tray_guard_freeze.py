@@ -43,7 +43,7 @@ def scenario(lab):
 
     with lab.case("apps started while it verifies are frozen too"):
         second = start_app_frozen_early(lab, "claude.exe", ["--second"])
-        node = start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
+        node = start_app_frozen_early(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
         wait_log(lab, suspended_line(second.pid), 20)
         wait_log(lab, suspended_line(node.pid), 40)
         wait_frozen(lab, second, 10)

@@ -85,11 +85,15 @@ def scenario(lab):
         for endpoint in lab.endpoints:
             endpoint.answer(DEFAULT_TUNNEL_IP, delay=DELAY)
         wait_request(lab)
+        # The probe on the wire keeps its delayed pinned answer; any after it
+        # gets the truth.
+        lab.endpoints.reset()
         dropped = time.monotonic()
         ended = int(time.time())
         lab.kill_from_unix("sing-box.exe")
-        lab.endpoints.reset()
-        red_within(lab, dropped, 2.0)
+        # The watcher's own poll may be the probe on the wire: it sees the
+        # end once that probe is over, and then probes again.
+        red_within(lab, dropped, DELAY + 2.0)
         time.sleep(DELAY + 1)
         entry = cache_entry(lab)
         lab.log(f"cache after the end: {entry}")
