@@ -110,6 +110,10 @@ def scenario(lab):
         wait_for(lambda: written_at(state_file(lab, "proxy-state.txt")) not in (None, written),
                  15, "a cycle of the checker", interval=0.05)
         cycle = time.monotonic()
+        # The cycle posts its icon refresh after the write: let the window
+        # thread make it before the shell loses the icon, or that refresh
+        # fails and is logged.
+        time.sleep(0.5)
         before = log_messages(lab)
         delete()
         r = deleting.wait(30)
