@@ -5,7 +5,7 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "core/write_access.hpp"
 #include "installer/folder_choice_win.hpp"
 #include "installer/installer_constants.hpp"
@@ -25,7 +25,7 @@ std::optional<std::string> existing_install_folder() {
 
 // The image path of a process, asking for no more than the name.
 std::optional<std::string> image_path_of(std::uint32_t pid) {
-  win::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return std::nullopt;
   wchar_t buffer[1024];
   DWORD size = 1024;

@@ -3,9 +3,9 @@
 #include "core/process_entry.hpp"
 #include "core/write_access.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
-#include "core/win/process_open_win.hpp"
-#include "core/win/process_snapshot_win.hpp"
+#include "core/handles_win.hpp"
+#include "core/process_open_win.hpp"
+#include "core/process_snapshot_win.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/payload_table_win.hpp"
 #include "installer/payload_writer_win.hpp"
@@ -60,7 +60,7 @@ void stop_running_apps() {
     if (!app) continue;
     // Opened as the process the list showed and ended through that handle:
     // an id the system handed to another process since is never ended.
-    win::ScopedHandle process =
+    ScopedHandle process =
         open_listed_process(entry.pid, entry.created, PROCESS_TERMINATE | SYNCHRONIZE);
     if (!process || !::TerminateProcess(process.get(), 0)) continue;
     // Ended, its files are free: no retry needed for them, and no

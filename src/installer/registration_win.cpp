@@ -7,7 +7,7 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "installer/folder_choice.hpp"
 #include "installer/installer_constants.hpp"
 #include "installer/registration.hpp"
@@ -65,7 +65,7 @@ bool write_uninstall_entry(const std::string& folder, const std::string& setup_c
                         KEY_WRITE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
     return false;
   }
-  win::ScopedRegKey key(raw);
+  ScopedRegKey key(raw);
   bool all_written = true;
   for (const EntryValue& value :
        uninstall_entry_values(folder, setup_copy, join_path(folder, TRAY_FILE))) {

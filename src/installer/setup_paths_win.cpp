@@ -7,7 +7,7 @@
 #include "installer/setup_paths_win.hpp"
 #include "installer/setup_texts.hpp"
 #include "core/windows_paths.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -66,7 +66,7 @@ std::string absolute_path(std::string_view path) {
 
 std::optional<std::wstring> canonical_path(std::string_view path) {
   // Backup semantics open folders too; no access right beyond the name.
-  win::ScopedFile file(::CreateFileW(utf8_to_wide(path).c_str(), 0,
+  ScopedFile file(::CreateFileW(utf8_to_wide(path).c_str(), 0,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file) return std::nullopt;

@@ -11,7 +11,7 @@
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "core/write_access.hpp"
 #include "tray/defaults/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
@@ -44,7 +44,7 @@ StateFilesAccess judge_state_files() {
   AccessVerdict verdict = judge_write_access(folder);
   if (verdict.kind != AccessVerdict::OnlyTrusted) return {verdict, path_to_utf8(folder)};
   WIN32_FIND_DATAW found;
-  win::ScopedFind find(::FindFirstFileW(child_path(folder, "*").c_str(), &found));
+  ScopedFind find(::FindFirstFileW(child_path(folder, "*").c_str(), &found));
   if (!find) return {verdict, {}};
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;

@@ -6,8 +6,8 @@
 #include "core/file_io.hpp"
 #include "core/mutex.hpp"
 #include "core/state_files.hpp"
-#include "core/win/handles.hpp"
-#include "core/win/process_open_win.hpp"
+#include "core/handles_win.hpp"
+#include "core/process_open_win.hpp"
 #include "tray/guard/frozen_file.hpp"
 #include "tray/guard/native_calls_win.hpp"
 #include "tray/shell/tray_log_win.hpp"
@@ -18,13 +18,13 @@ namespace {
 // Suspending and resuming, and waiting to see whether it ended.
 constexpr DWORD HELD_ACCESS = PROCESS_SUSPEND_RESUME | SYNCHRONIZE;
 
-FreezeCalls<win::ScopedHandle> native_freeze_calls() {
+FreezeCalls<ScopedHandle> native_freeze_calls() {
   return {
-      [](const win::ScopedHandle& process) {
+      [](const ScopedHandle& process) {
         const auto suspend = native_process_calls().suspend;
         return suspend != nullptr && suspend(process.get()) == NT_SUCCESS_STATUS;
       },
-      [](const win::ScopedHandle& process) {
+      [](const ScopedHandle& process) {
         // A process that ended meanwhile is simply passed over.
         if (const auto resume = native_process_calls().resume) resume(process.get());
       },
@@ -35,7 +35,7 @@ struct Registry {
   // Guards set and the file; held across the suspend and resume calls so
   // that two threads never act on one process at once.
   Mutex lock;
-  FrozenSet<win::ScopedHandle> set{native_freeze_calls()};
+  FrozenSet<ScopedHandle> set{native_freeze_calls()};
 };
 
 Registry& registry() {
@@ -58,14 +58,14 @@ void save(const std::vector<ProcessKey>& keys) {
   }
 }
 
-win::ScopedHandle duplicate(HANDLE confirmed) {
+ScopedHandle duplicate(HANDLE confirmed) {
   HANDLE copy = nullptr;
   const HANDLE self = ::GetCurrentProcess();
   if (!::DuplicateHandle(self, confirmed, self, &copy, HELD_ACCESS, FALSE, 0)) return {};
-  return win::ScopedHandle(copy);
+  return ScopedHandle(copy);
 }
 
-bool ended(const win::ScopedHandle& process) {
+bool ended(const ScopedHandle& process) {
   return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 
@@ -77,7 +77,7 @@ void take_back_frozen_processes() {
   const std::optional<std::string> text = read_text_file(frozen_file_path());
   if (!text) return;
   for (const ProcessKey& key : parse_frozen_file(*text)) {
-    win::ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
+    ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
     if (!process || ended(process)) continue;
     r.set.adopt(key, std::move(process));
     tray_log("[guard] pid " + std::to_string(key.pid) +

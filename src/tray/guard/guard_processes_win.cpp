@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/state_rules.hpp"
-#include "core/win/process_open_win.hpp"
+#include "core/process_open_win.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
-#include "core/win/process_snapshot_win.hpp"
+#include "core/handles_win.hpp"
+#include "core/process_snapshot_win.hpp"
 #include "tray/guard/app_tracker.hpp"
 #include "tray/guard/guard_pass.hpp"
 
@@ -35,7 +35,7 @@ class GuardProcesses {
   void forget() { tracker_ = {}; }
 
  private:
-  using Tracked = TrackedProcess<win::ScopedHandle>;
+  using Tracked = TrackedProcess<ScopedHandle>;
   const Tracked* find(const ProcessKey& key) const;
   void examine(Tracked& tracked) const;
   // An unreadable node.exe that the process query, run after it started,
@@ -44,7 +44,7 @@ class GuardProcesses {
 
   TunnelFeed& feed_;
   ProcessSnapshot snapshot_;
-  AppTracker<win::ScopedHandle> tracker_;
+  AppTracker<ScopedHandle> tracker_;
   std::vector<std::string> exclusions_;
   std::vector<std::uint32_t> query_ids_;
   std::uint64_t query_written_ = 0;  // the file's time, 100 ns units

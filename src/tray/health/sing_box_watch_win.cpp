@@ -7,7 +7,7 @@
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/health/sing_box_watch.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
@@ -31,11 +31,11 @@ void start_recheck_kicker(Tray tray) {
 // Returns when any of the processes ends or after 5 s; sleeps the short
 // poll instead when they cannot all be waited on.
 void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
-  std::vector<win::ScopedHandle> owned;
+  std::vector<ScopedHandle> owned;
   std::vector<HANDLE> handles;
   for (const std::uint32_t pid : pids) {
     // Waiting needs nothing more than SYNCHRONIZE.
-    win::ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process) continue;
     handles.push_back(process.get());
     owned.push_back(std::move(process));

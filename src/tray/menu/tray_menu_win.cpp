@@ -4,7 +4,7 @@
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
@@ -20,7 +20,7 @@ namespace {
 void append_entries(HMENU menu, const std::vector<MenuEntry>& entries);
 
 void append_submenu(HMENU menu, const MenuEntry& entry) {
-  win::ScopedMenu submenu(::CreatePopupMenu());
+  ScopedMenu submenu(::CreatePopupMenu());
   if (!submenu) return;  // left out; the rest of the menu is still built
   append_entries(submenu.get(), entry.submenu);
   const std::wstring label = utf8_to_wide(entry.label);
@@ -105,7 +105,7 @@ void carry_out(const Tray& tray, const MenuChoice& choice) {
 }  // namespace
 
 void show_tray_menu(const Tray& tray) {
-  win::ScopedMenu menu(::CreatePopupMenu());
+  ScopedMenu menu(::CreatePopupMenu());
   if (!menu) return;
   const ToggleDirection direction =
       toggle_direction(proxy_marked_off(), tray.state.display_state.load());

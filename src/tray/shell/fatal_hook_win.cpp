@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/text.hpp"
-#include "core/win/detached_thread_win.hpp"
+#include "core/detached_thread_win.hpp"
 #include "tray/shell/tray_log.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_log_win.hpp"

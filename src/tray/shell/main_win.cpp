@@ -11,7 +11,7 @@
 #include "core/probe.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
-#include "core/win/message_loop.hpp"
+#include "core/message_loop_win.hpp"
 #include "tray/doctor/doctor_win.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/guard_loop_win.hpp"
@@ -97,7 +97,7 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   refresh_tray_icon(tray);
   // The workers are never joined and may be mid-cycle: end the process here,
   // before static destructors could tear their shared records down under them.
-  ::ExitProcess(static_cast<UINT>(win::run_message_loop()));
+  ::ExitProcess(static_cast<UINT>(run_message_loop()));
 }
 
 int run(HINSTANCE instance) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/state_files.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "tray/shell/tray_constants.hpp"
 #include "tray/shell/tray_log.hpp"
 #include "tray/shell/tray_log_win.hpp"
@@ -35,14 +35,14 @@ HANDLE log_mutex() {
   return mutex;
 }
 
-win::ScopedFile open_log() {
-  return win::ScopedFile(::CreateFileW(log_path().c_str(), FILE_APPEND_DATA,
+ScopedFile open_log() {
+  return ScopedFile(::CreateFileW(log_path().c_str(), FILE_APPEND_DATA,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Only with the mutex held: no other process appends meanwhile.
-void move_aside_when_full(win::ScopedFile& file, std::size_t adding) {
+void move_aside_when_full(ScopedFile& file, std::size_t adding) {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart == 0 ||
       static_cast<std::uint64_t>(size.QuadPart) + adding <= TRAY_LOG_CAP_BYTES) {
@@ -61,7 +61,7 @@ void append(const std::string& lines) {
   {
     // Append mode puts every write at the end, so even a writer that passed
     // the mutex by never overwrites another's line.
-    win::ScopedFile file = open_log();
+    ScopedFile file = open_log();
     if (file && owned) move_aside_when_full(file, lines.size());
     DWORD written = 0;
     if (file) ::WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
@@ -108,7 +108,7 @@ void wake_flusher(Repeats& r) {
   if (r.wake == nullptr) {
     r.wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (r.wake == nullptr) return;
-    const win::ScopedHandle thread(::CreateThread(nullptr, 0, flush_repeats, nullptr, 0, nullptr));
+    const ScopedHandle thread(::CreateThread(nullptr, 0, flush_repeats, nullptr, 0, nullptr));
   }
   ::SetEvent(r.wake);
 }

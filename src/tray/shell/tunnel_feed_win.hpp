@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/mutex.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 
@@ -31,7 +31,7 @@ class TunnelFeed {
   std::uint64_t published_ = 0;
   std::uint64_t taken_ = 0;
   std::vector<std::uint32_t> pids_;
-  win::ScopedHandle ready_;  // auto-reset: set by every publish
+  ScopedHandle ready_;  // auto-reset: set by every publish
 };
 
 }  // namespace qw

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/text.hpp"
-#include "core/win/dpi_win.hpp"
-#include "core/win/handles.hpp"
+#include "core/dpi_win.hpp"
+#include "core/handles_win.hpp"
 #include "watcher/banner_look.hpp"
 
-namespace qw::win {
+namespace qw {
 namespace {
 
 static_assert(BANNER_TEXT_FLAGS ==
@@ -67,4 +67,4 @@ void paint_banner(HWND window, WatcherShared& shared) {
   draw_line(dc, detail, layout.detail);
 }
 
-}  // namespace qw::win
+}  // namespace qw

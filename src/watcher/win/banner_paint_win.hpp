@@ -5,9 +5,9 @@
 
 #include "watcher/watcher_shared.hpp"
 
-namespace qw::win {
+namespace qw {
 
 // Colours from the state byte as it is now, texts from the shared pair.
 void paint_banner(HWND window, WatcherShared& shared);
 
-}  // namespace qw::win
+}  // namespace qw

@@ -2,13 +2,13 @@
 
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
-#include "core/win/dpi_win.hpp"
+#include "core/dpi_win.hpp"
 #include "watcher/banner_look.hpp"
 #include "watcher/banner_visibility.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/win/banner_paint_win.hpp"
 
-namespace qw::win {
+namespace qw {
 namespace {
 
 static_assert(WM_APP_STATE == WM_APP + 1);
@@ -148,4 +148,4 @@ void show_banner(HWND window) {
   ::InvalidateRect(window, nullptr, TRUE);
 }
 
-}  // namespace qw::win
+}  // namespace qw

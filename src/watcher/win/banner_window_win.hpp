@@ -5,7 +5,7 @@
 
 #include "watcher/watcher_shared.hpp"
 
-namespace qw::win {
+namespace qw {
 
 bool register_banner_class(HINSTANCE instance);
 // Hidden at (0, 0), as wide as the primary screen at this moment and as high
@@ -15,4 +15,4 @@ HWND create_banner_window(HINSTANCE instance, WatcherShared& shared);
 // Shown without taking the focus, raised to the topmost band, repainted.
 void show_banner(HWND window);
 
-}  // namespace qw::win
+}  // namespace qw

@@ -5,7 +5,7 @@
 #include "core/probe.hpp"
 #include "watcher/watcher_options.hpp"
 
-namespace qw::win {
+namespace qw {
 
 int run_check_once(WatcherShared& shared) {
   const std::string expected = expected_ip_of(shared);
@@ -17,4 +17,4 @@ int run_check_once(WatcherShared& shared) {
   return verdict.exit_code;
 }
 
-}  // namespace qw::win
+}  // namespace qw

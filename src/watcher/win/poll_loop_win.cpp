@@ -8,12 +8,12 @@
 #include "core/settings_store.hpp"
 #include "core/state_files.hpp"
 #include "core/state_rules.hpp"
-#include "core/win/detached_thread_win.hpp"
-#include "core/win/handles.hpp"
+#include "core/detached_thread_win.hpp"
+#include "core/handles_win.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 
-namespace qw::win {
+namespace qw {
 namespace {
 
 PollEnvironment real_environment(HWND window) {
@@ -87,4 +87,4 @@ bool start_poll_thread(HWND window, WatcherShared& shared) {
   }
 }
 
-}  // namespace qw::win
+}  // namespace qw

@@ -5,7 +5,7 @@
 
 #include "watcher/watcher_shared.hpp"
 
-namespace qw::win {
+namespace qw {
 
 // True when a process with the image name sing-box.exe (ASCII case ignored)
 // runs; false also when the process list cannot be read.
@@ -16,4 +16,4 @@ bool tunnel_process_running();
 // be started.
 bool start_poll_thread(HWND window, WatcherShared& shared);
 
-}  // namespace qw::win
+}  // namespace qw

@@ -9,7 +9,7 @@
 #include "core/file_io.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
-#include "core/win/message_loop.hpp"
+#include "core/message_loop_win.hpp"
 #include "watcher/banner_visibility.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/watcher_options.hpp"
@@ -18,7 +18,7 @@
 #include "watcher/win/check_once_win.hpp"
 #include "watcher/win/poll_loop_win.hpp"
 
-namespace qw::win {
+namespace qw {
 namespace {
 
 void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& shared) {
@@ -84,12 +84,12 @@ int run_watcher(HINSTANCE instance) {
 }
 
 }  // namespace
-}  // namespace qw::win
+}  // namespace qw
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   qw::restrict_dll_search();
   try {
-    return qw::win::run_watcher(instance);
+    return qw::run_watcher(instance);
   } catch (...) {
     // The last resort speaks, so that a failure is never a silent exit 1.
     qw::write_stderr("quillon-watch: start-up failed (out of memory?)\n");

@@ -5,7 +5,7 @@
 #include "core/autostart.hpp"
 #include "core/console.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -37,7 +37,7 @@ void install_autostart(const wchar_t* value_name) {
     write_stderr("RegCreateKeyExW failed\n");
     return;
   }
-  win::ScopedRegKey key(raw);
+  ScopedRegKey key(raw);
   const LSTATUS rc = ::RegSetValueExW(key.get(), value_name, 0, REG_SZ,
                                       reinterpret_cast<const BYTE*>(data.c_str()),
                                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
@@ -55,7 +55,7 @@ void remove_autostart(const wchar_t* value_name) {
     write_stdout("nothing to remove (no Run key)\n");
     return;
   }
-  win::ScopedRegKey key(raw);
+  ScopedRegKey key(raw);
   const LSTATUS rc = ::RegDeleteValueW(key.get(), value_name);
   key.reset();
   if (rc == ERROR_SUCCESS) {
@@ -70,7 +70,7 @@ std::optional<std::string> read_autostart(const wchar_t* value_name) {
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  win::ScopedRegKey key(raw);
+  ScopedRegKey key(raw);
   DWORD size = 0;
   if (::RegQueryValueExW(key.get(), value_name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/file_io.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -27,7 +27,7 @@ void remove_leftover_temporaries(const NativePath& path, long long min_age_secs)
   const std::wstring folder = path.substr(0, slash + 1);  // npos + 1: no folder part
   const std::wstring name = path.substr(slash + 1);
   WIN32_FIND_DATAW found;
-  win::ScopedFind find(::FindFirstFileW((path + L".*.tmp").c_str(), &found));
+  ScopedFind find(::FindFirstFileW((path + L".*.tmp").c_str(), &found));
   if (!find) return;
   FILETIME now_time;
   ::GetSystemTimeAsFileTime(&now_time);
@@ -87,7 +87,7 @@ unsigned long replace_file(const NativePath& path, std::string_view bytes) {
   // No sharing: nobody reads it half-written, nobody deletes it meanwhile.
   // A file of that name is a dead writer's: thread ids are unique among the
   // live threads and processes of the system.
-  win::ScopedFile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  ScopedFile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return ::GetLastError();
   DWORD error = write_durably(file.get(), bytes);

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace qw::win {
+namespace qw {
 
 template <typename Traits>
 class Scoped {
@@ -157,4 +157,4 @@ class ScopedSelectObject {
   HGDIOBJ previous_;
 };
 
-}  // namespace qw::win
+}  // namespace qw

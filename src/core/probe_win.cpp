@@ -7,7 +7,7 @@
 #include "core/endpoints.hpp"
 #include "core/http_reply.hpp"
 #include "core/probe.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -75,7 +75,7 @@ bool connect_within(SOCKET s, const sockaddr* address, int length, DWORD ms) {
 // The first resolved address that accepts a connection before the
 // deadline. Overlapped sockets, because only those honour SO_RCVTIMEO and
 // SO_SNDTIMEO.
-win::ScopedSocket connect_to(const char* host, Clock::time_point deadline) {
+ScopedSocket connect_to(const char* host, Clock::time_point deadline) {
   AddrInfoList list;
   ADDRINFOW hints{};
   hints.ai_family = AF_UNSPEC;
@@ -84,7 +84,7 @@ win::ScopedSocket connect_to(const char* host, Clock::time_point deadline) {
   for (const char* p = host; *p; ++p) wide_host += static_cast<wchar_t>(*p);
   if (::GetAddrInfoW(wide_host.c_str(), L"80", &hints, &list.head) != 0) return {};
   for (ADDRINFOW* ai = list.head; ai != nullptr; ai = ai->ai_next) {
-    win::ScopedSocket s(
+    ScopedSocket s(
         ::WSASocketW(ai->ai_family, ai->ai_socktype, ai->ai_protocol, nullptr, 0, WSA_FLAG_OVERLAPPED));
     if (!s) continue;
     if (connect_within(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen),
@@ -140,7 +140,7 @@ std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint,
                                         Clock::time_point overall) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(IP_ECHO_EXCHANGE_DEADLINE_MS);
   if (overall < deadline) deadline = overall;
-  win::ScopedSocket s = connect_to(endpoint.host, deadline);
+  ScopedSocket s = connect_to(endpoint.host, deadline);
   if (!s || !set_timeouts(s.get()) ||
       !send_all(s.get(), build_echo_request(endpoint), deadline)) {
     return std::nullopt;

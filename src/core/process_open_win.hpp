@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 
@@ -18,6 +18,6 @@ std::optional<std::uint64_t> process_creation_time(HANDLE process);
 // check) and confirms on the handle that it is the process created at
 // created: an id the system handed to another process since is never
 // opened. Null when the process cannot be opened or is not that one.
-win::ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access);
+ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access);
 
 }  // namespace qw

@@ -2,7 +2,7 @@
 
 #include "core/process_list.hpp"
 #include "core/text.hpp"
-#include "core/win/process_snapshot_win.hpp"
+#include "core/process_snapshot_win.hpp"
 
 namespace qw {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace qw::win {
+namespace qw {
 
 // The window's DPI (GetDpiForWindow, Windows 10 1607 and later), else the
 // screen's (LOGPIXELSY); 96 when neither answers.
@@ -14,4 +14,4 @@ unsigned window_dpi(HWND window);
 // system's DPI.
 int system_metric_for_dpi(int index, unsigned dpi);
 
-}  // namespace qw::win
+}  // namespace qw

@@ -1,9 +1,9 @@
-#include "core/win/dpi_win.hpp"
+#include "core/dpi_win.hpp"
 
 #include "core/dpi.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
-namespace qw::win {
+namespace qw {
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -50,4 +50,4 @@ int system_metric_for_dpi(int index, unsigned dpi) {
   return ::GetSystemMetrics(index);
 }
 
-}  // namespace qw::win
+}  // namespace qw

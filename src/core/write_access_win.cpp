@@ -3,7 +3,7 @@
 #include <sddl.h>
 
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "core/write_access.hpp"
 
 namespace qw {
@@ -12,7 +12,7 @@ namespace {
 std::optional<std::string> sid_text(PSID sid) {
   wchar_t* text = nullptr;
   if (sid == nullptr || !::ConvertSidToStringSidW(sid, &text)) return std::nullopt;
-  const win::ScopedLocalMemory owned(text);
+  const ScopedLocalMemory owned(text);
   return wide_to_utf8(std::wstring_view(text));
 }
 
@@ -21,7 +21,7 @@ std::optional<std::string> sid_text(PSID sid) {
 std::string account_name(const std::string& sid) {
   PSID binary = nullptr;
   if (!::ConvertStringSidToSidW(utf8_to_wide(sid).c_str(), &binary)) return sid;
-  const win::ScopedLocalMemory owned(binary);
+  const ScopedLocalMemory owned(binary);
   wchar_t name[256], domain[256];
   DWORD name_size = 256, domain_size = 256;
   SID_NAME_USE use;
@@ -39,7 +39,7 @@ std::optional<SecurityRecord> read_security(const NativePath& path) {
                               nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  const win::ScopedLocalMemory owned(descriptor);
+  const ScopedLocalMemory owned(descriptor);
   SecurityRecord record;
   record.owner = sid_text(owner).value_or(std::string());
   record.has_dacl = dacl != nullptr;
@@ -66,7 +66,7 @@ std::optional<SecurityRecord> read_security(const NativePath& path) {
 std::optional<std::string> current_user_sid() {
   HANDLE raw = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
-  const win::ScopedHandle token(raw);
+  const ScopedHandle token(raw);
   alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD size = 0;
   if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) {
@@ -84,7 +84,7 @@ unsigned long create_protected_folder(const NativePath& path) {
           nullptr)) {
     return ::GetLastError();
   }
-  const win::ScopedLocalMemory owned(descriptor);
+  const ScopedLocalMemory owned(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   return ::CreateDirectoryW(path.c_str(), &attributes) ? ERROR_SUCCESS : ::GetLastError();
 }

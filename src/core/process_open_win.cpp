@@ -1,4 +1,4 @@
-#include "core/win/process_open_win.hpp"
+#include "core/process_open_win.hpp"
 
 namespace qw {
 
@@ -8,8 +8,8 @@ std::optional<std::uint64_t> process_creation_time(HANDLE process) {
   return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-win::ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access) {
-  win::ScopedHandle process(
+ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access) {
+  ScopedHandle process(
       ::OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
   if (!process || process_creation_time(process.get()) != created) return {};
   return process;

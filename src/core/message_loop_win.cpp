@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "core/win/message_loop.hpp"
+#include "core/message_loop_win.hpp"
 
-namespace qw::win {
+namespace qw {
 
 int run_message_loop() {
   MSG msg;
@@ -13,4 +13,4 @@ int run_message_loop() {
   return 0;
 }
 
-}  // namespace qw::win
+}  // namespace qw

@@ -7,7 +7,7 @@
 #include "core/child_process.hpp"
 #include "core/system_programs.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -87,8 +87,8 @@ std::uint32_t run_child(std::string_view command_line, const ChildOptions& optio
                         &startup, &info)) {
     return CHILD_NOT_CREATED;
   }
-  win::ScopedHandle process(info.hProcess);
-  win::ScopedHandle thread(info.hThread);
+  ScopedHandle process(info.hProcess);
+  ScopedHandle thread(info.hThread);
   if (!options.wait) return 0;
   ::WaitForSingleObject(process.get(), options.timeout_ms);
   DWORD code = CHILD_STILL_ACTIVE;

@@ -1,4 +1,4 @@
-#include "core/win/process_snapshot_win.hpp"
+#include "core/process_snapshot_win.hpp"
 
 #include <windows.h>
 

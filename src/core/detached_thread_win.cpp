@@ -1,11 +1,11 @@
-#include "core/win/detached_thread_win.hpp"
+#include "core/detached_thread_win.hpp"
 
 #include <windows.h>
 
 #include <exception>
 #include <memory>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {
@@ -26,7 +26,7 @@ bool start_detached_thread(std::function<void()> body) {
   // The runtime's own threads (std::thread) would bring its system-error
   // support along; CreateThread is all a detached worker needs.
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
-  const win::ScopedHandle thread(::CreateThread(nullptr, 0, run_body, owned.get(), 0, nullptr));
+  const ScopedHandle thread(::CreateThread(nullptr, 0, run_body, owned.get(), 0, nullptr));
   if (!thread) return false;
   owned.release();  // the thread owns it now
   return true;
