@@ -4,6 +4,7 @@
 
 #include "core/autostart.hpp"
 #include "core/console.hpp"
+#include "core/file_io.hpp"
 #include "core/text.hpp"
 #include "core/handles_win.hpp"
 
@@ -13,13 +14,8 @@ namespace {
 // The running executable's full path in double quotes, or empty when the
 // system cannot tell it.
 std::wstring quoted_exe_path() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  while (true) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n > 0 && n < buffer.size()) return L"\"" + std::wstring(buffer.data(), n) + L"\"";
-    if (n == 0 || buffer.size() >= 32768) return {};
-    buffer.resize(buffer.size() * 2);
-  }
+  const auto own = own_program_path();
+  return own ? L"\"" + *own + L"\"" : std::wstring();
 }
 
 }  // namespace

@@ -4,11 +4,10 @@
 // or ended never outlives the change.
 #include <windows.h>
 
-#include "core/exit_ip_cache_line.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/file_io.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 
 namespace qw {
 namespace {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
@@ -21,6 +22,24 @@ std::uint64_t file_time_units(const FILETIME& t) {
 }
 
 }  // namespace
+
+bool path_exists(const NativePath& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<NativePath> own_program_path() {
+  // GetModuleFileNameW cuts a long path to the buffer instead of telling the
+  // size it needs: grow the buffer until the name fits, up to the longest
+  // path Windows has.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) return NativePath(buffer.data(), n);
+    if (buffer.size() >= 32768) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
 
 void remove_leftover_temporaries(const NativePath& path, long long min_age_secs) {
   const std::size_t slash = path.find_last_of(L"\\/");

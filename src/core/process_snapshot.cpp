@@ -1,4 +1,4 @@
-#include "core/process_records.hpp"
+#include "core/process_snapshot.hpp"
 
 #include <algorithm>
 #include <cstdint>

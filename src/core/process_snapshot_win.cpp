@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/process_records.hpp"
+#include "core/process_snapshot.hpp"
 
 namespace qw {
 namespace {

@@ -4,9 +4,8 @@
 
 #include "core/file_io.hpp"
 #include "core/mutex.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 
 namespace qw {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 
 #include "core/file_io.hpp"
 #include "core/ipv4.hpp"

@@ -5,22 +5,15 @@
 #include "core/file_io.hpp"
 #include "core/renew_deadline.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
+#include "core/suite_names.hpp"
 #include "core/text.hpp"
 #include "core/windows_paths.hpp"
 
 namespace qw {
 
 NativePath exe_dir() {
-  // Long paths: grow the buffer until the name fits.
-  std::vector<wchar_t> buffer(MAX_PATH);
-  while (true) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return L".";
-    if (n < buffer.size()) return folder_of(NativePath(buffer.data(), n)).value_or(L".");
-    if (buffer.size() >= 32768) return L".";
-    buffer.resize(buffer.size() * 2);
-  }
+  const auto own = own_program_path();
+  return own ? folder_of(*own).value_or(L".") : L".";
 }
 
 std::optional<std::string> read_env_var(const char* name) {

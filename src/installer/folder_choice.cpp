@@ -1,6 +1,6 @@
 #include "installer/folder_choice.hpp"
 
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "installer/installer_constants.hpp"
 #include "core/windows_paths.hpp"

@@ -3,7 +3,6 @@
 #include "core/autostart.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "core/handles_win.hpp"
 #include "core/write_access.hpp"

@@ -1,24 +1,18 @@
 // Names and fixed values of the installer, in one place.
 #pragma once
 
+#include "core/suite_names.hpp"
+
 namespace qw {
 
-inline constexpr const char* PRODUCT_NAME = "quillon-watch";
-inline constexpr const char* PRODUCT_VERSION = "1.1.0";
 inline constexpr const char* PRODUCT_PUBLISHER = "rowanfell";
-inline constexpr const char* SETUP_FILE = "quillon-watch-setup.exe";
 inline constexpr const char* SETUP_CAPTION = "quillon-watch setup";
 inline constexpr const char* DEFAULT_FOLDER_NAME = "quillon-watch";
 
 // The two programs, in the order they are written, registered and started.
-inline constexpr const char* TRAY_FILE = "vidiz-ovuv.exe";
-inline constexpr const char* WATCHER_FILE = "quillon-watch.exe";
 inline constexpr const char* APP_FILES[] = {TRAY_FILE, WATCHER_FILE};
-// Their per-user autostart values, which each program writes itself.
-inline constexpr const wchar_t* TRAY_AUTOSTART_VALUE = L"QuillonTray";
-inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
 
-inline constexpr const char* KEEPALIVE_TASK = "quillon-apps-keepalive";
+// What the keep-alive task runs, in the install folder.
 inline constexpr const char* KEEPALIVE_LAUNCHER_FILE = "hidden.vbs";
 
 // HKEY_CURRENT_USER\...: the Apps & Features entry.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "core/file_io.hpp"
 #include "core/process_entry.hpp"
 #include "core/write_access.hpp"
 #include "core/text.hpp"
@@ -39,9 +40,9 @@ std::optional<std::string> write_payloads(std::string_view folder) {
   for (const Payload& payload : payload_table()) {
     const std::string path = join_path(folder, payload.name);
     for (int failed = 1;; ++failed) {
-      const auto error = write_file_bytes(path, payload.bytes);
-      if (!error) break;
-      if (failed == PAYLOAD_WRITE_ATTEMPTS) return cant_write_text(path, system_error_text(*error));
+      const unsigned long error = replace_file(path_from_utf8(path), payload.bytes);
+      if (error == 0) break;
+      if (failed == PAYLOAD_WRITE_ATTEMPTS) return cant_write_text(path, system_error_text(error));
       // A running copy may hold the file; its end releases it soon after.
       stop_running_apps();
       ::Sleep(PAYLOAD_RETRY_PAUSE_MS);

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/child_process.hpp"
+#include "core/file_io.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 #include "core/text.hpp"
 #include "core/handles_win.hpp"
 #include "installer/folder_choice.hpp"
@@ -38,9 +38,9 @@ bool copy_needed(const std::string& running, const std::string& setup_copy) {
 }
 
 void keep_setup_copy(const std::string& setup_copy) {
-  const auto running = running_program_path();
-  if (!running || !copy_needed(*running, setup_copy)) return;
-  ::CopyFileW(utf8_to_wide(*running).c_str(), utf8_to_wide(setup_copy).c_str(), FALSE);
+  const auto running = own_program_path();
+  if (!running || !copy_needed(path_to_utf8(*running), setup_copy)) return;
+  ::CopyFileW(running->c_str(), utf8_to_wide(setup_copy).c_str(), FALSE);
 }
 
 bool register_autostart(const std::string& folder, const char* program) {
@@ -85,7 +85,7 @@ std::string pin_exit_ip(const std::string& folder) {
   if (ask_user(pin_prompt_text(*ip), Ask::PinPrompt) != ANSWER_YES) {
     return pin_not_set_line(folder_pin);
   }
-  if (write_file_bytes(folder_pin, *ip)) return pin_not_set_line(folder_pin);
+  if (replace_file(path_from_utf8(folder_pin), *ip) != 0) return pin_not_set_line(folder_pin);
   return pin_set_line(*ip);
 }
 

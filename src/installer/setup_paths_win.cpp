@@ -32,8 +32,6 @@ std::optional<std::wstring> grow_until_fits(Fill fill) {
 
 }  // namespace
 
-bool path_exists(std::string_view path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
 bool is_folder(std::string_view path) {
   const DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -42,16 +40,6 @@ bool is_folder(std::string_view path) {
 bool is_file(std::string_view path) {
   const DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::optional<std::string> running_program_path() {
-  // GetModuleFileNameW truncates instead of reporting the size it needs.
-  const auto path = grow_until_fits([](wchar_t* buffer, DWORD size) -> DWORD {
-    const DWORD n = ::GetModuleFileNameW(nullptr, buffer, size);
-    return n >= size ? size : n;
-  });
-  if (!path) return std::nullopt;
-  return wide_to_utf8(std::wstring_view(*path));
 }
 
 std::string absolute_path(std::string_view path) {
@@ -73,11 +61,6 @@ std::optional<std::wstring> canonical_path(std::string_view path) {
   return grow_until_fits([&](wchar_t* buffer, DWORD size) {
     return ::GetFinalPathNameByHandleW(file.get(), buffer, size, FILE_NAME_NORMALIZED);
   });
-}
-
-std::optional<unsigned long> write_file_bytes(const std::string& path, std::string_view bytes) {
-  if (const unsigned long error = replace_file(utf8_to_wide(path), bytes)) return error;
-  return std::nullopt;
 }
 
 std::string system_error_text(unsigned long code) {

@@ -7,22 +7,15 @@
 
 namespace qw {
 
-bool path_exists(std::string_view path);
 bool is_folder(std::string_view path);
 // A file (not a folder) at path.
 bool is_file(std::string_view path);
-// The running program's full path; none when the system cannot tell it.
-std::optional<std::string> running_program_path();
 // The absolute form of path against the current folder, trailing separators
 // dropped; path itself when the system cannot make it absolute.
 std::string absolute_path(std::string_view path);
 // The path with links followed, as the file system names the file; none
 // when it does not exist or cannot be opened.
 std::optional<std::wstring> canonical_path(std::string_view path);
-// Writes all bytes beside the file and swaps them in (replace_file): an
-// interrupted write leaves the old file whole. None on success, else the
-// system's error code.
-std::optional<unsigned long> write_file_bytes(const std::string& path, std::string_view bytes);
 // "{system message} (os error {code})".
 std::string system_error_text(unsigned long code);
 // The Windows folder (C:\Windows), empty when unknown.

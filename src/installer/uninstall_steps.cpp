@@ -5,6 +5,14 @@
 
 namespace qw {
 
+std::string keepalive_delete_command_line() {
+  return "schtasks /Delete /TN " + std::string(KEEPALIVE_TASK) + " /F";
+}
+
+std::string keepalive_query_command_line() {
+  return "schtasks /Query /TN " + std::string(KEEPALIVE_TASK);
+}
+
 ChildCommand self_removal_command(std::string_view setup_path, std::string_view folder,
                                   std::string_view system_root) {
   return {"cmd.exe /v:on /c ping -n 3 127.0.0.1 >nul & del /f /q \"!QW_SETUP_COPY!\" & "

@@ -7,11 +7,9 @@
 
 namespace qw {
 
-inline constexpr const char* KEEPALIVE_DELETE_COMMAND_LINE =
-    "schtasks /Delete /TN quillon-apps-keepalive /F";
+std::string keepalive_delete_command_line();
 // Exit code 0: the task is (still) there.
-inline constexpr const char* KEEPALIVE_QUERY_COMMAND_LINE =
-    "schtasks /Query /TN quillon-apps-keepalive";
+std::string keepalive_query_command_line();
 
 // What an uninstall found still in place after trying to remove it, in the
 // order it tried.

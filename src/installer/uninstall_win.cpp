@@ -43,9 +43,9 @@ std::optional<std::string> read_install_location() {
 // whatever the current folder happens to be.
 std::optional<std::string> install_folder() {
   if (auto location = read_install_location(); location && !location->empty()) return location;
-  const auto running = running_program_path();
+  const auto running = own_program_path();
   if (!running) return std::nullopt;
-  return parent_folder(*running);
+  return parent_folder(path_to_utf8(*running));
 }
 
 // Each payload that is still there afterwards goes into left.files; the
@@ -58,15 +58,15 @@ void delete_payloads(const std::string& folder, Leftovers& left) {
     ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(wide.c_str());
     remove_leftover_temporaries(wide, 0);
-    if (path_exists(path)) left.files.push_back(path);
+    if (path_exists(wide)) left.files.push_back(path);
   }
 }
 
 // The task first: a keep-alive run between the stop and the deletion would
 // start the tray again.
 void delete_keepalive_task(Leftovers& left) {
-  run_child(KEEPALIVE_DELETE_COMMAND_LINE, ChildOptions{});
-  left.keepalive_task = run_child(KEEPALIVE_QUERY_COMMAND_LINE, ChildOptions{}) == 0;
+  run_child(keepalive_delete_command_line(), ChildOptions{});
+  left.keepalive_task = run_child(keepalive_query_command_line(), ChildOptions{}) == 0;
 }
 
 void stop_programs(Leftovers& left) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 #include "watcher/watcher_shared.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/ipv4.hpp"
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 #include "core/text.hpp"
 
 namespace qw {

@@ -2,7 +2,7 @@
 
 #include "core/child_process.hpp"
 #include "core/mutex.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"

@@ -1,7 +1,7 @@
 #include "tray/guard/auto_enable_win.hpp"
 
 #include "core/probe.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/auto_enable.hpp"

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 #include "core/process_open_win.hpp"
+#include "core/suite_names.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
 #include "tray/guard/keep_closed.hpp"
 #include "tray/shell/fatal_hook_win.hpp"

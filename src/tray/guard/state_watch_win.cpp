@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 
 namespace qw {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "tray/shell/display_state.hpp"
 #include "tray/shell/tray_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "tray/health/exit_ip_check_win.hpp"
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/state_files.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/shell/tray_constants.hpp"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 #include "core/handles_win.hpp"
+#include "core/suite_names.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/health/sing_box_watch.hpp"
 #include "tray/shell/fatal_hook_win.hpp"

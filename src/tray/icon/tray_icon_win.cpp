@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/mutex.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "tray/icon/tray_icon.hpp"

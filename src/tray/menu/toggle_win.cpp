@@ -1,6 +1,6 @@
 #include "tray/menu/toggle_win.hpp"
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/keep_closed_win.hpp"

@@ -1,7 +1,7 @@
 #include "tray/menu/tray_menu_win.hpp"
 
 #include "core/console.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "core/handles_win.hpp"

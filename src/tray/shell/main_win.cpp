@@ -12,6 +12,7 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/suite_names.hpp"
 #include "tray/doctor/doctor_win.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
 #include "tray/guard/guard_loop_win.hpp"
@@ -105,10 +106,10 @@ int run(HINSTANCE instance) {
   const TrayCommand command = choose_tray_command(args);
   switch (command) {
     case TrayCommand::Install:
-      install_autostart(TRAY_WINDOW_TITLE);
+      install_autostart(TRAY_AUTOSTART_VALUE);
       return 0;
     case TrayCommand::Uninstall:
-      remove_autostart(TRAY_WINDOW_TITLE);
+      remove_autostart(TRAY_AUTOSTART_VALUE);
       return 0;
     case TrayCommand::Doctor:
       return run_doctor();

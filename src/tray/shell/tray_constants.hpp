@@ -9,7 +9,6 @@ namespace qw {
 
 inline constexpr const wchar_t* TRAY_MUTEX_NAME = L"QuillonTraySingleton";
 inline constexpr const wchar_t* TRAY_WINDOW_CLASS = L"QuillonTrayWnd";
-// Also the autostart value name.
 inline constexpr const wchar_t* TRAY_WINDOW_TITLE = L"QuillonTray";
 inline constexpr const char* TRAY_LOG_FILE = "vidiz-ovuv.log";
 inline constexpr const char* NO_CONNECTIVITY_TEXT = "<no connectivity>";
@@ -25,7 +24,6 @@ inline constexpr unsigned WATCHDOG_PERIOD_MS = 5000;
 inline constexpr std::int64_t TURNING_ON_WINDOW_SECS = 60;
 inline constexpr unsigned CHECKER_WAIT_MS = 10000;
 inline constexpr unsigned CHECKER_FAST_WAIT_MS = 1000;
-inline constexpr std::uint64_t CACHE_MAX_AGE_SECS = 25;
 
 // Sing-box watcher and re-check kicker.
 inline constexpr unsigned WATCH_POLL_MS = 100;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/process_list.hpp"
-#include "core/state_rules.hpp"
 #include "core/state_files.hpp"
+#include "core/suite_names.hpp"
 #include "tray/tunnel/tunnel_control.hpp"
 #include "tray/shell/tray_constants.hpp"
 #include "core/child_process.hpp"

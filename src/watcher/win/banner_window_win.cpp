@@ -1,6 +1,6 @@
 #include "watcher/win/banner_window_win.hpp"
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/dpi_win.hpp"
 #include "watcher/banner_look.hpp"

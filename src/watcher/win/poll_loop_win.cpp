@@ -3,13 +3,13 @@
 #include <new>
 #include <vector>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/process_list.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
 #include "core/detached_thread_win.hpp"
 #include "core/handles_win.hpp"
+#include "core/suite_names.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 PollEnvironment real_environment(HWND window) {
   return PollEnvironment{
-      [](bool fresh) { return lookup_exit_ip(fresh ? 0 : POLL_CACHE_MAX_AGE_SECS); },
+      [](bool fresh) { return lookup_exit_ip(fresh ? 0 : CACHE_MAX_AGE_SECS); },
       [] { return proxy_marked_off(); },
       [] { return tunnel_process_running(); },
       [] { return setting_enabled("banner"); },

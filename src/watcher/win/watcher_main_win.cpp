@@ -10,6 +10,7 @@
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/suite_names.hpp"
 #include "watcher/banner_visibility.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/watcher_options.hpp"

@@ -50,7 +50,7 @@
 #include "tray/guard/pid_file.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "core/child_process.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/shell/tray_log_win.hpp"

@@ -1,4 +1,4 @@
-#include "core/exit_ip_cache_line.hpp"
+#include "core/exit_ip_cache.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The system's process list as bytes: records walked within their bounds,
 // names compared without conversion.
-#include "core/process_records.hpp"
+#include "core/process_snapshot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 
 #include <gtest/gtest.h>
 

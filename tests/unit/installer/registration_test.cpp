@@ -1,3 +1,4 @@
+#include "core/suite_names.hpp"
 #include "installer/registration.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(Registration, UninstallEntryHasNineValuesInOrder) {
     const char* text;
   } expected[] = {
       {"DisplayName", false, "quillon-watch"},
-      {"DisplayVersion", false, "1.1.0"},
+      {"DisplayVersion", false, qw::PRODUCT_VERSION},
       {"Publisher", false, "rowanfell"},
       {"InstallLocation", false, "C:\\a b"},
       {"DisplayIcon", false, "C:\\a b\\vidiz-ovuv.exe"},

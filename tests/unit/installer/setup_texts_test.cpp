@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/suite_names.hpp"
 #include "installer/registration.hpp"
 
 namespace {
 
 TEST(SetupTexts, InstallPromptNamesFolderAndLabel) {
   EXPECT_EQ(qw::install_prompt_text("C:\\Users\\me\\quillon-watch", "default folder"),
-            "Install quillon-watch 1.1.0 to:\n\n    C:\\Users\\me\\quillon-watch\n    (default "
+            "Install quillon-watch " + std::string(qw::PRODUCT_VERSION) +
+                " to:\n\n    C:\\Users\\me\\quillon-watch\n    (default "
             "folder)\n\nYes \xE2\x80\x94 install here\nNo \xE2\x80\x94 choose another "
             "folder\nCancel \xE2\x80\x94 quit");
 }
@@ -32,7 +34,8 @@ TEST(SetupTexts, SummaryBulletsEveryLine) {
       qw::started_line(),
   };
   EXPECT_EQ(qw::summary_text(lines),
-            "quillon-watch 1.1.0 is installed.\n\n"
+            "quillon-watch " + std::string(qw::PRODUCT_VERSION) +
+                " is installed.\n\n"
             "\xE2\x80\xA2  installed to C:\\q\n"
             "\xE2\x80\xA2  autostart vidiz-ovuv.exe: on\n"
             "\xE2\x80\xA2  autostart quillon-watch.exe: FAILED\n"

@@ -4,6 +4,11 @@
 
 namespace {
 
+TEST(UninstallSteps, KeepaliveTaskLinesNameTheTaskTheInstallCreates) {
+  EXPECT_EQ(qw::keepalive_delete_command_line(), "schtasks /Delete /TN quillon-apps-keepalive /F");
+  EXPECT_EQ(qw::keepalive_query_command_line(), "schtasks /Query /TN quillon-apps-keepalive");
+}
+
 TEST(UninstallSteps, SelfRemovalKeepsBothPathsOutOfTheCommandLine) {
   // Folder names that would expand or end a quoted path typed into the line.
   const char* folders[] = {"C:\\t\\50%off", "C:\\t\\%TEMP%x", "C:\\t\\a!b!c", "C:\\t\\x&y^z\")"};

@@ -190,5 +190,9 @@ TEST(DoctorChecks, BrowserNamesFillASixCharacterField) {
   EXPECT_EQ(webrtc_line("Brave", false).text, "webrtc Brave : LEAKS REAL IP \u2014 apply tuning \u2717");
 }
 
+TEST(DoctorChecks, KeepaliveQueryNamesTheTaskTheInstallCreates) {
+  EXPECT_EQ(keepalive_query_line(), "cmd.exe /c schtasks /Query /TN quillon-apps-keepalive");
+}
+
 }  // namespace
 }  // namespace qw
