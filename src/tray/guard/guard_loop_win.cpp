@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/state_files.hpp"
+#include "core/worker_loop.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/dns_watch_win.hpp"
 #include "tray/guard/frozen_registry_win.hpp"
@@ -52,17 +53,13 @@ void guard_loop(Tray tray) {
   StateWatch files;
   const GuardSeams seams = guard_seams(tray, processes, files);
   GuardThreadState own;
-  for (;;) {
-    // A pass that fails (out of memory, say) is reported and the next one
-    // runs: the guard must not end while the process lives on.
-    try {
-      files.refresh();
-      run_guard_pass(tray.state, own, seams);
-    } catch (...) {
-      log_current_exception_as_panic("guard pass");
-    }
-    ::Sleep(GUARD_PASS_PAUSE_MS);
-  }
+  run_worker_loop(
+      "guard pass",
+      [&] {
+        files.refresh();
+        run_guard_pass(tray.state, own, seams);
+      },
+      [](bool) { ::Sleep(GUARD_PASS_PAUSE_MS); }, log_panic);
 }
 
 }  // namespace qw

@@ -12,9 +12,8 @@
 #include "tray/health/sing_box_watch.hpp"
 #include "tray/shell/fatal_hook_win.hpp"
 #include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log.hpp"
 #include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/worker_cycle.hpp"
+#include "core/worker_loop.hpp"
 
 namespace qw {
 namespace {
@@ -96,12 +95,13 @@ void watch_cycle(const Tray& tray, bool& polling) {
 
 void sing_box_watcher_main(Tray tray) {
   bool polling = false;
-  for (;;) {
-    const bool completed = run_worker_cycle([&] { watch_cycle(tray, polling); }, [](const char* what) {
-      tray_log(panic_message(std::string("sing-box watcher cycle: ") + what));
-    });
-    if (!completed) ::Sleep(WATCH_POLL_MS);
-  }
+  // A cycle waits on its own; one that threw is followed by the short poll.
+  run_worker_loop(
+      "sing-box watcher cycle", [&] { watch_cycle(tray, polling); },
+      [](bool completed) {
+        if (!completed) ::Sleep(WATCH_POLL_MS);
+      },
+      log_panic);
 }
 
 }  // namespace qw

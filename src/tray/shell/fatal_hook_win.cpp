@@ -89,8 +89,10 @@ void install_fatal_hook() {
 }
 
 void log_current_exception_as_panic(const char* where) {
-  tray_log(panic_message(std::string(where) + ": " + describe_current_exception()));
+  log_panic(std::string(where) + ": " + describe_current_exception());
 }
+
+void log_panic(const std::string& description) { tray_log(panic_message(description)); }
 
 bool start_worker(const char* name, std::function<void()> body) {
   try {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace qw {
 
@@ -17,5 +18,7 @@ bool start_worker(const char* name, std::function<void()> body);
 
 // Logs the exception in flight as a PANIC (call inside a catch block).
 void log_current_exception_as_panic(const char* where);
+// Logs "PANIC: {description}": the report of a worker's failed cycle.
+void log_panic(const std::string& description);
 
 }  // namespace qw

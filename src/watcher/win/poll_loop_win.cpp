@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "core/console.hpp"
 #include "core/exit_ip_cache.hpp"
 #include "core/process_list.hpp"
 #include "core/settings.hpp"
@@ -10,6 +11,7 @@
 #include "core/detached_thread_win.hpp"
 #include "core/handles_win.hpp"
 #include "core/suite_names.hpp"
+#include "core/worker_loop.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 
@@ -32,7 +34,7 @@ PollEnvironment real_environment(HWND window) {
 // Until the next poll is due or a running tunnel process ends, whichever
 // comes first: a tunnel's death is reported within moments, not at the
 // next turn of the 15 s rhythm. True when a tunnel process ended.
-bool wait_for_next_poll() {
+bool wait_for_tunnel_or_poll() {
   std::vector<ScopedHandle> owned;
   std::vector<HANDLE> handles;
   for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
@@ -53,24 +55,30 @@ bool wait_for_next_poll() {
   return woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count;
 }
 
+// The pause after every cycle; a wait that fails (out of memory) is the
+// plain interval.
+bool wait_for_next_poll() noexcept {
+  try {
+    return wait_for_tunnel_or_poll();
+  } catch (...) {
+    ::Sleep(POLL_INTERVAL_MS);
+    return false;
+  }
+}
+
+// The watcher keeps no log: its PANIC goes to standard error.
+void report_panic(const std::string& description) {
+  write_stderr("quillon-watch: PANIC: " + description + "\n");
+}
+
 void poll_loop(HWND window, WatcherShared* shared) noexcept {
   try {
     PollLoopState loop = start_poll_loop(*shared);
     const PollEnvironment env = real_environment(window);
     bool tunnel_ended = false;
-    while (true) {
-      try {
-        run_poll_cycle(loop, *shared, env, tunnel_ended);
-      } catch (...) {
-        // Out of memory in one cycle: keep watching, the next one retries.
-      }
-      try {
-        tunnel_ended = wait_for_next_poll();
-      } catch (...) {
-        tunnel_ended = false;
-        ::Sleep(POLL_INTERVAL_MS);
-      }
-    }
+    run_worker_loop(
+        "poll cycle", [&] { run_poll_cycle(loop, *shared, env, tunnel_ended); },
+        [&](bool) { tunnel_ended = wait_for_next_poll(); }, report_panic);
   } catch (...) {
   }
 }
