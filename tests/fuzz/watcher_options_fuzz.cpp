@@ -7,6 +7,7 @@
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "options_support.hpp"
+#include "watcher/check_once.hpp"
 #include "watcher/watcher_options.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "watcher/banner_visibility.hpp"
+#include "watcher/banner_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "watcher/win/poll_loop_win.hpp"
+#include "watcher/poll_cycle_win.hpp"
 
 #include <new>
 #include <vector>
@@ -18,8 +18,8 @@
 namespace qw {
 namespace {
 
-PollEnvironment real_environment(HWND window) {
-  return PollEnvironment{
+PollSeams real_seams(HWND window) {
+  return PollSeams{
       [](bool fresh) { return lookup_exit_ip(fresh ? 0 : CACHE_MAX_AGE_SECS); },
       [] { return proxy_marked_off(); },
       [] { return tunnel_process_running(); },
@@ -74,10 +74,10 @@ void report_panic(const std::string& description) {
 void poll_loop(HWND window, WatcherShared* shared) noexcept {
   try {
     PollLoopState loop = start_poll_loop(*shared);
-    const PollEnvironment env = real_environment(window);
+    const PollSeams seams = real_seams(window);
     bool tunnel_ended = false;
     run_worker_loop(
-        "poll cycle", [&] { run_poll_cycle(loop, *shared, env, tunnel_ended); },
+        "poll cycle", [&] { run_poll_cycle(loop, *shared, seams, tunnel_ended); },
         [&](bool) { tunnel_ended = wait_for_next_poll(); }, report_panic);
   } catch (...) {
   }

@@ -1,9 +1,9 @@
-#include "watcher/win/check_once_win.hpp"
+#include "watcher/check_once_win.hpp"
 
 #include "core/console.hpp"
 #include "core/endpoints.hpp"
 #include "core/probe.hpp"
-#include "watcher/watcher_options.hpp"
+#include "watcher/check_once.hpp"
 
 namespace qw {
 

@@ -11,13 +11,13 @@
 #include "core/state_files.hpp"
 #include "core/message_loop_win.hpp"
 #include "core/suite_names.hpp"
-#include "watcher/banner_visibility.hpp"
+#include "watcher/banner_window.hpp"
 #include "watcher/watcher_constants.hpp"
 #include "watcher/watcher_options.hpp"
 #include "watcher/watcher_shared.hpp"
-#include "watcher/win/banner_window_win.hpp"
-#include "watcher/win/check_once_win.hpp"
-#include "watcher/win/poll_loop_win.hpp"
+#include "watcher/banner_window_win.hpp"
+#include "watcher/check_once_win.hpp"
+#include "watcher/poll_cycle_win.hpp"
 
 namespace qw {
 namespace {

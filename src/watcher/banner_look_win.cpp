@@ -1,4 +1,4 @@
-#include "watcher/win/banner_paint_win.hpp"
+#include "watcher/banner_look_win.hpp"
 
 #include <string>
 
