@@ -27,6 +27,10 @@ inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
 // the installer, looked for by the doctor, deleted by the uninstall.
 inline constexpr const char* KEEPALIVE_TASK = "quillon-apps-keepalive";
 
+// The script the installer writes beside the programs and the tray runs
+// elevated (the defaults check's launch and "Apply tuning").
+inline constexpr const char* APPLY_TUNING_SCRIPT = "apply-tuning.cmd";
+
 // The tunnel: the image name both programs and the installer look for, and
 // the scheduled task that starts it unless QUILLON_WATCH_TASK names another.
 inline constexpr const char* TUNNEL_IMAGE = "sing-box.exe";

@@ -13,11 +13,11 @@
 #include "core/text.hpp"
 #include "core/handles_win.hpp"
 #include "core/write_access.hpp"
-#include "tray/defaults/captured_query_win.hpp"
+#include "tray/base/captured_query_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
 #include "tray/doctor/doctor_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

@@ -3,7 +3,7 @@
 #include "tray/guard/auto_enable.hpp"
 #include "core/settings.hpp"
 #include "tray/guard/guard_constants.hpp"
-#include "tray/health/exit_ip_check.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 namespace {

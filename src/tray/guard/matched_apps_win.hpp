@@ -50,8 +50,4 @@ void refresh_pid_file();
 // exe_dir + claude-pids.txt.
 const NativePath& pid_file_path();
 
-// The one-shot modes; their exit codes.
-int run_kill_list();
-int run_kill_now();
-
 }  // namespace qw

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "tray/guard/command_line_bounds.hpp"
+#include "tray/guard/process_identity.hpp"
 #include "tray/guard/native_calls_win.hpp"
 
 namespace qw {

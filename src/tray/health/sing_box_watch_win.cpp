@@ -10,9 +10,10 @@
 #include "core/suite_names.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/health/sing_box_watch.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "core/worker_loop.hpp"
 
 namespace qw {

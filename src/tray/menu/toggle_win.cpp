@@ -6,8 +6,8 @@
 #include "tray/guard/keep_closed_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/menu/toggle.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {

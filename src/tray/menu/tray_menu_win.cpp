@@ -9,8 +9,8 @@
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/tuning/tuning.hpp"
 #include "tray/tuning/tuning_win.hpp"
 

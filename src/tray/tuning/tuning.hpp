@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "tray/health/verify_exit.hpp"
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 

@@ -48,13 +48,14 @@
 #include "tray/guard/dns_watch_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "core/child_process.hpp"
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // The checks between the steps of reading another process's command line.
-#include "tray/guard/command_line_bounds.hpp"
+#include "tray/guard/process_identity.hpp"
 
 #include <gtest/gtest.h>
 

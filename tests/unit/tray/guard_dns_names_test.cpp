@@ -1,5 +1,5 @@
 // The DNS watch's name rules.
-#include "tray/guard/dns_names.hpp"
+#include "tray/guard/dns_watch.hpp"
 
 #include <gtest/gtest.h>
 

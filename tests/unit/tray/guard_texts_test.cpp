@@ -2,7 +2,7 @@
 #include "tray/guard/auto_enable.hpp"
 #include "tray/guard/guard_pass.hpp"
 #include "tray/guard/keep_closed.hpp"
-#include "tray/guard/kill_report.hpp"
+#include "tray/guard/kill_modes.hpp"
 
 #include <gtest/gtest.h>
 

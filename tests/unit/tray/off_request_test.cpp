@@ -1,4 +1,4 @@
-#include "tray/health/off_request.hpp"
+#include "tray/base/off_request.hpp"
 
 #include <gtest/gtest.h>
 

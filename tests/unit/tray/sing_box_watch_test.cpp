@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tray/shell/display_state.hpp"
+#include "tray/base/display_state.hpp"
 
 namespace qw {
 namespace {

@@ -1,4 +1,4 @@
-#include "tray/health/exit_reading.hpp"
+#include "tray/base/exit_reading.hpp"
 
 namespace qw {
 

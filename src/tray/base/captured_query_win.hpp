@@ -8,6 +8,9 @@
 
 namespace qw {
 
+// Each query's time-out: a command that hangs is left behind after it.
+inline constexpr unsigned CAPTURED_QUERY_TIMEOUT_MS = 8000;
+
 struct CaptureFile {
   NativePath path;           // where the program deletes and reads it
   std::string command_text;  // the same file as command lines name it

@@ -1,4 +1,4 @@
-#include "tray/shell/tray_log.hpp"
+#include "tray/base/tray_log.hpp"
 
 namespace qw {
 

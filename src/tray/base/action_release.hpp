@@ -7,25 +7,27 @@
 #include <functional>
 #include <utility>
 
+#include "tray/base/scoped_flag.hpp"
+
 namespace qw {
 
 class ActionRelease {
  public:
   ActionRelease(std::atomic<bool>& busy, std::function<void()> post_refresh)
-      : busy_(busy), post_refresh_(std::move(post_refresh)) {}
+      : busy_(busy, /*set_now=*/false), post_refresh_(std::move(post_refresh)) {}
+  // The refresh first; busy_, a member, comes free after this body.
   ~ActionRelease() {
     try {
       post_refresh_();
     } catch (...) {
       // The flag must come free even when the refresh cannot be asked for.
     }
-    busy_.store(false);
   }
   ActionRelease(const ActionRelease&) = delete;
   ActionRelease& operator=(const ActionRelease&) = delete;
 
  private:
-  std::atomic<bool>& busy_;
+  ScopedFlag busy_;
   std::function<void()> post_refresh_;
 };
 

@@ -1,4 +1,4 @@
-#include "tray/guard/guard_loop_win.hpp"
+#include "tray/guard/guard_pass_win.hpp"
 
 #include <windows.h>
 
@@ -6,16 +6,16 @@
 #include "core/worker_loop.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/dns_watch_win.hpp"
-#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/guard_pass.hpp"
-#include "tray/guard/guard_processes_win.hpp"
+#include "tray/guard/app_tracker_win.hpp"
 #include "tray/guard/keep_closed_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/recheck_win.hpp"
 #include "tray/guard/state_watch_win.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {
@@ -47,7 +47,7 @@ GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes, const StateW
 
 }  // namespace
 
-void guard_loop(Tray tray) {
+void guard_main(Tray tray) {
   tray_log(guard_start_message());
   GuardProcesses processes(tray.shell.tunnel_feed);
   StateWatch files;

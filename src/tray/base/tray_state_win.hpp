@@ -1,5 +1,5 @@
 // The Windows-typed half of the tray's shared record, beside TrayState
-// (tray/shell/tray_state.hpp), and Tray: what every Windows-side function of
+// (tray/base/tray_state.hpp), and Tray: what every Windows-side function of
 // the tray works on. The entry point owns the one instance of each and hands
 // a Tray to the window procedure and to every worker it starts.
 #pragma once
@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "core/mutex.hpp"
-#include "tray/shell/tray_state.hpp"
-#include "tray/shell/tunnel_feed_win.hpp"
+#include "tray/base/tray_state.hpp"
+#include "tray/base/tunnel_feed_win.hpp"
 
 namespace qw {
 
@@ -56,6 +56,8 @@ struct TrayShellObjects {
 struct Tray {
   TrayState& state;
   TrayShellObjects& shell;
+  // Written by: the window procedure at WM_NCCREATE, before any worker
+  // starts and copies the record.
   HWND window;
 };
 

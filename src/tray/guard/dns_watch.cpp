@@ -1,4 +1,4 @@
-#include "tray/guard/dns_names.hpp"
+#include "tray/guard/dns_watch.hpp"
 
 #include "core/settings.hpp"
 #include "core/text.hpp"

@@ -1,32 +1,29 @@
 // vidiz-ovuv.exe: one-shot switches, or the tray controller itself.
 #include <windows.h>
 
-#include <cstring>
-
 #include "core/autostart.hpp"
 #include "core/child_process.hpp"
 #include "core/command_line.hpp"
 #include "core/console.hpp"
-#include "core/mutex.hpp"
 #include "core/probe.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/message_loop_win.hpp"
 #include "core/suite_names.hpp"
 #include "tray/doctor/doctor_win.hpp"
-#include "tray/guard/frozen_registry_win.hpp"
-#include "tray/guard/guard_loop_win.hpp"
-#include "tray/guard/matched_apps_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
+#include "tray/guard/guard_pass_win.hpp"
+#include "tray/guard/kill_modes_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
-#include "tray/icon/icon_pixels_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_shell_objects_win.hpp"
-#include "tray/shell/tray_switches.hpp"
-#include "tray/shell/tray_window_win.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state_win.hpp"
+#include "tray/app/tray_switches.hpp"
+#include "tray/app/tray_window_win.hpp"
 
 namespace qw {
 namespace {
@@ -39,38 +36,11 @@ int run_state_once(const TrayState& state) {
   return report.exit_code;
 }
 
-void draw_icons(TrayShellObjects& shell, int size) {
-  TrayIcons icons;
-  icons.on = draw_state_icon(IconKind::On, size);
-  icons.off = draw_state_icon(IconKind::Off, size);
-  icons.turning_on = draw_state_icon(IconKind::TurningOn, size);
-  std::lock_guard<Mutex> hold(shell.icons_lock);
-  shell.icons = icons;
-}
-
-void fill_notify_data(TrayShellObjects& shell, HWND window) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = window;
-  data.uID = TRAY_ICON_UID;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
-  {
-    std::lock_guard<Mutex> hold(shell.icons_lock);
-    data.hIcon = shell.icons.off;
-  }
-  const wchar_t starting[] = L"sing-box proxy: starting\u2026";
-  static_assert(sizeof starting <= sizeof data.szTip);
-  std::memcpy(data.szTip, starting, sizeof starting);
-  std::lock_guard<Mutex> hold(shell.notify_lock);
-  shell.notify_data = data;
-}
-
 // The three endless workers, in this order.
 void start_workers(const Tray& tray) {
   start_worker("sing-box watcher", [tray] { sing_box_watcher_main(tray); });
   start_worker("exit-IP checker", [tray] { exit_ip_checker_main(tray); });
-  start_worker("guard", [tray] { guard_loop(tray); });
+  start_worker("guard", [tray] { guard_main(tray); });
 }
 
 int run_tray(HINSTANCE instance, TrayState& state) {
@@ -78,17 +48,15 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   // Lives as long as the process: the window and every worker refer to it.
   TrayShellObjects& shell = *new TrayShellObjects;
   shell.taskbar_created_msg = ::RegisterWindowMessageW(L"TaskbarCreated");
-  HWND window = create_tray_window(instance);
+  // Like the shared records; the window procedure holds it from the
+  // window's first message on.
+  Tray& tray = *new Tray{state, shell, nullptr};
+  const HWND window = create_tray_window(instance, tray);
   if (window == nullptr) return 1;
-  // Drawn once the window is there: its monitor, the primary one, whose
-  // taskbar shows the icon, gives the DPI.
-  draw_icons(shell, tray_icon_size_for(window));
   // Run elevated, the window would not get the shell's broadcast from the
   // unelevated Explorer without this.
   ::ChangeWindowMessageFilterEx(window, shell.taskbar_created_msg, MSGFLT_ALLOW, nullptr);
-  const Tray& tray = *new Tray{state, shell, window};
-  attach_tray(window, &tray);
-  fill_notify_data(shell, window);
+  prepare_tray_icon(tray);
   ::SetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, nullptr);
   tray_log("vidiz-ovuv started");
   // Before the guard's first pass, so what an earlier run left frozen is

@@ -2,17 +2,17 @@
 // its workers share. Every field is atomic or guarded by its own lock; no
 // code holds one of these locks while taking another. The Windows-typed
 // fields (notification data, icons, the checker's wake event, the
-// "TaskbarCreated" id) live beside it in win/tray_shell_objects.hpp.
+// "TaskbarCreated" id) live beside it in tray/base/tray_state_win.hpp.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-#include "tray/shell/display_state.hpp"
-#include "tray/shell/locked_text.hpp"
-#include "tray/guard/keep_closed_choice.hpp"
-#include "tray/health/exit_reading.hpp"
-#include "tray/health/off_request.hpp"
+#include "tray/base/display_state.hpp"
+#include "tray/base/locked_text.hpp"
+#include "tray/base/keep_closed_choice.hpp"
+#include "tray/base/exit_reading.hpp"
+#include "tray/base/off_request.hpp"
 
 namespace qw {
 
@@ -105,7 +105,13 @@ struct TrayState {
   // one). Cleared by: the re-check worker at its end.
   std::atomic<bool> recheck_in_flight{false};
   // The frozen processes are kept beside this record, in
-  // tray/guard/frozen_registry_win.hpp (they are Windows handles).
+  // tray/guard/frozen_set_win.hpp (they are Windows handles).
 };
+
+// The ON request's window: a request waits and is less than 60 s old. The
+// checker probes fast and past the cache inside it, the icon is amber, the
+// guard holds the apps frozen and the kicker wakes the checker sooner.
+bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now);
+bool turning_on_window_open(const TrayState& state, std::int64_t now);
 
 }  // namespace qw

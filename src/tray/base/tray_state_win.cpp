@@ -1,6 +1,6 @@
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
-#include "tray/shell/tray_constants.hpp"
+#include "tray/base/tray_constants.hpp"
 
 namespace qw {
 

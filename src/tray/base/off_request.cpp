@@ -1,5 +1,5 @@
 #include "core/mutex.hpp"
-#include "tray/health/off_request.hpp"
+#include "tray/base/off_request.hpp"
 
 namespace qw {
 

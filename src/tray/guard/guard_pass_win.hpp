@@ -1,11 +1,11 @@
 // The guard: the tray's third endless worker.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 
 // Never returns.
-void guard_loop(Tray tray);
+void guard_main(Tray tray);
 
 }  // namespace qw

@@ -4,9 +4,9 @@
 
 #include "core/state_files.hpp"
 #include "core/handles_win.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log.hpp"
+#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

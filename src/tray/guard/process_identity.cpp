@@ -1,4 +1,4 @@
-#include "tray/guard/command_line_bounds.hpp"
+#include "tray/guard/process_identity.hpp"
 
 namespace qw {
 namespace {

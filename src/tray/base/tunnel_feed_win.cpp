@@ -1,4 +1,4 @@
-#include "tray/shell/tunnel_feed_win.hpp"
+#include "tray/base/tunnel_feed_win.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tray/shell/tray_switches.hpp"
+#include "tray/app/tray_switches.hpp"
 
 namespace qw {
 namespace {

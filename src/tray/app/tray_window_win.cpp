@@ -1,13 +1,13 @@
-#include "tray/shell/tray_window_win.hpp"
+#include "tray/app/tray_window_win.hpp"
 
 #include "core/console.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/fatal_hook_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 namespace {
@@ -46,7 +46,18 @@ void on_destroy(const Tray& tray) {
   ::PostQuitMessage(0);
 }
 
+// The record comes with the window's first message and stays with it; the
+// record learns its window here, before CreateWindowExW returns.
+LRESULT on_nccreate(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+  auto* tray = static_cast<Tray*>(create->lpCreateParams);
+  tray->window = window;
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tray));
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
 LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) return on_nccreate(window, message, wparam, lparam);
   const auto* tray = reinterpret_cast<const Tray*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (tray == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
@@ -86,7 +97,7 @@ LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
-HWND create_tray_window(HINSTANCE instance) {
+HWND create_tray_window(HINSTANCE instance, Tray& tray) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(WNDCLASSEXW);
   wc.lpfnWndProc = tray_window_proc;
@@ -100,13 +111,9 @@ HWND create_tray_window(HINSTANCE instance) {
   // A plain top-level window, never shown: message-only windows do not get
   // the "TaskbarCreated" broadcast.
   HWND window = ::CreateWindowExW(0, TRAY_WINDOW_CLASS, TRAY_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
-                                  nullptr, instance, nullptr);
+                                  nullptr, instance, &tray);
   if (window == nullptr) write_stderr("CreateWindowExW failed\n");
   return window;
-}
-
-void attach_tray(HWND window, const Tray* tray) {
-  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tray));
 }
 
 }  // namespace qw

@@ -1,4 +1,4 @@
-#include "tray/guard/guard_processes_win.hpp"
+#include "tray/guard/app_tracker_win.hpp"
 
 #include <windows.h>
 
@@ -7,12 +7,12 @@
 #include "core/state_files.hpp"
 #include "core/process_open_win.hpp"
 #include "core/suite_names.hpp"
-#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
-#include "tray/shell/tunnel_feed_win.hpp"
+#include "tray/base/tunnel_feed_win.hpp"
 
 namespace qw {
 namespace {

@@ -1,4 +1,4 @@
-#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
 
 #include <mutex>
 #include <string>
@@ -10,7 +10,7 @@
 #include "core/process_open_win.hpp"
 #include "tray/guard/frozen_file.hpp"
 #include "tray/guard/native_calls_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

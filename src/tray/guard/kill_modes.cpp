@@ -1,4 +1,4 @@
-#include "tray/guard/kill_report.hpp"
+#include "tray/guard/kill_modes.hpp"
 
 #include "core/text.hpp"
 #include "tray/guard/guard_constants.hpp"

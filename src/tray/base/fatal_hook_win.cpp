@@ -6,10 +6,9 @@
 #include <string>
 
 #include "core/text.hpp"
-#include "core/detached_thread_win.hpp"
-#include "tray/shell/tray_log.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "tray/base/tray_log.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {
@@ -93,23 +92,5 @@ void log_current_exception_as_panic(const char* where) {
 }
 
 void log_panic(const std::string& description) { tray_log(panic_message(description)); }
-
-bool start_worker(const char* name, std::function<void()> body) {
-  try {
-    if (start_detached_thread([name, body = std::move(body)] {
-          try {
-            body();
-          } catch (...) {
-            log_current_exception_as_panic(name);
-          }
-        })) {
-      return true;
-    }
-    tray_log(panic_message(std::string(name) + ": the thread could not start"));
-  } catch (...) {
-    log_current_exception_as_panic(name);
-  }
-  return false;
-}
 
 }  // namespace qw

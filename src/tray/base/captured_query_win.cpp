@@ -4,8 +4,7 @@
 #include "core/file_io.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "tray/defaults/captured_query_win.hpp"
-#include "tray/defaults/network_defaults.hpp"
+#include "tray/base/captured_query_win.hpp"
 
 namespace qw {
 namespace {
@@ -25,7 +24,7 @@ CaptureFile program_folder_file(const char* name) {
 
 std::string run_captured_query(const std::string& line, const CaptureFile& file) {
   ::DeleteFileW(file.path.c_str());
-  run_hidden(line, DEFAULTS_QUERY_TIMEOUT_MS);
+  run_hidden(line, CAPTURED_QUERY_TIMEOUT_MS);
   return read_text_file(file.path).value_or(std::string());
 }
 
