@@ -1,7 +1,7 @@
-#include "installer/uninstall_steps.hpp"
+#include "installer/uninstall/uninstall.hpp"
 
-#include "installer/installer_constants.hpp"
-#include "installer/setup_texts.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/base/setup_texts.hpp"
 
 namespace qw {
 

@@ -1,8 +1,8 @@
-#include "installer/folder_choice.hpp"
+#include "installer/base/folder_choice.hpp"
 
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "installer/installer_constants.hpp"
+#include "installer/base/installer_constants.hpp"
 #include "core/windows_paths.hpp"
 
 namespace qw {

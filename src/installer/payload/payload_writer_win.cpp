@@ -7,11 +7,11 @@
 #include "core/handles_win.hpp"
 #include "core/process_open_win.hpp"
 #include "core/process_snapshot_win.hpp"
-#include "installer/installer_constants.hpp"
-#include "installer/payload_table_win.hpp"
-#include "installer/payload_writer_win.hpp"
-#include "installer/setup_paths_win.hpp"
-#include "installer/setup_texts.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/payload/payload_table_win.hpp"
+#include "installer/payload/payload_writer_win.hpp"
+#include "installer/base/setup_paths_win.hpp"
+#include "installer/base/setup_texts.hpp"
 #include "core/windows_paths.hpp"
 
 namespace qw {

@@ -1,9 +1,9 @@
-#include "installer/setup_texts.hpp"
+#include "installer/base/setup_texts.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/suite_names.hpp"
-#include "installer/registration.hpp"
+#include "installer/registration/registration.hpp"
 
 namespace {
 

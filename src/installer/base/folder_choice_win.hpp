@@ -2,7 +2,7 @@
 // folder of a running sing-box.exe, else the default folder.
 #pragma once
 
-#include "installer/folder_choice.hpp"
+#include "installer/base/folder_choice.hpp"
 
 namespace qw {
 

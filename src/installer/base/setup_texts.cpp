@@ -1,6 +1,6 @@
-#include "installer/setup_texts.hpp"
+#include "installer/base/setup_texts.hpp"
 
-#include "installer/installer_constants.hpp"
+#include "installer/base/installer_constants.hpp"
 
 namespace qw {
 namespace {

@@ -14,8 +14,8 @@ constexpr const char* REM = "\x01rem";
 constexpr const char* APOSTROPHE = "\x01'";
 
 std::string scripts_folder() {
-  std::string here = __FILE__;  // …/tests/unit/installer/scripts_test.cpp
-  for (int up = 0; up < 4; ++up) here.erase(here.find_last_of("/\\"));
+  std::string here = __FILE__;  // …/tests/unit/installer/payload/scripts_test.cpp
+  for (int up = 0; up < 5; ++up) here.erase(here.find_last_of("/\\"));
   return here + "/scripts/";
 }
 

@@ -1,6 +1,6 @@
-#include "installer/registration.hpp"
+#include "installer/registration/registration.hpp"
 
-#include "installer/installer_constants.hpp"
+#include "installer/base/installer_constants.hpp"
 
 namespace qw {
 

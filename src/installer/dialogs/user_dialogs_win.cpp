@@ -4,8 +4,8 @@
 
 #include "core/console.hpp"
 #include "core/text.hpp"
-#include "installer/installer_constants.hpp"
-#include "installer/user_dialogs_win.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/dialogs/user_dialogs_win.hpp"
 
 namespace qw {
 namespace {

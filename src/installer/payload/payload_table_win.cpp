@@ -1,4 +1,4 @@
-#include "installer/payload_table_win.hpp"
+#include "installer/payload/payload_table_win.hpp"
 
 // Each file's name (NUL-terminated) and the begin and end of its bytes, from
 // the payload_blobs.S that the build generates in table order.

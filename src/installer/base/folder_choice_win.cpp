@@ -6,9 +6,9 @@
 #include "core/text.hpp"
 #include "core/handles_win.hpp"
 #include "core/write_access.hpp"
-#include "installer/folder_choice_win.hpp"
-#include "installer/installer_constants.hpp"
-#include "installer/setup_paths_win.hpp"
+#include "installer/base/folder_choice_win.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/base/setup_paths_win.hpp"
 #include "core/windows_paths.hpp"
 
 namespace qw {

@@ -4,8 +4,8 @@
 
 #include "core/file_io.hpp"
 #include "core/text.hpp"
-#include "installer/setup_paths_win.hpp"
-#include "installer/setup_texts.hpp"
+#include "installer/base/setup_paths_win.hpp"
+#include "installer/base/setup_texts.hpp"
 #include "core/windows_paths.hpp"
 #include "core/handles_win.hpp"
 

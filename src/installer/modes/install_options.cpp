@@ -1,4 +1,4 @@
-#include "installer/install_options.hpp"
+#include "installer/modes/install_options.hpp"
 
 #include <optional>
 #include <string_view>

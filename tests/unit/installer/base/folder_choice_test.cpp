@@ -1,4 +1,4 @@
-#include "installer/folder_choice.hpp"
+#include "installer/base/folder_choice.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/suite_names.hpp"
-#include "installer/registration.hpp"
+#include "installer/registration/registration.hpp"
 
 #include <gtest/gtest.h>
 
