@@ -5,8 +5,8 @@
 #include "core/autostart.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
-#include "core/text.hpp"
 #include "core/handles_win.hpp"
+#include "core/text.hpp"
 
 namespace qw {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/child_process.hpp"
+#include "core/handles_win.hpp"
 #include "core/system_programs.hpp"
 #include "core/text.hpp"
-#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "core/endpoints.hpp"
+#include "core/handles_win.hpp"
 #include "core/http_reply.hpp"
 #include "core/probe.hpp"
-#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {

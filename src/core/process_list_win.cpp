@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "core/process_list.hpp"
-#include "core/text.hpp"
 #include "core/process_snapshot_win.hpp"
+#include "core/text.hpp"
 
 namespace qw {
 

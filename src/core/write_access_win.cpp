@@ -2,8 +2,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "core/text.hpp"
 #include "core/handles_win.hpp"
+#include "core/text.hpp"
 #include "core/write_access.hpp"
 
 namespace qw {

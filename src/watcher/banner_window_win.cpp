@@ -1,12 +1,12 @@
 #include "watcher/banner_window_win.hpp"
 
+#include "core/dpi_win.hpp"
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
-#include "core/dpi_win.hpp"
 #include "watcher/banner_look.hpp"
+#include "watcher/banner_look_win.hpp"
 #include "watcher/banner_window.hpp"
 #include "watcher/watcher_constants.hpp"
-#include "watcher/banner_look_win.hpp"
 
 namespace qw {
 namespace {

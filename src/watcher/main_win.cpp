@@ -7,17 +7,17 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
+#include "core/message_loop_win.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
-#include "core/message_loop_win.hpp"
 #include "core/suite_names.hpp"
 #include "watcher/banner_window.hpp"
-#include "watcher/watcher_constants.hpp"
-#include "watcher/watcher_options.hpp"
-#include "watcher/watcher_shared.hpp"
 #include "watcher/banner_window_win.hpp"
 #include "watcher/check_once_win.hpp"
 #include "watcher/poll_cycle_win.hpp"
+#include "watcher/watcher_constants.hpp"
+#include "watcher/watcher_options.hpp"
+#include "watcher/watcher_shared.hpp"
 
 namespace qw {
 namespace {

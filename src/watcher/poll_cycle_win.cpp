@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/console.hpp"
+#include "core/detached_thread_win.hpp"
 #include "core/exit_ip_cache.hpp"
+#include "core/handles_win.hpp"
 #include "core/process_list.hpp"
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
-#include "core/detached_thread_win.hpp"
-#include "core/handles_win.hpp"
 #include "core/suite_names.hpp"
 #include "core/worker_loop.hpp"
 #include "watcher/poll_cycle.hpp"

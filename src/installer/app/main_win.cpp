@@ -4,12 +4,12 @@
 
 #include "core/child_process.hpp"
 #include "core/command_line.hpp"
+#include "installer/base/setup_texts.hpp"
+#include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/modes/extract_mode_win.hpp"
 #include "installer/modes/install_mode_win.hpp"
 #include "installer/modes/install_options.hpp"
-#include "installer/base/setup_texts.hpp"
 #include "installer/uninstall/uninstall_win.hpp"
-#include "installer/dialogs/user_dialogs_win.hpp"
 
 namespace qw {
 namespace {

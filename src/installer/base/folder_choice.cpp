@@ -2,8 +2,8 @@
 
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "installer/base/installer_constants.hpp"
 #include "core/windows_paths.hpp"
+#include "installer/base/installer_constants.hpp"
 
 namespace qw {
 namespace {

@@ -1,15 +1,15 @@
 #include <windows.h>
 
 #include "core/autostart.hpp"
+#include "core/handles_win.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/handles_win.hpp"
+#include "core/windows_paths.hpp"
 #include "core/write_access.hpp"
 #include "installer/base/folder_choice_win.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"
-#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/text.hpp"
+#include "core/windows_paths.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
-#include "core/windows_paths.hpp"
-#include "core/handles_win.hpp"
 
 namespace qw {
 namespace {

@@ -3,8 +3,8 @@
 #include <shlobj.h>
 
 #include "core/text.hpp"
-#include "installer/dialogs/folder_browser_win.hpp"
 #include "installer/base/setup_texts.hpp"
+#include "installer/dialogs/folder_browser_win.hpp"
 
 namespace qw {
 

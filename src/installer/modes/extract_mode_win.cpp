@@ -1,9 +1,9 @@
 #include "core/console.hpp"
+#include "installer/base/setup_texts.hpp"
+#include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/modes/extract_mode_win.hpp"
 #include "installer/payload/payload_table_win.hpp"
 #include "installer/payload/payload_writer_win.hpp"
-#include "installer/base/setup_texts.hpp"
-#include "installer/dialogs/user_dialogs_win.hpp"
 
 namespace qw {
 

@@ -1,14 +1,14 @@
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "core/write_access.hpp"
-#include "installer/dialogs/folder_browser_win.hpp"
 #include "installer/base/folder_choice_win.hpp"
+#include "installer/base/setup_paths_win.hpp"
+#include "installer/base/setup_texts.hpp"
+#include "installer/dialogs/folder_browser_win.hpp"
+#include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/modes/install_mode_win.hpp"
 #include "installer/payload/payload_writer_win.hpp"
 #include "installer/registration/registration_win.hpp"
-#include "installer/base/setup_paths_win.hpp"
-#include "installer/base/setup_texts.hpp"
-#include "installer/dialogs/user_dialogs_win.hpp"
 
 namespace qw {
 

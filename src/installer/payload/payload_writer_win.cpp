@@ -1,18 +1,18 @@
 #include <windows.h>
 
 #include "core/file_io.hpp"
-#include "core/process_entry.hpp"
-#include "core/write_access.hpp"
-#include "core/text.hpp"
 #include "core/handles_win.hpp"
+#include "core/process_entry.hpp"
 #include "core/process_open_win.hpp"
 #include "core/process_snapshot_win.hpp"
+#include "core/text.hpp"
+#include "core/windows_paths.hpp"
+#include "core/write_access.hpp"
 #include "installer/base/installer_constants.hpp"
-#include "installer/payload/payload_table_win.hpp"
-#include "installer/payload/payload_writer_win.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
-#include "core/windows_paths.hpp"
+#include "installer/payload/payload_table_win.hpp"
+#include "installer/payload/payload_writer_win.hpp"
 
 namespace qw {
 namespace {

@@ -4,18 +4,18 @@
 
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/handles_win.hpp"
+#include "core/windows_paths.hpp"
 #include "installer/base/folder_choice.hpp"
 #include "installer/base/installer_constants.hpp"
-#include "installer/registration/registration.hpp"
-#include "installer/registration/registration_win.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
-#include "core/windows_paths.hpp"
+#include "installer/registration/registration.hpp"
+#include "installer/registration/registration_win.hpp"
 
 namespace qw {
 namespace {

@@ -7,15 +7,15 @@
 #include "core/file_io.hpp"
 #include "core/process_list.hpp"
 #include "core/text.hpp"
+#include "core/windows_paths.hpp"
 #include "installer/base/installer_constants.hpp"
-#include "installer/payload/payload_table_win.hpp"
-#include "installer/payload/payload_writer_win.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
+#include "installer/dialogs/user_dialogs_win.hpp"
+#include "installer/payload/payload_table_win.hpp"
+#include "installer/payload/payload_writer_win.hpp"
 #include "installer/uninstall/uninstall.hpp"
 #include "installer/uninstall/uninstall_win.hpp"
-#include "installer/dialogs/user_dialogs_win.hpp"
-#include "core/windows_paths.hpp"
 
 namespace qw {
 namespace {

@@ -1,13 +1,13 @@
 #include "tray/app/tray_window_win.hpp"
 
 #include "core/console.hpp"
-#include "tray/base/tray_constants.hpp"
 #include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu_win.hpp"
-#include "tray/base/tray_log_win.hpp"
-#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 namespace {

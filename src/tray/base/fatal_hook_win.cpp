@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/text.hpp"
-#include "tray/base/tray_log.hpp"
 #include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_log.hpp"
 #include "tray/base/tray_log_win.hpp"
 
 namespace qw {

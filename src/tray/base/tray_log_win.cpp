@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/state_files.hpp"
 #include "core/handles_win.hpp"
+#include "core/state_files.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log.hpp"
 #include "tray/base/tray_log_win.hpp"

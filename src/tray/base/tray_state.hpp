@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "tray/base/display_state.hpp"
-#include "tray/base/locked_text.hpp"
-#include "tray/base/keep_closed_choice.hpp"
 #include "tray/base/exit_reading.hpp"
+#include "tray/base/keep_closed_choice.hpp"
+#include "tray/base/locked_text.hpp"
 #include "tray/base/off_request.hpp"
 
 namespace qw {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/mutex.hpp"
 #include "core/handles_win.hpp"
+#include "core/mutex.hpp"
 
 namespace qw {
 

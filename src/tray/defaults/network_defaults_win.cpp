@@ -6,9 +6,9 @@
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

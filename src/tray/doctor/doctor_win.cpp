@@ -6,18 +6,18 @@
 #include "core/child_process.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/probe.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "core/text.hpp"
-#include "core/handles_win.hpp"
 #include "core/write_access.hpp"
 #include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
 #include "tray/doctor/doctor_win.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

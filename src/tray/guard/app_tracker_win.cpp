@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "core/state_files.hpp"
 #include "core/process_open_win.hpp"
+#include "core/state_files.hpp"
 #include "core/suite_names.hpp"
+#include "tray/base/tunnel_feed_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
-#include "tray/base/tunnel_feed_win.hpp"
 
 namespace qw {
 namespace {

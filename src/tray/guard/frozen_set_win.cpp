@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/file_io.hpp"
-#include "core/mutex.hpp"
-#include "core/state_files.hpp"
 #include "core/handles_win.hpp"
+#include "core/mutex.hpp"
 #include "core/process_open_win.hpp"
+#include "core/state_files.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/guard/frozen_file.hpp"
 #include "tray/guard/native_calls_win.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/settings.hpp"
 #include "core/text.hpp"
-#include "tray/guard/keep_closed.hpp"
-#include "tray/base/worker_win.hpp"
 #include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/guard/keep_closed.hpp"
 
 namespace qw {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/console.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/guard/kill_modes.hpp"
 #include "tray/guard/matched_apps_win.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 

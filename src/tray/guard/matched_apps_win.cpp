@@ -1,16 +1,16 @@
 #include "tray/guard/matched_apps_win.hpp"
 
 #include "core/child_process.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
 #include "core/process_open_win.hpp"
 #include "core/process_snapshot_win.hpp"
+#include "core/state_files.hpp"
+#include "core/text.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
 #include "tray/guard/ps_queries.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

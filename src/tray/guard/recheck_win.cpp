@@ -2,9 +2,9 @@
 
 #include "core/probe.hpp"
 #include "tray/base/scoped_flag.hpp"
-#include "tray/guard/recheck.hpp"
-#include "tray/base/worker_win.hpp"
 #include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/guard/recheck.hpp"
 
 namespace qw {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/file_io.hpp"
-#include "core/settings.hpp"
 #include "core/handles_win.hpp"
+#include "core/settings.hpp"
 
 namespace qw {
 

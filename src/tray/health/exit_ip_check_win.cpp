@@ -2,11 +2,11 @@
 
 #include "core/exit_ip_cache.hpp"
 #include "core/state_files.hpp"
-#include "tray/health/exit_ip_check.hpp"
+#include "core/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
-#include "core/worker_loop.hpp"
+#include "tray/health/exit_ip_check.hpp"
 
 namespace qw {
 

@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "core/exit_ip_cache.hpp"
+#include "core/handles_win.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
-#include "core/handles_win.hpp"
 #include "core/suite_names.hpp"
-#include "tray/health/exit_ip_check.hpp"
-#include "tray/health/sing_box_watch.hpp"
+#include "core/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
-#include "tray/base/worker_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
-#include "core/worker_loop.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/health/exit_ip_check.hpp"
+#include "tray/health/sing_box_watch.hpp"
 
 namespace qw {
 namespace {

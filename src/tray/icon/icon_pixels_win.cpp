@@ -3,8 +3,8 @@
 
 #include "core/dpi_win.hpp"
 #include "core/handles_win.hpp"
-#include "tray/icon/icon_pixels_win.hpp"
 #include "tray/base/tray_log_win.hpp"
+#include "tray/icon/icon_pixels_win.hpp"
 
 namespace qw {
 

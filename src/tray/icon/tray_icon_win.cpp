@@ -8,12 +8,12 @@
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "tray/icon/icon_pixels_win.hpp"
-#include "tray/icon/tray_icon.hpp"
 #include "tray/base/tray_constants.hpp"
-#include "tray/icon/tray_icon_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/tray_state_win.hpp"
+#include "tray/icon/icon_pixels_win.hpp"
+#include "tray/icon/tray_icon.hpp"
+#include "tray/icon/tray_icon_win.hpp"
 
 namespace qw {
 namespace {

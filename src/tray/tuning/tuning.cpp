@@ -1,8 +1,8 @@
 #include "tray/tuning/tuning.hpp"
 
+#include "tray/base/action_release.hpp"
 #include "tray/base/elevated_launch.hpp"
 #include "tray/base/scoped_flag.hpp"
-#include "tray/base/action_release.hpp"
 
 namespace qw {
 

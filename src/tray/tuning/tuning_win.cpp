@@ -6,10 +6,10 @@
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
-#include "tray/base/worker_win.hpp"
-#include "tray/base/tray_log_win.hpp"
 #include "tray/tuning/tuning.hpp"
 
 namespace qw {
