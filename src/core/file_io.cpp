@@ -1,12 +1,11 @@
 #include "core/file_io.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,16 +76,6 @@ std::optional<NativePath> folder_of(const NativePath& path) {
 #endif
 }
 
-bool path_exists(const NativePath& path) {
-#ifdef _WIN32
-  struct _stat64 info;
-  return ::_wstat64(path.c_str(), &info) == 0;
-#else
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-#endif
-}
-
 std::optional<std::string> read_file_bytes(const NativePath& path) {
   const FileOwner file = open_file(path, QW_MODE("rb"));
   if (!file) return std::nullopt;
@@ -151,6 +140,11 @@ bool is_temporary_of(const NativePath& target_name, const NativePath& name) {
 }
 
 #ifndef _WIN32
+bool path_exists(const NativePath& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 void remove_leftover_temporaries(const NativePath& path, long long min_age_secs) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);

@@ -28,6 +28,9 @@ NativePath child_path(const NativePath& dir, std::string_view utf8_name);
 std::optional<NativePath> folder_of(const NativePath& path);
 // Anything of that name: a file, a folder, a file that cannot be read.
 bool path_exists(const NativePath& path);
+// The running program's full path, however long; none when the system
+// cannot tell it (Windows only).
+std::optional<NativePath> own_program_path();
 
 // The raw bytes, or none when the file cannot be opened or read.
 std::optional<std::string> read_file_bytes(const NativePath& path);

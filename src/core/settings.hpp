@@ -1,5 +1,6 @@
 // The eight switches, the settings.txt format and its lookup and rewrite
-// rules, without any file or lock.
+// rules (platform-free), and settings.txt in the state folder with a
+// per-process one-second cache (Windows).
 #pragma once
 
 #include <optional>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/file_io.hpp"
 
 namespace qw {
 
@@ -47,5 +50,15 @@ bool lookup_setting(const SettingsList& list, std::string_view key);
 // key is not a table key.
 std::optional<std::string> render_saved_settings(const std::optional<std::string>& file,
                                                  std::string_view key, bool value);
+
+// settings.txt itself (settings_win.cpp).
+
+NativePath settings_path();
+SettingsList load_settings();
+// Thread-safe; reads the file at most once per wall-clock second.
+bool setting_enabled(std::string_view key);
+// Changes the one line that lookups honour for key (render_saved_settings);
+// ignores keys outside the table; failures are absorbed.
+void save_setting(std::string_view key, bool value);
 
 }  // namespace qw

@@ -1,14 +1,35 @@
-// Where the shared state lives and the operations on it. Best effort: no
-// operation reports an error.
+// The state files: their names, the rules for reading them and choosing
+// their folder (functions of their inputs, platform-free), and the
+// operations on them (Windows). Best effort: no operation reports an error.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/file_io.hpp"
 
 namespace qw {
+
+inline constexpr const char* STATE_FOLDER_NAME = ".quillon-watch";
+inline constexpr const char* PROXY_STATE_FILE = "proxy-state.txt";
+inline constexpr const char* EXPECTED_IP_FILE = "expected-exit-ip.txt";
+inline constexpr const char* EXIT_IP_CACHE_FILE = "exit-ip-cache.txt";
+inline constexpr const char* TUNNEL_CHANGE_FILE = "tunnel-change.txt";
+inline constexpr const char* SETTINGS_FILE = "settings.txt";
+inline constexpr const char* RENEW_DEADLINE_FILE = "renew-deadline.txt";
+
+// The program folder when it holds expected-exit-ip.txt or USERPROFILE is
+// unusable (none or empty); otherwise USERPROFILE\.quillon-watch.
+NativePath choose_state_dir(const NativePath& exe_dir, const std::optional<std::string>& userprofile);
+
+// "off" after trimming, ASCII case ignored.
+bool intent_text_is_off(std::string_view text);
+// The trimmed content when it is a valid IPv4 address.
+std::optional<std::string> expected_ip_from_text(std::string_view text);
+
+// The operations (state_files_win.cpp).
 
 // Folder of the running executable, "." when it cannot be determined.
 NativePath exe_dir();

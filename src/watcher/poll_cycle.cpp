@@ -23,9 +23,9 @@ PollLoopState start_poll_loop(WatcherShared& shared) {
   return PollLoopState{expected_ip_of(shared), 0};
 }
 
-void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env,
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollSeams& seams,
                     bool fresh) {
-  const std::optional<ExitIpLookup> lookup = env.lookup_exit_ip(fresh);
+  const std::optional<ExitIpLookup> lookup = seams.lookup_exit_ip(fresh);
   if (!lookup) return;
   const std::optional<std::string>& ip = lookup->ip;
   if (!ip) {
@@ -33,13 +33,13 @@ void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnviro
     loop.counted_failure_at = lookup->probed_at;
   }
   Classification result =
-      classify_cycle(ip, loop.expected, loop.failures, env.proxy_marked_off, env.tunnel_running);
+      classify_cycle(ip, loop.expected, loop.failures, seams.proxy_marked_off, seams.tunnel_running);
   // Switched off, the banner stays hidden but its texts keep following the
   // network, so switching it back on shows the current story.
-  if (!env.banner_enabled()) result.state = BannerState::Hidden;
+  if (!seams.banner_enabled()) result.state = BannerState::Hidden;
   if (result.text) set_banner_text(shared, std::move(*result.text));
   set_banner_state(shared, result.state);
-  env.post_state(result.state);
+  seams.post_state(result.state);
 }
 
 }  // namespace qw

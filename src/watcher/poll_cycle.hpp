@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 #include "watcher/watcher_shared.hpp"
@@ -30,7 +30,7 @@ Classification classify_cycle(const std::optional<std::string>& ip, std::string_
 
 // What a cycle reads and where it reports; the real loop binds the core
 // library and PostMessageW, tests bind fakes.
-struct PollEnvironment {
+struct PollSeams {
   // lookup_exit_ip: fresh passes over the cache; none when no answer
   // counted (the tunnel kept changing).
   std::function<std::optional<ExitIpLookup>(bool fresh)> lookup_exit_ip;
@@ -55,7 +55,7 @@ PollLoopState start_poll_loop(WatcherShared& shared);
 // answer counted, or the same failed probe again) changes nothing.
 // fresh: a tunnel process just ended, so what the cache holds is from
 // before it.
-void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollEnvironment& env,
+void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollSeams& seams,
                     bool fresh = false);
 
 }  // namespace qw

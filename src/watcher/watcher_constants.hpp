@@ -8,7 +8,6 @@ namespace qw {
 inline constexpr const wchar_t* WATCHER_WINDOW_CLASS = L"QuillonWatchWnd";
 inline constexpr const wchar_t* WATCHER_WINDOW_TITLE = L"QuillonWatch";
 inline constexpr const wchar_t* WATCHER_MUTEX = L"QuillonWatchSingleton";
-inline constexpr const wchar_t* WATCHER_AUTOSTART_VALUE = L"QuillonWatch";
 
 // WM_APP + 1; wParam carries the BannerState of one poll cycle.
 inline constexpr unsigned WM_APP_STATE = 0x8001;
@@ -19,8 +18,6 @@ inline constexpr unsigned TOPMOST_TIMER_ID = 1;
 inline constexpr unsigned TOPMOST_TIMER_MS = 5000;
 
 inline constexpr std::uint32_t POLL_INTERVAL_MS = 15000;
-// A tray-written cache entry younger than this spares a probe.
-inline constexpr std::uint64_t POLL_CACHE_MAX_AGE_SECS = 25;
 // One failed lookup is noise; this many in a row mean no connectivity.
 inline constexpr std::uint32_t FAILURES_BEFORE_WARNING = 2;
 inline constexpr std::int64_t START_QUIET_SECS = 120;

@@ -1,5 +1,5 @@
-// The watcher's command line: which mode runs, where the expected IP comes
-// from, and the report of the one-shot check.
+// The watcher's command line: which mode runs and where the expected IP
+// comes from.
 #pragma once
 
 #include <functional>
@@ -31,18 +31,5 @@ struct ExpectedIpOutcome {
 ExpectedIpOutcome resolve_expected_ip(const std::vector<std::string>& args,
                                       const std::function<std::optional<std::string>()>& read_file,
                                       const std::function<std::string()>& path_text);
-
-// The first line, printed before the probe.
-std::string check_once_expected_line(std::string_view expected);
-
-struct CheckOnceVerdict {
-  std::string text;  // the remaining lines, each ending in LF
-  int exit_code;     // 0 OK, 1 leak, 2 offline, 3 no expected IP
-};
-
-// Connectivity is judged before configuration.
-CheckOnceVerdict check_once_verdict(std::string_view expected,
-                                    const std::optional<std::string>& exit_ip,
-                                    std::string_view first_host);
 
 }  // namespace qw

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/exit_ip_cache_line.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/ipv4.hpp"
 #include "core/text.hpp"
 #include "fuzz_support.hpp"

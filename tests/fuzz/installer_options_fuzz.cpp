@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/text.hpp"
-#include "installer/install_options.hpp"
+#include "installer/modes/install_options.hpp"
 #include "options_support.hpp"
 
 namespace {

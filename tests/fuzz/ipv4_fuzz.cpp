@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/ipv4.hpp"
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "fuzz_support.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "core/text.hpp"
 #include "fuzz_support.hpp"
-#include "tray/guard/command_line_bounds.hpp"
-#include "tray/guard/dns_names.hpp"
+#include "tray/guard/process_identity.hpp"
+#include "tray/guard/dns_watch.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps.hpp"
 

@@ -14,6 +14,7 @@
 #include "core/system_programs.hpp"
 #include "fuzz_support.hpp"
 #include "shell_models.hpp"
+#include "tray/base/elevated_launch.hpp"
 #include "tray/tunnel/tunnel_control.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/text.hpp"
 #include "options_support.hpp"
-#include "tray/shell/tray_switches.hpp"
+#include "tray/app/tray_switches.hpp"
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "core/ipv4.hpp"
-#include "core/state_rules.hpp"
+#include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "options_support.hpp"
+#include "watcher/check_once.hpp"
 #include "watcher/watcher_options.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "tray/defaults/network_defaults.hpp"
 
 #include "core/quoting.hpp"
-#include "tray/tunnel/tunnel_control.hpp"
 #include "core/text.hpp"
+#include "tray/base/elevated_launch.hpp"
 
 namespace qw {
 

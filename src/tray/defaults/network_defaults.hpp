@@ -13,9 +13,7 @@ namespace qw {
 
 inline constexpr const char* ENFORCE_CC_FILE = "enforce-cc.txt";
 inline constexpr const char* ENFORCE_WEBRTC_FILE = "enforce-webrtc.txt";
-inline constexpr const char* APPLY_TUNING_SCRIPT = "apply-tuning.cmd";
 
-inline constexpr unsigned DEFAULTS_QUERY_TIMEOUT_MS = 8000;
 inline constexpr unsigned TUNING_LAUNCH_TIMEOUT_MS = 3000;
 inline constexpr std::int64_t TUNING_PROMPT_COOLDOWN_SECS = 1800;
 

@@ -2,12 +2,13 @@
 
 #include "core/child_process.hpp"
 #include "core/mutex.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
-#include "tray/defaults/captured_query_win.hpp"
+#include "core/suite_names.hpp"
+#include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {

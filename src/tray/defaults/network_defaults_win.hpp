@@ -3,7 +3,7 @@
 // elevated, at most once per 30 minutes.
 #pragma once
 
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 

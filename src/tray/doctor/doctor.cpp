@@ -1,5 +1,6 @@
 #include "tray/doctor/doctor.hpp"
 
+#include "core/suite_names.hpp"
 #include "core/text.hpp"
 
 namespace qw {
@@ -16,8 +17,9 @@ DoctorLine running_line(const char* label, bool running, const char* absent_tail
                 running);
 }
 
-DoctorLine autostart_line(const char* name, bool present) {
-  return judged(std::string("autostart  : ") + name + (present ? PASS : FAIL), present);
+DoctorLine autostart_line(const wchar_t* value, bool present) {
+  return judged("autostart  : " + wide_to_utf8(std::wstring_view(value)) + (present ? PASS : FAIL),
+                present);
 }
 
 DoctorLine keepalive_line(bool exists) {
@@ -46,6 +48,10 @@ DoctorLine bypass_line(bool present) {
 }
 
 }  // namespace
+
+std::string keepalive_query_line() {
+  return "cmd.exe /c schtasks /Query /TN " + std::string(KEEPALIVE_TASK);
+}
 
 CongestionVerdict congestion_verdict(std::string_view netsh_output) {
   const std::string lowered = to_lower_ascii(netsh_output);
@@ -110,8 +116,8 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   lines.push_back(running_line("sing-box   : ", f.sing_box_running, ""));
   lines.push_back(running_line("watcher    : ", f.watcher_running, " (banner guard absent)"));
   lines.push_back(keepalive_line(f.keepalive_task));
-  lines.push_back(autostart_line(WATCHER_AUTOSTART_NAME, f.autostart_watcher));
-  lines.push_back(autostart_line(TRAY_AUTOSTART_NAME, f.autostart_tray));
+  lines.push_back(autostart_line(WATCHER_AUTOSTART_VALUE, f.autostart_watcher));
+  lines.push_back(autostart_line(TRAY_AUTOSTART_VALUE, f.autostart_tray));
   lines.push_back(congestion_line(f.congestion));
   for (std::size_t i = 0; i < std::size(BROWSER_POLICIES); ++i) {
     lines.push_back(webrtc_line(BROWSER_POLICIES[i].browser, f.webrtc_blocked[i]));

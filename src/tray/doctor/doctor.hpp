@@ -16,13 +16,7 @@ namespace qw {
 
 inline constexpr const char* DOCTOR_TMP_FILE = "doctor-tmp.txt";
 inline constexpr const char* TUNNEL_CONFIG_FILE = "config.json";
-inline constexpr const char* KEEPALIVE_QUERY_LINE =
-    "cmd.exe /c schtasks /Query /TN quillon-apps-keepalive";
 inline constexpr unsigned DOCTOR_COMMAND_TIMEOUT_MS = 8000;
-inline constexpr const char* WATCHER_IMAGE = "quillon-watch.exe";
-// The two autostart values, in report order.
-inline constexpr const char* WATCHER_AUTOSTART_NAME = "QuillonWatch";
-inline constexpr const char* TRAY_AUTOSTART_NAME = "QuillonTray";
 
 // The domains a working tunnel configuration routes directly: the
 // operating system's update service and the cloud file service's API.
@@ -62,6 +56,9 @@ struct DoctorLine {
   std::string text;
   bool issue;  // the verdict holds a cross
 };
+
+// Exit code 0 when the keep-alive task exists.
+std::string keepalive_query_line();
 
 // The netsh output's verdict, letter case ignored: "bbr" first, then "cubic".
 CongestionVerdict congestion_verdict(std::string_view netsh_output);

@@ -6,27 +6,25 @@
 #include "core/child_process.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/probe.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
+#include "core/suite_names.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
 #include "core/write_access.hpp"
-#include "tray/defaults/captured_query_win.hpp"
+#include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
 #include "tray/doctor/doctor_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {
 
 bool image_running(const char* image) { return !find_pids_by_image(image).empty(); }
 
-bool autostart_present(const char* name) {
-  return read_autostart(utf8_to_wide(name).c_str()).has_value();
-}
+bool autostart_present(const wchar_t* value) { return read_autostart(value).has_value(); }
 
 // Every browser under both hives, whatever the congestion control showed.
 void read_webrtc_policies(const CaptureFile& tmp, DoctorFindings& f) {
@@ -44,7 +42,7 @@ StateFilesAccess judge_state_files() {
   AccessVerdict verdict = judge_write_access(folder);
   if (verdict.kind != AccessVerdict::OnlyTrusted) return {verdict, path_to_utf8(folder)};
   WIN32_FIND_DATAW found;
-  win::ScopedFind find(::FindFirstFileW(child_path(folder, "*").c_str(), &found));
+  ScopedFind find(::FindFirstFileW(child_path(folder, "*").c_str(), &found));
   if (!find) return {verdict, {}};
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
@@ -60,11 +58,11 @@ DoctorFindings gather_findings() {
   f.expected_ip = read_expected_ip().value_or(std::string());
   f.exit_ip = probe_exit_ip();
   f.sing_box_running = image_running(TUNNEL_IMAGE);
-  f.watcher_running = image_running(WATCHER_IMAGE);
+  f.watcher_running = image_running(WATCHER_FILE);
   // A time-out (259) or a failed start is not 0: the task counts as missing.
-  f.keepalive_task = run_hidden(KEEPALIVE_QUERY_LINE, DOCTOR_COMMAND_TIMEOUT_MS) == 0;
-  f.autostart_watcher = autostart_present(WATCHER_AUTOSTART_NAME);
-  f.autostart_tray = autostart_present(TRAY_AUTOSTART_NAME);
+  f.keepalive_task = run_hidden(keepalive_query_line(), DOCTOR_COMMAND_TIMEOUT_MS) == 0;
+  f.autostart_watcher = autostart_present(WATCHER_AUTOSTART_VALUE);
+  f.autostart_tray = autostart_present(TRAY_AUTOSTART_VALUE);
   const CaptureFile tmp = program_folder_file(DOCTOR_TMP_FILE);
   f.congestion = congestion_verdict(run_captured_query(congestion_query_line(tmp.command_text), tmp));
   read_webrtc_policies(tmp, f);

@@ -1,15 +1,15 @@
 #include "tray/guard/auto_enable_win.hpp"
 
 #include "core/probe.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/auto_enable.hpp"
-#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_pass.hpp"
 #include "tray/health/verify_exit.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {

@@ -2,8 +2,8 @@
 // cache switch the proxy on while the user has it off.
 #pragma once
 
-#include "tray/guard/dns_names.hpp"
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
+#include "tray/guard/dns_watch.hpp"
 
 namespace qw {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "tray/guard/keep_closed_choice.hpp"
-#include "tray/health/exit_reading.hpp"
-#include "tray/shell/display_state.hpp"
+#include "tray/base/display_state.hpp"
+#include "tray/base/exit_reading.hpp"
+#include "tray/base/keep_closed_choice.hpp"
 
 namespace qw {
 

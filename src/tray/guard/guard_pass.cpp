@@ -1,9 +1,9 @@
 #include "tray/guard/guard_pass.hpp"
 
-#include "tray/guard/auto_enable.hpp"
 #include "core/settings.hpp"
+#include "tray/base/tray_state.hpp"
+#include "tray/guard/auto_enable.hpp"
 #include "tray/guard/guard_constants.hpp"
-#include "tray/health/exit_ip_check.hpp"
 
 namespace qw {
 namespace {

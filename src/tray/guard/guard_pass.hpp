@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tray/guard/dns_names.hpp"
+#include "tray/base/tray_state.hpp"
+#include "tray/guard/dns_watch.hpp"
 #include "tray/guard/frozen_set.hpp"
 #include "tray/guard/guard_decision.hpp"
-#include "tray/shell/tray_state.hpp"
 
 namespace qw {
 

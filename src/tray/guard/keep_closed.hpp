@@ -1,7 +1,7 @@
 // The keep-closed question: its dialog and what each answer means.
 #pragma once
 
-#include "tray/guard/keep_closed_choice.hpp"
+#include "tray/base/keep_closed_choice.hpp"
 
 namespace qw {
 

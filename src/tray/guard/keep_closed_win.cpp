@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/text.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/guard/keep_closed.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {

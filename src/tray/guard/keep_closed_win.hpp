@@ -1,7 +1,7 @@
 // The keep-closed question, asked after the first closing of an off period.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 

@@ -1,9 +1,11 @@
+#include "tray/guard/kill_modes_win.hpp"
+
 #include <string>
 
 #include "core/console.hpp"
-#include "tray/guard/kill_report.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/guard/kill_modes.hpp"
 #include "tray/guard/matched_apps_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 

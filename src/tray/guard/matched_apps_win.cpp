@@ -1,16 +1,16 @@
 #include "tray/guard/matched_apps_win.hpp"
 
 #include "core/child_process.hpp"
+#include "core/process_open_win.hpp"
+#include "core/process_snapshot_win.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/win/process_open_win.hpp"
-#include "core/win/process_snapshot_win.hpp"
-#include "tray/guard/frozen_registry_win.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
 #include "tray/guard/ps_queries.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 namespace {
@@ -22,7 +22,7 @@ constexpr DWORD READ_ACCESS = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_REA
 
 std::optional<std::string> read_command_line(std::uint32_t pid) {
   // Querying the process and reading its memory, nothing more (0x1010).
-  win::ScopedHandle process(::OpenProcess(READ_ACCESS, FALSE, pid));
+  ScopedHandle process(::OpenProcess(READ_ACCESS, FALSE, pid));
   if (!process) return std::nullopt;
   return read_process_command_line(process.get());
 }
@@ -38,7 +38,7 @@ std::vector<ConfirmedTarget> enumerate_matched(DWORD access) {
   const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
   for (const ProcessEntry& entry : snapshot.entries()) {
     if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
-    win::ScopedHandle process = open_listed_process(entry.pid, entry.created, access | READ_ACCESS);
+    ScopedHandle process = open_listed_process(entry.pid, entry.created, access | READ_ACCESS);
     if (!process) continue;
     const HANDLE handle = process.get();
     auto target = match_process(wide_to_utf8(entry.image), entry.pid, own,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/file_io.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "tray/guard/frozen_set.hpp"
 #include "tray/guard/matched_apps.hpp"
 
@@ -28,7 +28,7 @@ std::vector<std::string> read_kill_exclusions();
 struct ConfirmedTarget {
   MatchedTarget target;
   ProcessKey key;
-  win::ScopedHandle handle;
+  ScopedHandle handle;
 };
 // Every matched process of this session, in list order, each opened with
 // access (and what confirming needs) and matched on that handle; empty when
@@ -49,9 +49,5 @@ void slow_kill_matched();
 void refresh_pid_file();
 // exe_dir + claude-pids.txt.
 const NativePath& pid_file_path();
-
-// The one-shot modes; their exit codes.
-int run_kill_list();
-int run_kill_now();
 
 }  // namespace qw

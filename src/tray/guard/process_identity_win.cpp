@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/text.hpp"
-#include "tray/guard/command_line_bounds.hpp"
 #include "tray/guard/native_calls_win.hpp"
+#include "tray/guard/process_identity.hpp"
 
 namespace qw {
 namespace {

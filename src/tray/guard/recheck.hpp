@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 

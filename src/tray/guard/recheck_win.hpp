@@ -1,7 +1,7 @@
 // Starts the guard's re-check probe on a worker of its own.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 

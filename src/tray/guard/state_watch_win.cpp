@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 
 namespace qw {
@@ -12,13 +12,13 @@ namespace {
 constexpr DWORD CHANGES = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
                           FILE_NOTIFY_CHANGE_SIZE;
 
-win::ScopedChangeNotification notify_on(const NativePath& folder) {
-  return win::ScopedChangeNotification(::FindFirstChangeNotificationW(folder.c_str(), FALSE, CHANGES));
+ScopedChangeNotification notify_on(const NativePath& folder) {
+  return ScopedChangeNotification(::FindFirstChangeNotificationW(folder.c_str(), FALSE, CHANGES));
 }
 
 // True, and re-armed, when the folder reported a change; a lost handle
 // counts as a change every time.
-bool signalled(win::ScopedChangeNotification& notification) {
+bool signalled(ScopedChangeNotification& notification) {
   if (!notification) return true;
   if (::WaitForSingleObject(notification.get(), 0) != WAIT_OBJECT_0) return false;
   if (!::FindNextChangeNotification(notification.get())) notification.reset();
@@ -34,7 +34,7 @@ void StateWatch::watch_folders() {
   const NativePath folder = state_dir();
   if (folder != watched_state_dir_ || !state_folder_) {
     watched_state_dir_ = folder;
-    state_folder_ = folder == exe_dir() ? win::ScopedChangeNotification() : notify_on(folder);
+    state_folder_ = folder == exe_dir() ? ScopedChangeNotification() : notify_on(folder);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/settings.hpp"
-#include "core/win/handles.hpp"
 
 namespace qw {
 
@@ -25,8 +25,8 @@ class StateWatch {
   bool changed();
   void watch_folders();
 
-  win::ScopedChangeNotification program_folder_;
-  win::ScopedChangeNotification state_folder_;
+  ScopedChangeNotification program_folder_;
+  ScopedChangeNotification state_folder_;
   NativePath watched_state_dir_;
   bool read_once_ = false;
   bool marked_off_ = false;

@@ -1,18 +1,8 @@
 #include "tray/health/exit_ip_check.hpp"
 
-#include "tray/shell/tray_constants.hpp"
+#include "tray/base/tray_constants.hpp"
 
 namespace qw {
-
-bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now) {
-  // A start time ahead of the clock (the clock stepped back) still counts
-  // as inside the window, as the plain difference says.
-  return turning_on && now - turning_on_since < TURNING_ON_WINDOW_SECS;
-}
-
-bool turning_on_window_open(const TrayState& state, std::int64_t now) {
-  return turning_on_window_open(state.turning_on.load(), state.turning_on_since.load(), now);
-}
 
 std::uint64_t checker_max_age_secs(bool window_open) {
   return window_open ? 0 : CACHE_MAX_AGE_SECS;

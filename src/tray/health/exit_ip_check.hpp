@@ -8,15 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/probe.hpp"
-#include "tray/shell/display_state.hpp"
-#include "tray/shell/tray_state.hpp"
+#include "core/exit_ip_cache.hpp"
+#include "tray/base/display_state.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
-
-// An ON request is waiting and is less than 60 s old.
-bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now);
-bool turning_on_window_open(const TrayState& state, std::int64_t now);
 
 std::uint64_t checker_max_age_secs(bool window_open);
 unsigned checker_wait_ms(bool window_open);

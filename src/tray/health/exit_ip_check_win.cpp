@@ -1,12 +1,12 @@
 #include "tray/health/exit_ip_check_win.hpp"
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/state_files.hpp"
+#include "core/worker_loop.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/health/exit_ip_check.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/worker_cycle.hpp"
 
 namespace qw {
 
@@ -25,18 +25,22 @@ void exit_ip_checker_main(Tray tray) {
       [window] { post_tray_refresh(window); },
   };
   CheckerThreadState own;
-  for (;;) {
-    unsigned wait_ms = CHECKER_WAIT_MS;
-    run_worker_cycle([&] { wait_ms = run_checker_cycle(tray.state, own, seams); },
-                     [](const char* what) {
-                       tray_log(panic_message(std::string("exit-IP checker cycle: ") + what));
-                     });
-    if (wake != nullptr) {
-      ::WaitForSingleObject(wake, wait_ms);
-    } else {
-      ::Sleep(wait_ms);
-    }
-  }
+  // A cycle that throws waits the plain interval.
+  unsigned wait_ms = CHECKER_WAIT_MS;
+  run_worker_loop(
+      "exit-IP checker cycle",
+      [&] {
+        wait_ms = CHECKER_WAIT_MS;
+        wait_ms = run_checker_cycle(tray.state, own, seams);
+      },
+      [&](bool) {
+        if (wake != nullptr) {
+          ::WaitForSingleObject(wake, wait_ms);
+        } else {
+          ::Sleep(wait_ms);
+        }
+      },
+      log_panic);
 }
 
 }  // namespace qw

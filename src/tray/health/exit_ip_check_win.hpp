@@ -2,7 +2,7 @@
 // WM_TRAY_REFRESH.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 

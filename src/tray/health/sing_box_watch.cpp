@@ -1,7 +1,7 @@
 #include "tray/health/sing_box_watch.hpp"
 
-#include "tray/shell/display_state.hpp"
-#include "tray/shell/tray_constants.hpp"
+#include "tray/base/display_state.hpp"
+#include "tray/base/tray_constants.hpp"
 
 namespace qw {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tray/shell/display_state.hpp"
+#include "tray/base/display_state.hpp"
 
 namespace qw {
 

@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "core/probe.hpp"
+#include "core/exit_ip_cache.hpp"
+#include "core/handles_win.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
-#include "core/state_rules.hpp"
-#include "core/win/handles.hpp"
+#include "core/suite_names.hpp"
+#include "core/worker_loop.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/health/exit_ip_check.hpp"
 #include "tray/health/sing_box_watch.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_constants.hpp"
-#include "tray/shell/tray_log.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/worker_cycle.hpp"
 
 namespace qw {
 namespace {
@@ -31,11 +31,11 @@ void start_recheck_kicker(Tray tray) {
 // Returns when any of the processes ends or after 5 s; sleeps the short
 // poll instead when they cannot all be waited on.
 void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
-  std::vector<win::ScopedHandle> owned;
+  std::vector<ScopedHandle> owned;
   std::vector<HANDLE> handles;
   for (const std::uint32_t pid : pids) {
     // Waiting needs nothing more than SYNCHRONIZE.
-    win::ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process) continue;
     handles.push_back(process.get());
     owned.push_back(std::move(process));
@@ -96,12 +96,13 @@ void watch_cycle(const Tray& tray, bool& polling) {
 
 void sing_box_watcher_main(Tray tray) {
   bool polling = false;
-  for (;;) {
-    const bool completed = run_worker_cycle([&] { watch_cycle(tray, polling); }, [](const char* what) {
-      tray_log(panic_message(std::string("sing-box watcher cycle: ") + what));
-    });
-    if (!completed) ::Sleep(WATCH_POLL_MS);
-  }
+  // A cycle waits on its own; one that threw is followed by the short poll.
+  run_worker_loop(
+      "sing-box watcher cycle", [&] { watch_cycle(tray, polling); },
+      [](bool completed) {
+        if (!completed) ::Sleep(WATCH_POLL_MS);
+      },
+      log_panic);
 }
 
 }  // namespace qw

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tray/health/exit_reading.hpp"
+#include "tray/base/exit_reading.hpp"
 
 namespace qw {
 

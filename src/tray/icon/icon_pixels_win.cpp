@@ -1,16 +1,16 @@
 #include <cstring>
 #include <vector>
 
-#include "core/win/dpi_win.hpp"
-#include "core/win/handles.hpp"
+#include "core/dpi_win.hpp"
+#include "core/handles_win.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 
 namespace qw {
 
 int tray_icon_size_for(HWND window) {
-  const unsigned dpi = win::window_dpi(window);
-  return tray_icon_size(dpi, win::system_metric_for_dpi(SM_CXSMICON, dpi));
+  const unsigned dpi = window_dpi(window);
+  return tray_icon_size(dpi, system_metric_for_dpi(SM_CXSMICON, dpi));
 }
 
 HICON draw_state_icon(IconKind kind, int size) {
@@ -25,9 +25,9 @@ HICON draw_state_icon(IconKind kind, int size) {
   info.bmiHeader.biCompression = BI_RGB;
 
   void* bits = nullptr;
-  win::ScopedBitmap colour;
+  ScopedBitmap colour;
   {
-    win::ScopedGetDC screen(nullptr);
+    ScopedGetDC screen(nullptr);
     colour.reset(::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   }
   if (!colour || bits == nullptr) {
@@ -39,7 +39,7 @@ HICON draw_state_icon(IconKind kind, int size) {
 
   // All zero: every pixel is the colour section's. Rows of whole 16-bit words.
   const std::vector<unsigned char> mask_bits(static_cast<std::size_t>((size + 15) / 16 * 2 * size));
-  win::ScopedBitmap mask(::CreateBitmap(size, size, 1, 1, mask_bits.data()));
+  ScopedBitmap mask(::CreateBitmap(size, size, 1, 1, mask_bits.data()));
 
   ICONINFO icon{};
   icon.fIcon = TRUE;

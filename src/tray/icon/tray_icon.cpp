@@ -1,6 +1,6 @@
 #include "tray/icon/tray_icon.hpp"
 
-#include "tray/health/exit_ip_check.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 namespace {

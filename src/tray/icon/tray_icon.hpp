@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tray/shell/display_state.hpp"
+#include "tray/base/display_state.hpp"
 #include "tray/icon/icon_pixels.hpp"
 
 namespace qw {

@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "core/mutex.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state_win.hpp"
+#include "tray/icon/icon_pixels_win.hpp"
 #include "tray/icon/tray_icon.hpp"
-#include "tray/shell/tray_constants.hpp"
 #include "tray/icon/tray_icon_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_shell_objects_win.hpp"
 
 namespace qw {
 namespace {
@@ -69,7 +70,39 @@ void add_icon(TrayState& tray, NOTIFYICONDATAW& data, DisplayState state, std::u
   }
 }
 
+void draw_icons(TrayShellObjects& shell, int size) {
+  TrayIcons icons;
+  icons.on = draw_state_icon(IconKind::On, size);
+  icons.off = draw_state_icon(IconKind::Off, size);
+  icons.turning_on = draw_state_icon(IconKind::TurningOn, size);
+  std::lock_guard<Mutex> hold(shell.icons_lock);
+  shell.icons = icons;
+}
+
+void fill_notify_data(TrayShellObjects& shell, HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = TRAY_ICON_UID;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
+  {
+    std::lock_guard<Mutex> hold(shell.icons_lock);
+    data.hIcon = shell.icons.off;
+  }
+  const wchar_t starting[] = L"sing-box proxy: starting\u2026";
+  static_assert(sizeof starting <= sizeof data.szTip);
+  std::memcpy(data.szTip, starting, sizeof starting);
+  std::lock_guard<Mutex> hold(shell.notify_lock);
+  shell.notify_data = data;
+}
+
 }  // namespace
+
+void prepare_tray_icon(const Tray& tray) {
+  draw_icons(tray.shell, tray_icon_size_for(tray.window));
+  fill_notify_data(tray.shell, tray.window);
+}
 
 std::string renewal_suffix() {
   return renewal_suffix_text(setting_enabled("renew_countdown"), read_renew_deadline(), unix_now());

@@ -4,12 +4,18 @@
 
 #include <string>
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 
 // " · renew in {d}d" and its urgent and expired forms, or empty.
 std::string renewal_suffix();
+
+// Draws the three state icons at the size the notification area shows for
+// the monitor of the tray's window (its taskbar's, the primary one) and
+// fills the icon's record with the "starting" tooltip. Once, before the
+// first refresh.
+void prepare_tray_icon(const Tray& tray);
 
 // Composes the tooltip, picks the icon and pushes both to the shell, adding
 // the icon when it is not believed present.

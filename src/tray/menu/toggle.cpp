@@ -1,6 +1,6 @@
 #include "tray/menu/toggle.hpp"
 
-#include "tray/menu/action_release.hpp"
+#include "tray/base/action_release.hpp"
 
 namespace qw {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "tray/shell/display_state.hpp"
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/display_state.hpp"
+#include "tray/base/tray_state.hpp"
 
 namespace qw {
 

@@ -1,13 +1,13 @@
 #include "tray/menu/toggle_win.hpp"
 
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/keep_closed_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/menu/toggle.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {

@@ -2,7 +2,7 @@
 // click, menu item 10) and its one-shot worker.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 

@@ -1,16 +1,16 @@
 #include "tray/menu/tray_menu_win.hpp"
 
 #include "core/console.hpp"
-#include "core/settings_store.hpp"
+#include "core/handles_win.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
-#include "core/win/handles.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 #include "tray/tuning/tuning.hpp"
 #include "tray/tuning/tuning_win.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 void append_entries(HMENU menu, const std::vector<MenuEntry>& entries);
 
 void append_submenu(HMENU menu, const MenuEntry& entry) {
-  win::ScopedMenu submenu(::CreatePopupMenu());
+  ScopedMenu submenu(::CreatePopupMenu());
   if (!submenu) return;  // left out; the rest of the menu is still built
   append_entries(submenu.get(), entry.submenu);
   const std::wstring label = utf8_to_wide(entry.label);
@@ -105,7 +105,7 @@ void carry_out(const Tray& tray, const MenuChoice& choice) {
 }  // namespace
 
 void show_tray_menu(const Tray& tray) {
-  win::ScopedMenu menu(::CreatePopupMenu());
+  ScopedMenu menu(::CreatePopupMenu());
   if (!menu) return;
   const ToggleDirection direction =
       toggle_direction(proxy_marked_off(), tray.state.display_state.load());

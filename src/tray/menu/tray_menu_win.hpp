@@ -2,7 +2,7 @@
 // model, tracked at the cursor, and the chosen command carried out.
 #pragma once
 
-#include "tray/shell/tray_shell_objects_win.hpp"
+#include "tray/base/tray_state_win.hpp"
 
 namespace qw {
 

@@ -1,8 +1,8 @@
 #include "tray/tuning/tuning.hpp"
 
-#include "core/quoting.hpp"
-#include "tray/tunnel/tunnel_control.hpp"
-#include "tray/menu/action_release.hpp"
+#include "tray/base/action_release.hpp"
+#include "tray/base/elevated_launch.hpp"
+#include "tray/base/scoped_flag.hpp"
 
 namespace qw {
 
@@ -14,26 +14,11 @@ std::string tuning_finished_line(std::uint32_t rc) {
   return "[tuning] script finished (rc=" + std::to_string(static_cast<std::int32_t>(rc)) + ")";
 }
 
-namespace {
-
-// The run's hold on its frozen apps lasts as long as the run, whatever way
-// it ends.
-class TuningRunning {
- public:
-  explicit TuningRunning(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
-  ~TuningRunning() { flag_.store(false); }
-  TuningRunning(const TuningRunning&) = delete;
-  TuningRunning& operator=(const TuningRunning&) = delete;
-
- private:
-  std::atomic<bool>& flag_;
-};
-
-}  // namespace
-
 void run_tuning(TrayState& state, const std::string& script_path, const TuningSeams& seams) {
   const ActionRelease release(state.action_busy, seams.post_refresh);
-  const TuningRunning running(state.tuning_running);
+  // The run's hold on its frozen apps lasts as long as the run, whatever way
+  // it ends.
+  const ScopedFlag running(state.tuning_running, /*set_now=*/true);
   seams.log("[tuning] apply: tuning script + tunnel restart (UAC)");
   // Frozen before the script takes the tunnel down, so nothing leaks while
   // it restarts.

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tray/base/tray_state.hpp"
 #include "tray/health/verify_exit.hpp"
-#include "tray/shell/tray_state.hpp"
 
 namespace qw {
 

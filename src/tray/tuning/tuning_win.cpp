@@ -4,12 +4,12 @@
 #include "core/file_io.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
-#include "tray/defaults/captured_query_win.hpp"
-#include "tray/defaults/network_defaults.hpp"
+#include "core/suite_names.hpp"
+#include "tray/base/captured_query_win.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
 #include "tray/tuning/tuning.hpp"
 
 namespace qw {

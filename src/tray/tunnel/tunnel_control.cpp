@@ -38,12 +38,6 @@ std::optional<std::string> end_command_line(std::string_view task) {
 
 std::string kill_sing_box_command_line() { return "cmd.exe /c taskkill /F /IM sing-box.exe"; }
 
-std::string run_elevated_command_line(std::string_view file, bool wait) {
-  const std::string script = std::string("Start-Process -Verb RunAs ") + (wait ? "-Wait " : "") +
-                             "-FilePath '" + escape_for_ps_single_quotes(file) + "'";
-  return "powershell -NoProfile -Command " + quote_crt_argument_always(script);
-}
-
 std::optional<std::string> stop_elevated_command_line(std::string_view task) {
   const auto name = task_name_for_cmd(task);
   if (!name) return std::nullopt;

@@ -24,10 +24,4 @@ std::optional<std::string> end_command_line(std::string_view task);
 std::string kill_sing_box_command_line();
 std::optional<std::string> stop_elevated_command_line(std::string_view task);
 
-// powershell -NoProfile -Command "Start-Process -Verb RunAs [-Wait] -FilePath
-// '{file}'": the consent prompt for a script, the file's single quotes
-// doubled so it cannot end its string (a Windows path holds no double
-// quote). The tuning launch of the defaults check and the tuning run.
-std::string run_elevated_command_line(std::string_view file, bool wait);
-
 }  // namespace qw

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/process_list.hpp"
-#include "core/state_rules.hpp"
-#include "core/state_files.hpp"
-#include "tray/tunnel/tunnel_control.hpp"
-#include "tray/shell/tray_constants.hpp"
 #include "core/child_process.hpp"
-#include "tray/shell/tray_log_win.hpp"
+#include "core/process_list.hpp"
+#include "core/state_files.hpp"
+#include "core/suite_names.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/tunnel/tunnel_control.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {

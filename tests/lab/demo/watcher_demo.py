@@ -11,7 +11,7 @@ from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.dialogs import IDYES, press, wait_dialog
 from lab.guard import ANSWER_KEEP, DIALOG_TITLE, closed_line, launch_app, start_app, wait_closed
 from lab.state import pin, set_tunnel
-from lab.installer import (PROGRAMS, SETUP, default_folder, running_from, stop_suite,
+from lab.installer import (PROGRAMS, SETUP, VERSION, default_folder, running_from, stop_suite,
                            wait_gone, wait_running)
 from lab.menu import TURN_ON_LABEL, open_menu, start_verified_tray, tray_tip, wait_menu_closed
 from lab.policies import block_all
@@ -235,7 +235,7 @@ def scenario(lab):
         result = lab.run(SETUP, ["/S"], timeout=120)
         check(result.exit_code == 0, f"the install failed: {result.describe()}")
         say(f"it ended with exit code 0 after {result.seconds:.1f} s; its summary:")
-        show(result, "quillon-watch 1.1.0 is installed.")
+        show(result, f"quillon-watch {VERSION} is installed.")
         wait_running(lab, folder, PROGRAMS)
         say(f"running from {folder}: {', '.join(running_from(lab, folder))}")
 

@@ -2,11 +2,25 @@
 leaves behind (files, Run values, the keep-alive task, the Apps & Features
 key, running programs) and how to clear it between cases."""
 
+import re
 import time
+from pathlib import Path
 
 from .cases import CheckFailed, check, wait_for
 from .state import RUN_KEY
 
+
+def product_version(source_dir: Path = Path(__file__).resolve().parents[3]) -> str:
+    """The suite's version as the build gives it to the programs: the
+    project(VERSION) of the top CMakeLists.txt."""
+    text = (source_dir / "CMakeLists.txt").read_text(encoding="utf-8")
+    found = re.search(r"^project\(\w+ VERSION (\d+\.\d+\.\d+)\b", text, re.MULTILINE)
+    if found is None:
+        raise RuntimeError(f"no project(... VERSION x.y.z) in {source_dir / 'CMakeLists.txt'}")
+    return found.group(1)
+
+
+VERSION = product_version()
 SETUP = "quillon-watch-setup.exe"
 CAPTION = "quillon-watch setup"
 TRAY = "vidiz-ovuv.exe"
@@ -38,7 +52,7 @@ def default_folder(lab):
 
 def summary(lines):
     """The summary text of an install whose summary lines are lines."""
-    return ("quillon-watch 1.1.0 is installed.\n\n" + "\n".join(BULLET + line for line in lines)
+    return (f"quillon-watch {VERSION} is installed.\n\n" + "\n".join(BULLET + line for line in lines)
             + SUMMARY_TAIL)
 
 

@@ -48,6 +48,14 @@ def address_randomized(pid: int) -> bool | None:
     return not personality & _ADDR_NO_RANDOMIZE
 
 
+def executable(pid: int) -> str | None:
+    """The file the process runs now (it changes at every exec)."""
+    try:
+        return os.readlink(_PROC / str(pid) / "exe")
+    except OSError:
+        return None
+
+
 def heap_start(pid: int) -> int | None:
     """Where the process's brk heap starts, None without one."""
     try:

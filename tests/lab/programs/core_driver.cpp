@@ -20,12 +20,13 @@
 #include "core/autostart.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
+#include "core/exit_ip_cache.hpp"
 #include "core/probe.hpp"
 #include "core/text.hpp"
 #include "core/process_list.hpp"
-#include "core/win/process_open_win.hpp"
-#include "core/win/process_snapshot_win.hpp"
-#include "core/settings_store.hpp"
+#include "core/process_open_win.hpp"
+#include "core/process_snapshot_win.hpp"
+#include "core/settings.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/write_access.hpp"
@@ -132,7 +133,7 @@ std::string run_listed_created(const Args& a) {
 }
 // open_listed_process for pid as created then: "opened" or "refused".
 std::string run_open_listed(const Args& a) {
-  const qw::win::ScopedHandle process = qw::open_listed_process(
+  const qw::ScopedHandle process = qw::open_listed_process(
       static_cast<std::uint32_t>(std::stoul(a[0])), std::stoull(a[1]), SYNCHRONIZE);
   return line(process ? "opened" : "refused");
 }

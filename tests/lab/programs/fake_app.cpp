@@ -4,7 +4,7 @@
 // holds its command line.
 #include <string>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr DWORD BEAT_MS = 100;
 
 void write_whole(const std::wstring& path, const std::string& text) {
-  qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
+  qw::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;

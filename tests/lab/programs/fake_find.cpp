@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ int wmain() {
     total += n;
   }
   for (const auto& f : files) {
-    qw::win::ScopedFile file(CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    qw::ScopedFile file(CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       qw::lab::print_err("File not found - " + qw::lab::to_utf8(f) + "\r\n");

@@ -6,7 +6,7 @@
 // another one runs appends a line to logs\netsh-overlap.log.
 #include <string>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ using qw::lab::iequals;
 std::wstring provider_path() { return qw::lab::lab_folder() + L"netsh-provider.txt"; }
 
 std::string read_provider() {
-  qw::win::ScopedFile file(CreateFileW(provider_path().c_str(), GENERIC_READ, FILE_SHARE_READ,
+  qw::ScopedFile file(CreateFileW(provider_path().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   char buf[256];
   DWORD got = 0;
@@ -27,7 +27,7 @@ std::string read_provider() {
 }
 
 void write_provider(const std::string& provider) {
-  qw::win::ScopedFile file(CreateFileW(provider_path().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+  qw::ScopedFile file(CreateFileW(provider_path().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   if (file) WriteFile(file.get(), provider.data(), static_cast<DWORD>(provider.size()), &written, nullptr);
@@ -62,9 +62,9 @@ int set(const std::vector<std::wstring>& args) {
 }
 
 // Held while this call runs; deleted when it ends, however it ends.
-qw::win::ScopedFile claim_running() {
+qw::ScopedFile claim_running() {
   const std::wstring busy = qw::lab::lab_folder() + L"netsh-busy";
-  qw::win::ScopedFile file(CreateFileW(busy.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+  qw::ScopedFile file(CreateFileW(busy.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                        CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (!file) {
     qw::lab::append_line(qw::lab::lab_folder() + L"logs\\netsh-overlap.log",
@@ -77,7 +77,7 @@ qw::win::ScopedFile claim_running() {
 
 int wmain() {
   qw::lab::log_call(L"netsh");
-  const qw::win::ScopedFile running = claim_running();
+  const qw::ScopedFile running = claim_running();
   const qw::lab::Conf conf = qw::lab::read_conf();
   Sleep(static_cast<DWORD>(qw::lab::conf_int(conf, "netsh.delay_ms", 0)));
   // The products capture both standard handles into the file they judge,

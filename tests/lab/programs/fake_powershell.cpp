@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 
@@ -140,7 +140,7 @@ int start_process(const StartProcess& sp, const qw::lab::Conf& conf) {
   }
   if (sp.run_as)
     qw::lab::append_line(qw::lab::lab_folder() + L"logs\\elevated.log", qw::lab::to_utf8(line));
-  qw::win::ScopedHandle process(started->process);
+  qw::ScopedHandle process(started->process);
   // A real prompt returns as soon as the elevated program is launched, and
   // so does this one.
   const long long lag = qw::lab::conf_int(conf, "powershell.elevated_kill_lag_ms", 0);
@@ -184,7 +184,7 @@ CimQuery parse_cim_query(const std::vector<Token>& t) {
 
 std::wstring recorded_command_line(DWORD pid) {
   std::wstring path = qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(pid) + L".cmdline";
-  qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  qw::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
   char buf[16384];
@@ -233,7 +233,7 @@ int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
   ids += extra_ids(conf);
   if (q.stop) {
     for (DWORD pid : pids) {
-      qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+      qw::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
       if (process) TerminateProcess(process.get(), 1);
     }
   } else if (!q.set_content.empty() && !q.literal_path &&
@@ -243,7 +243,7 @@ int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
     qw::lab::print_err("Set-Content : An object at the specified path does not exist.\r\n");
     return 1;
   } else if (!q.set_content.empty()) {
-    qw::win::ScopedFile file(CreateFileW(q.set_content.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+    qw::ScopedFile file(CreateFileW(q.set_content.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file) WriteFile(file.get(), ids.data(), static_cast<DWORD>(ids.size()), &written, nullptr);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::wstring> read_lines(const std::wstring& path) {
 }
 
 void write_lines(const std::wstring& path, const std::vector<std::wstring>& lines) {
-  qw::win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  qw::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   std::string data;
@@ -65,7 +65,7 @@ int run_task(const std::wstring& name) {
 void end_process(DWORD pid) {
   // A recycled id must not take an unrelated process down with it.
   if (!iequals(qw::lab::image_name_of(pid), L"sing-box.exe")) return;
-  qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+  qw::ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
   if (!process) return;
   TerminateProcess(process.get(), 1);
   WaitForSingleObject(process.get(), 5000);

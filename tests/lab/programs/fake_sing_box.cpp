@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ DWORD WINAPI end_when_told(void*) {
 
 // Blocks while the lab keeps the connection open; false when it could not connect.
 bool hold_tunnel_connection() {
-  qw::win::ScopedSocket sock(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0));
+  qw::ScopedSocket sock(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0));
   if (!sock) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 
 namespace qw::lab {
 
@@ -38,7 +38,7 @@ std::string read_all(HANDLE handle) {
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
-  win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ,
+  ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
@@ -88,7 +88,7 @@ long long conf_int(const Conf& conf, const std::string& key, long long fallback)
 }
 
 void write_file(const std::wstring& path, std::string_view data) {
-  win::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
+  ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
@@ -97,7 +97,7 @@ void write_file(const std::wstring& path, std::string_view data) {
 }
 
 void append_line(const std::wstring& path, std::string_view line) {
-  win::ScopedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+  ScopedFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
@@ -138,7 +138,7 @@ std::optional<Started> start_process(const std::wstring& command_line, DWORD fla
 DWORD run_and_wait(const std::wstring& command_line, DWORD flags, bool inherit_handles) {
   auto started = start_process(command_line, flags, inherit_handles);
   if (!started) return 0xFFFFFFFF;
-  win::ScopedHandle process(started->process);
+  ScopedHandle process(started->process);
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0xFFFFFFFF;
   GetExitCodeProcess(process.get(), &code);
@@ -158,7 +158,7 @@ bool iequals(std::wstring_view a, std::wstring_view b) {
 
 std::vector<ProcessEntry> process_snapshot() {
   std::vector<ProcessEntry> entries;
-  win::ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  ScopedSnapshot snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snap) return entries;
   PROCESSENTRY32W e{};
   e.dwSize = sizeof e;
@@ -169,7 +169,7 @@ std::vector<ProcessEntry> process_snapshot() {
 }
 
 std::wstring image_name_of(DWORD pid) {
-  win::ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   std::wstring path(32768, L'\0');
   DWORD size = static_cast<DWORD>(path.size());

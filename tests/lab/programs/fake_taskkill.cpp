@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -67,7 +67,7 @@ int wmain() {
     }
   }
   for (const DWORD pid : targets) {
-    qw::win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    qw::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
     if (process) TerminateProcess(process.get(), 1);
   }
   qw::lab::print_out("SUCCESS: terminated.\r\n");

@@ -55,7 +55,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 #include <shellapi.h>
@@ -362,7 +362,7 @@ int dns_cache() {
 // event is set.
 bool load_probe(DWORD pid) {
   const std::wstring dll = qw::lab::lab_folder() + L"window-probe.dll";
-  qw::win::ScopedHandle process(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+  qw::ScopedHandle process(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
                                                 PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
                                                 PROCESS_VM_READ,
                                             FALSE, pid));
@@ -376,7 +376,7 @@ bool load_probe(DWORD pid) {
   auto load_library = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
   if (WriteProcessMemory(process.get(), remote, dll.c_str(), bytes, nullptr)) {
-    qw::win::ScopedHandle thread(
+    qw::ScopedHandle thread(
         CreateRemoteThread(process.get(), nullptr, 0, load_library, remote, 0, nullptr));
     loaded = thread && WaitForSingleObject(thread.get(), 15000) == WAIT_OBJECT_0;
   }
@@ -389,7 +389,7 @@ std::optional<std::string> probe_report(DWORD pid) {
   const std::wstring report = qw::lab::lab_folder() + L"window-probe-" + id + L".txt";
   DeleteFileW(report.c_str());
   const std::wstring event_name = L"QuillonLabWindowProbe-" + id;
-  qw::win::ScopedHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
+  qw::ScopedHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
   if (event) {
     SetEvent(event.get());
   } else if (!load_probe(pid)) {

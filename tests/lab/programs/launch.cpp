@@ -10,7 +10,7 @@
 // at a moment of its choosing, without waiting for Wine to start a process.
 #include <string>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -40,7 +40,7 @@ int wmain() {
                        std::to_string(GetLastError()) + ")\n");
     return 0xFF;
   }
-  qw::win::ScopedHandle process(started->process);
+  qw::ScopedHandle process(started->process);
   WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0xFFFFFFFF;
   if (!GetExitCodeProcess(process.get(), &code)) {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -45,7 +45,7 @@ std::vector<DWORD> pids_of(const std::wstring& image) {
 
 struct Watched {
   DWORD pid;
-  qw::win::ScopedHandle process;
+  qw::ScopedHandle process;
 };
 
 int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
@@ -65,7 +65,7 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
         ++reported;
         continue;
       }
-      watched.push_back({pid, qw::win::ScopedHandle(h)});
+      watched.push_back({pid, qw::ScopedHandle(h)});
     }
     // Wine hands ids out again soon: an id that left the list is new when it
     // comes back.
@@ -94,7 +94,7 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
 }
 
 int created(DWORD pid) {
-  qw::win::ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  qw::ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   FILETIME c, e, k, u;
   if (!process || !GetProcessTimes(process.get(), &c, &e, &k, &u)) {
     qw::lab::print_out("none\n");
@@ -162,7 +162,7 @@ int usage(const std::wstring& image) {
   const auto handles = handles_per_process();
   for (const DWORD pid : pids) {
     std::string line = "pid=" + std::to_string(pid);
-    qw::win::ScopedHandle process(
+    qw::ScopedHandle process(
         OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof memory;

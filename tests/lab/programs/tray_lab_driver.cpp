@@ -44,17 +44,18 @@
 
 #include "core/command_line.hpp"
 #include "core/console.hpp"
-#include "core/win/handles.hpp"
+#include "core/handles_win.hpp"
 #include "tray/guard/dns_watch_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
-#include "tray/shell/fatal_hook_win.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/worker_win.hpp"
 #include "core/child_process.hpp"
-#include "core/settings_store.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "tray/defaults/network_defaults_win.hpp"
-#include "tray/shell/tray_log_win.hpp"
-#include "tray/shell/tray_state.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace {
@@ -69,7 +70,7 @@ std::string last_error() { return " (error " + std::to_string(::GetLastError()) 
 
 int worker_throws() {
   qw::install_fatal_hook();
-  qw::win::ScopedHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  qw::ScopedHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   HANDLE signal = done.get();
   qw::start_worker("lab worker", [signal] {
     ::SetEvent(signal);
@@ -83,7 +84,7 @@ int worker_throws() {
 
 // The load address of the process's own image, or 0.
 std::uintptr_t image_base(DWORD pid) {
-  qw::win::ScopedSnapshot modules(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+  qw::ScopedSnapshot modules(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
   MODULEENTRY32W entry{};
   entry.dwSize = sizeof entry;
   if (!modules || !::Module32FirstW(modules.get(), &entry)) return 0;
@@ -94,7 +95,7 @@ std::uintptr_t image_base(DWORD pid) {
 // 0x10, which is never mapped, or with in_image the image's own header
 // (+0x40), which is mapped but not executable.
 int fault_thread(DWORD pid, bool in_image) {
-  qw::win::ScopedHandle process(::OpenProcess(
+  qw::ScopedHandle process(::OpenProcess(
       PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
           PROCESS_VM_READ,
       FALSE, pid));
@@ -102,7 +103,7 @@ int fault_thread(DWORD pid, bool in_image) {
   const std::uintptr_t base = in_image ? image_base(pid) : 0;
   if (in_image && base == 0) return failed(4, "fault-thread: the image's base address is unknown");
   const auto bad = reinterpret_cast<LPTHREAD_START_ROUTINE>(in_image ? base + 0x40 : 0x10);
-  qw::win::ScopedHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, bad, nullptr, 0, nullptr));
+  qw::ScopedHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, bad, nullptr, 0, nullptr));
   return thread ? 0 : failed(3, "fault-thread: CreateRemoteThread failed" + last_error());
 }
 

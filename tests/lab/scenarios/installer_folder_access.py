@@ -14,7 +14,7 @@ import os
 import shutil
 
 from lab import check, check_equal, dialogs
-from lab.installer import CAPTION, SETUP, clear_install, default_folder, stop_suite
+from lab.installer import CAPTION, SETUP, VERSION, clear_install, default_folder, stop_suite
 from lab.state import DASH, pin, set_tunnel
 
 TIMEOUT = 300
@@ -23,7 +23,7 @@ EVERYONE_ACE = ";;;WD)"
 
 
 def install_prompt(folder, label):
-    return (f"Install quillon-watch 1.1.0 to:\n\n    {folder}\n    ({label})\n\nYes {DASH} install "
+    return (f"Install quillon-watch {VERSION} to:\n\n    {folder}\n    ({label})\n\nYes {DASH} install "
             f"here\nNo {DASH} choose another folder\nCancel {DASH} quit")
 
 

@@ -6,9 +6,9 @@ import shutil
 
 from lab import DEFAULT_RAW_IP, check, check_equal
 from lab import dialogs
-from lab.installer import (CAPTION, ENTRY_KEY, PROGRAMS, SETUP, TRAY, autostart, check_files,
-                           clear_install, default_folder, first_install_lines, not_set_line,
-                           reg_values, summary, wait_running)
+from lab.installer import (CAPTION, ENTRY_KEY, PROGRAMS, SETUP, TRAY, VERSION, autostart,
+                           check_files, clear_install, default_folder, first_install_lines,
+                           not_set_line, reg_values, summary, wait_running)
 from lab.state import DASH, RUN_KEY, pin, set_tunnel
 
 TIMEOUT = 420
@@ -18,7 +18,7 @@ BROWSER_TITLE = ("Install quillon-watch into this folder (tip: the folder with s
 
 
 def install_prompt(folder, label):
-    return (f"Install quillon-watch 1.1.0 to:\n\n    {folder}\n    ({label})\n\nYes {DASH} install "
+    return (f"Install quillon-watch {VERSION} to:\n\n    {folder}\n    ({label})\n\nYes {DASH} install "
             f"here\nNo {DASH} choose another folder\nCancel {DASH} quit")
 
 

@@ -5,7 +5,7 @@ step, the summary printed and both programs running afterwards."""
 import time
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal
-from lab.installer import (ENTRY_KEY, PROGRAMS, SETUP, TASK, TRAY, WATCHER, autostart,
+from lab.installer import (ENTRY_KEY, PROGRAMS, SETUP, TASK, TRAY, VERSION, WATCHER, autostart,
                            check_files, clear_install, default_folder, entry_keys,
                            first_install_lines, not_set_line, reg_values, running_from,
                            summary, wait_running)
@@ -26,7 +26,7 @@ def expected_entry(folder):
     setup = f'"{folder}\\quillon-watch-setup.exe"'
     return {
         "DisplayName": ("REG_SZ", "quillon-watch"),
-        "DisplayVersion": ("REG_SZ", "1.1.0"),
+        "DisplayVersion": ("REG_SZ", VERSION),
         "Publisher": ("REG_SZ", "rowanfell"),
         "InstallLocation": ("REG_SZ", folder),
         "DisplayIcon": ("REG_SZ", f"{folder}\\vidiz-ovuv.exe"),

@@ -171,6 +171,8 @@ def scenario(lab):
         check_removed(lab, folder)
         check_equal([c for c in lab.fakes.calls("schtasks") if "/Delete" in c or "/Query" in c],
                     [DELETE_TASK, QUERY_TASK], "schtasks calls")
+        # Its deferred removal would otherwise take the next install's copy.
+        check(wait_gone(host / SETUP, 30), "the setup copy is left")
 
     with lab.case("a keep-alive task that cannot be deleted is named, exit code 1"):
         install(lab, folder)

@@ -184,9 +184,15 @@ def scenario_live(lab):
         # Wine maps the shared user data at 0x7ffe0000 first thing; a heap of
         # the loader there ends the new process silently with exit code 1.
         proc = lab.start("core-driver.exe", ["sleep", "20000"])
-        check(wait_for(lambda: processes.heap_start(proc.pid), 30, "the loader's heap"),
-              "no heap")
-        randomized, heap = processes.address_randomized(proc.pid), processes.heap_start(proc.pid)
+        # setarch and Debian's wine script (a shell) run first in the same
+        # process, each with a heap of its own where the kernel puts a
+        # position-independent program's; only wine64's counts.
+        def wine64_heap():
+            running = processes.executable(proc.pid)
+            return processes.heap_start(proc.pid) if running and running.endswith("/wine64") else None
+
+        heap = wait_for(wine64_heap, 30, "wine64's heap")
+        randomized = processes.address_randomized(proc.pid)
         proc.kill()
         check_equal(randomized, False, "address randomization")
         check(heap < USER_SHARED_DATA - 32 * 1024 * 1024, f"the heap starts at {heap:#x}")

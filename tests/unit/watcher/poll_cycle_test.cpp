@@ -28,7 +28,7 @@ struct FakeWorld {
   std::vector<std::uint8_t> stored_at_post;
   qw::WatcherShared* shared = nullptr;
 
-  qw::PollEnvironment env() {
+  qw::PollSeams seams() {
     return {
         [this](bool) -> std::optional<qw::ExitIpLookup> {
           auto ip = lookups.front();
@@ -65,8 +65,8 @@ struct Loop {
   }
   void run(std::vector<std::optional<std::string>> lookups) {
     for (auto& ip : lookups) world.lookups.push_back(std::move(ip));
-    const auto env = world.env();
-    while (!world.lookups.empty()) qw::run_poll_cycle(state, shared, env);
+    const auto seams = world.seams();
+    while (!world.lookups.empty()) qw::run_poll_cycle(state, shared, seams);
   }
 };
 

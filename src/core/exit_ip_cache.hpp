@@ -1,0 +1,56 @@
+// The exit-IP cache that both programs share: the format and freshness rule
+// of exit-ip-cache.txt ("{seconds} {ip}" or "{seconds} -") and of the tray's
+// tunnel-change mark (platform-free), and the lookups through it (Windows).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qw {
+
+struct CacheHit {
+  std::optional<std::string> ip;  // none: a fresh recorded failure
+};
+
+// A usable entry younger than max_age_secs, or none when a probe is needed.
+std::optional<CacheHit> read_cache_line(std::string_view text, std::int64_t now,
+                                        std::uint64_t max_age_secs);
+
+// The same, with the second the entry was written.
+struct CacheEntry {
+  std::int64_t written = 0;
+  std::optional<std::string> ip;  // none: a recorded failure
+};
+std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
+                                           std::uint64_t max_age_secs);
+
+// tunnel-change.txt: a count of the tunnel changes the tray has marked,
+// "0" before the first (also for a file that is missing or damaged).
+std::uint64_t parse_change_mark(std::string_view text);
+
+std::string format_cache_line(std::int64_t now, const std::optional<std::string>& ip);
+
+// An entry younger than this spares a probe, in either program.
+inline constexpr std::uint64_t CACHE_MAX_AGE_SECS = 25;
+
+// The lookups (exit_ip_cache_win.cpp). They block; never on a window thread.
+
+// One look at the exit IP through the shared cache.
+struct ExitIpLookup {
+  std::optional<std::string> ip;  // none: no endpoint answered
+  std::int64_t probed_at = 0;     // the Unix second of the probe: an entry's own
+};
+// A cache entry younger than max_age_secs, else a probe that rewrites the
+// cache. A probe during which the tray marked a tunnel change does not
+// count and is made again; none when changes kept coming.
+std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs);
+// The lookup's address (none also when no answer counted).
+std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs);
+// The tray, when the tunnel process starts or ends: the cache is emptied,
+// and an answer from a probe that began before now never enters it, in
+// either program (both take the same lock to write it).
+void mark_tunnel_change_in_cache();
+
+}  // namespace qw

@@ -1,0 +1,84 @@
+// The shared exit-IP cache and the tray's tunnel-change mark. Both programs
+// write the cache under one named mutex, and only with an answer whose probe
+// saw no change marked meanwhile: an answer from before the tunnel started
+// or ended never outlives the change.
+#include <windows.h>
+
+#include "core/exit_ip_cache.hpp"
+#include "core/file_io.hpp"
+#include "core/probe.hpp"
+#include "core/state_files.hpp"
+
+namespace qw {
+namespace {
+
+constexpr const wchar_t* CACHE_MUTEX_NAME = L"QuillonExitIpCache";
+// Held only across a file read and a write; a holder that hangs does not
+// stop the lookups for more than this.
+constexpr DWORD CACHE_LOCK_WAIT_MS = 2000;
+constexpr int PROBE_ATTEMPTS = 3;
+
+HANDLE cache_mutex() {
+  // Kept for the process's life; null when it cannot be made (then writes
+  // go unlocked, as older programs' always do).
+  static const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, CACHE_MUTEX_NAME);
+  return mutex;
+}
+
+class CacheLock {
+ public:
+  CacheLock() {
+    const HANDLE mutex = cache_mutex();
+    if (mutex == nullptr) return;
+    const DWORD got = ::WaitForSingleObject(mutex, CACHE_LOCK_WAIT_MS);
+    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+  }
+  ~CacheLock() {
+    if (held_) ::ReleaseMutex(cache_mutex());
+  }
+  CacheLock(const CacheLock&) = delete;
+  CacheLock& operator=(const CacheLock&) = delete;
+
+ private:
+  bool held_ = false;
+};
+
+NativePath mark_path() { return child_path(state_dir(), TUNNEL_CHANGE_FILE); }
+
+std::uint64_t read_mark() {
+  return parse_change_mark(read_text_file(mark_path()).value_or(std::string()));
+}
+
+}  // namespace
+
+std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
+  const NativePath path = exit_ip_cache_path();
+  if (const auto text = read_text_file(path)) {
+    if (auto entry = read_cache_entry(*text, unix_now(), max_age_secs)) {
+      return ExitIpLookup{std::move(entry->ip), entry->written};
+    }
+  }
+  for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
+    const std::uint64_t mark = read_mark();
+    std::optional<std::string> ip = probe_exit_ip();
+    const CacheLock lock;
+    if (read_mark() != mark) continue;  // the tunnel changed while it probed
+    const std::int64_t now = unix_now();
+    write_file_whole(path, format_cache_line(now, ip));
+    return ExitIpLookup{std::move(ip), now};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
+  auto lookup = lookup_exit_ip(max_age_secs);
+  return lookup ? std::move(lookup->ip) : std::nullopt;
+}
+
+void mark_tunnel_change_in_cache() {
+  const CacheLock lock;
+  write_file_whole(mark_path(), std::to_string(read_mark() + 1));
+  ::DeleteFileW(exit_ip_cache_path().c_str());
+}
+
+}  // namespace qw

@@ -1,0 +1,18 @@
+#include "core/process_open_win.hpp"
+
+namespace qw {
+
+std::optional<std::uint64_t> process_creation_time(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access) {
+  ScopedHandle process(
+      ::OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+  if (!process || process_creation_time(process.get()) != created) return {};
+  return process;
+}
+
+}  // namespace qw

@@ -1,0 +1,23 @@
+// Opening a process that the process list showed, as that very process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "core/handles_win.hpp"
+
+namespace qw {
+
+// The process's creation time in the system's 100 ns units; needs
+// PROCESS_QUERY_LIMITED_INFORMATION.
+std::optional<std::uint64_t> process_creation_time(HANDLE process);
+
+// Opens pid with access (PROCESS_QUERY_LIMITED_INFORMATION is added for the
+// check) and confirms on the handle that it is the process created at
+// created: an id the system handed to another process since is never
+// opened. Null when the process cannot be opened or is not that one.
+ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access);
+
+}  // namespace qw

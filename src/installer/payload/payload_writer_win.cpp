@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include "core/file_io.hpp"
+#include "core/handles_win.hpp"
+#include "core/process_entry.hpp"
+#include "core/process_open_win.hpp"
+#include "core/process_snapshot_win.hpp"
+#include "core/text.hpp"
+#include "core/windows_paths.hpp"
+#include "core/write_access.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/base/setup_paths_win.hpp"
+#include "installer/base/setup_texts.hpp"
+#include "installer/payload/payload_table_win.hpp"
+#include "installer/payload/payload_writer_win.hpp"
+
+namespace qw {
+namespace {
+
+// None once the folder and its parents exist, else the system's error. Each
+// folder made here lets in only this user, SYSTEM and Administrators, so
+// that no other user can change the programs or the scripts in it.
+std::optional<DWORD> create_folder_chain(std::string_view folder) {
+  for (const std::string& step : folder_chain(folder)) {
+    const DWORD error = create_protected_folder(utf8_to_wide(step));
+    if (error == ERROR_SUCCESS) continue;
+    // Roots and shares refuse creation in many ways; existing is what counts.
+    if (is_folder(step)) continue;
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_payloads(std::string_view folder) {
+  if (const auto error = create_folder_chain(folder)) {
+    return cant_create_text(folder, system_error_text(*error));
+  }
+  for (const Payload& payload : payload_table()) {
+    const std::string path = join_path(folder, payload.name);
+    for (int failed = 1;; ++failed) {
+      const unsigned long error = replace_file(path_from_utf8(path), payload.bytes);
+      if (error == 0) break;
+      if (failed == PAYLOAD_WRITE_ATTEMPTS) return cant_write_text(path, system_error_text(error));
+      // A running copy may hold the file; its end releases it soon after.
+      stop_running_apps();
+      ::Sleep(PAYLOAD_RETRY_PAUSE_MS);
+    }
+  }
+  return std::nullopt;
+}
+
+void stop_running_apps() {
+  const ULONGLONG deadline = ::GetTickCount64() + STOP_WAIT_MS;
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return;
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    bool app = false;
+    for (const char* image : APP_FILES) app = app || image_is(entry.image, image);
+    if (!app) continue;
+    // Opened as the process the list showed and ended through that handle:
+    // an id the system handed to another process since is never ended.
+    ScopedHandle process =
+        open_listed_process(entry.pid, entry.created, PROCESS_TERMINATE | SYNCHRONIZE);
+    if (!process || !::TerminateProcess(process.get(), 0)) continue;
+    // Ended, its files are free: no retry needed for them, and no
+    // keep-alive finds it half gone.
+    const ULONGLONG now = ::GetTickCount64();
+    if (now < deadline) ::WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
+  }
+}
+
+}  // namespace qw

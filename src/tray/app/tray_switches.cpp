@@ -1,0 +1,32 @@
+#include "tray/app/tray_switches.hpp"
+
+namespace qw {
+namespace {
+
+bool has_arg(const std::vector<std::string>& args, std::string_view wanted) {
+  for (const std::string& arg : args) {
+    if (arg == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TrayCommand choose_tray_command(const std::vector<std::string>& args) {
+  for (const SwitchDef& def : ONE_SHOT_SWITCHES) {
+    if (has_arg(args, def.text)) return def.command;
+  }
+  return has_arg(args, STATE_ONCE_SWITCH) ? TrayCommand::StateOnce : TrayCommand::Tray;
+}
+
+std::string state_once_expected_line(std::string_view pinned) {
+  return "expected: " + std::string(pinned.empty() ? "<none>" : pinned) + "\n";
+}
+
+StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed) {
+  if (!probed) return {"state   : UNKNOWN (no connectivity)\n", 2};
+  const bool on = !pinned.empty() && *probed == pinned;
+  return {"exit IP : " + *probed + "\nstate   : " + (on ? "ON" : "OFF") + "\n", 0};
+}
+
+}  // namespace qw

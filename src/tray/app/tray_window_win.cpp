@@ -1,0 +1,119 @@
+#include "tray/app/tray_window_win.hpp"
+
+#include "core/console.hpp"
+#include "tray/base/fatal_hook_win.hpp"
+#include "tray/base/tray_constants.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/base/tray_state_win.hpp"
+#include "tray/icon/tray_icon_win.hpp"
+#include "tray/menu/toggle_win.hpp"
+#include "tray/menu/tray_menu_win.hpp"
+
+namespace qw {
+namespace {
+
+// The timer is a watchdog: it re-adds an icon that the shell lost within 5 s.
+void on_watchdog_timer(const Tray& tray) {
+  if (!tray.state.icon_added) refresh_tray_icon(tray);
+}
+
+// A double click arrives as up, double-click, up: the first starts the
+// toggle, the later ones find it running and are logged as ignored.
+void on_left_click(const Tray& tray) { request_toggle(tray); }
+
+void on_right_click(const Tray& tray) { show_tray_menu(tray); }
+
+void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
+  switch (mouse_message) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      on_left_click(tray);
+      break;
+    case WM_RBUTTONUP:
+      on_right_click(tray);
+      break;
+    default:
+      break;
+  }
+}
+
+// The shell was restarted and forgot every icon: add ours back as it is.
+void on_taskbar_created(const Tray& tray) { readd_tray_icon_silently(tray.shell); }
+
+void on_destroy(const Tray& tray) {
+  tray_log("wndproc: WM_DESTROY \u2014 exiting");
+  delete_tray_icon(tray.shell);
+  ::PostQuitMessage(0);
+}
+
+// The record comes with the window's first message and stays with it; the
+// record learns its window here, before CreateWindowExW returns.
+LRESULT on_nccreate(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+  auto* tray = static_cast<Tray*>(create->lpCreateParams);
+  tray->window = window;
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tray));
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) return on_nccreate(window, message, wparam, lparam);
+  const auto* tray = reinterpret_cast<const Tray*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (tray == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  switch (message) {
+    case WM_TIMER:
+      on_watchdog_timer(*tray);
+      return 0;
+    case WM_TRAY_CALLBACK_ID:
+      on_tray_callback(*tray, lparam);
+      return 0;
+    case WM_TRAY_REFRESH_ID:
+      refresh_tray_icon(*tray);
+      return 0;
+    case WM_DESTROY:
+      on_destroy(*tray);
+      return 0;
+    default:
+      break;
+  }
+  const UINT taskbar_created = tray->shell.taskbar_created_msg;
+  if (taskbar_created != 0 && message == taskbar_created) {
+    on_taskbar_created(*tray);
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return dispatch(window, message, wparam, lparam);
+  } catch (...) {
+    // A failure on the window thread ends the program.
+    log_current_exception_as_panic("window procedure");
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return 0;
+  }
+}
+
+}  // namespace
+
+HWND create_tray_window(HINSTANCE instance, Tray& tray) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(WNDCLASSEXW);
+  wc.lpfnWndProc = tray_window_proc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = TRAY_WINDOW_CLASS;
+  if (::RegisterClassExW(&wc) == 0) {
+    write_stderr("RegisterClassExW failed\n");
+    return nullptr;
+  }
+  // A plain top-level window, never shown: message-only windows do not get
+  // the "TaskbarCreated" broadcast.
+  HWND window = ::CreateWindowExW(0, TRAY_WINDOW_CLASS, TRAY_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
+                                  nullptr, instance, &tray);
+  if (window == nullptr) write_stderr("CreateWindowExW failed\n");
+  return window;
+}
+
+}  // namespace qw

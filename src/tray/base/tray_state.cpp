@@ -1,0 +1,17 @@
+#include "tray/base/tray_state.hpp"
+
+#include "tray/base/tray_constants.hpp"
+
+namespace qw {
+
+bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now) {
+  // A start time ahead of the clock (the clock stepped back) still counts
+  // as inside the window, as the plain difference says.
+  return turning_on && now - turning_on_since < TURNING_ON_WINDOW_SECS;
+}
+
+bool turning_on_window_open(const TrayState& state, std::int64_t now) {
+  return turning_on_window_open(state.turning_on.load(), state.turning_on_since.load(), now);
+}
+
+}  // namespace qw

@@ -1,0 +1,141 @@
+#include "tray/guard/frozen_set_win.hpp"
+
+#include <mutex>
+#include <string>
+
+#include "core/file_io.hpp"
+#include "core/handles_win.hpp"
+#include "core/mutex.hpp"
+#include "core/process_open_win.hpp"
+#include "core/state_files.hpp"
+#include "tray/base/tray_log_win.hpp"
+#include "tray/guard/frozen_file.hpp"
+#include "tray/guard/native_calls_win.hpp"
+
+namespace qw {
+namespace {
+
+// Suspending and resuming, and waiting to see whether it ended.
+constexpr DWORD HELD_ACCESS = PROCESS_SUSPEND_RESUME | SYNCHRONIZE;
+
+FreezeCalls<ScopedHandle> native_freeze_calls() {
+  return {
+      [](const ScopedHandle& process) {
+        const auto suspend = native_process_calls().suspend;
+        return suspend != nullptr && suspend(process.get()) == NT_SUCCESS_STATUS;
+      },
+      [](const ScopedHandle& process) {
+        // A process that ended meanwhile is simply passed over.
+        if (const auto resume = native_process_calls().resume) resume(process.get());
+      },
+  };
+}
+
+struct Registry {
+  // Guards set and the file; held across the suspend and resume calls so
+  // that two threads never act on one process at once.
+  Mutex lock;
+  FrozenSet<ScopedHandle> set{native_freeze_calls()};
+};
+
+Registry& registry() {
+  // Never destroyed: workers may use it until the process ends.
+  static Registry& one = *new Registry;
+  return one;
+}
+
+const NativePath& frozen_file_path() {
+  static const NativePath path = child_path(exe_dir(), FROZEN_FILE);
+  return path;
+}
+
+// Under the lock. An empty registry leaves no file behind.
+void save(const std::vector<ProcessKey>& keys) {
+  if (keys.empty()) {
+    ::DeleteFileW(frozen_file_path().c_str());
+  } else {
+    write_file_whole(frozen_file_path(), format_frozen_file(keys));
+  }
+}
+
+ScopedHandle duplicate(HANDLE confirmed) {
+  HANDLE copy = nullptr;
+  const HANDLE self = ::GetCurrentProcess();
+  if (!::DuplicateHandle(self, confirmed, self, &copy, HELD_ACCESS, FALSE, 0)) return {};
+  return ScopedHandle(copy);
+}
+
+bool ended(const ScopedHandle& process) {
+  return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+void take_back_frozen_processes() {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  const std::optional<std::string> text = read_text_file(frozen_file_path());
+  if (!text) return;
+  for (const ProcessKey& key : parse_frozen_file(*text)) {
+    ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
+    if (!process || ended(process)) continue;
+    r.set.adopt(key, std::move(process));
+    tray_log("[guard] pid " + std::to_string(key.pid) +
+             " was left frozen by an earlier run \u2014 held until tunnel is verified");
+  }
+  save(r.set.keys());
+}
+
+Hold frozen_hold(const ProcessKey& key) {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  return r.set.hold_of(key);
+}
+
+bool freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  if (r.set.hold_of(key) != Hold::None) return r.set.freeze(key, hold_kind, {});
+  // Written down before it is suspended: a tray that ends in between leaves
+  // at worst a process to resume that never was suspended.
+  std::vector<ProcessKey> keys = r.set.keys();
+  keys.push_back(key);
+  save(keys);
+  const bool frozen = r.set.freeze(key, hold_kind, [confirmed] { return duplicate(confirmed); });
+  if (frozen) tray_log("suspended pid " + std::to_string(key.pid) + " until tunnel is verified");
+  save(r.set.keys());
+  return frozen;
+}
+
+bool thaw_process(const ProcessKey& key) {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  if (!r.set.thaw(key)) return false;
+  tray_log("resumed pid " + std::to_string(key.pid));
+  save(r.set.keys());
+  return true;
+}
+
+std::size_t thaw_all_frozen() {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  const std::vector<ProcessKey> thawed = r.set.thaw_all();
+  for (const ProcessKey& key : thawed) tray_log("resumed pid " + std::to_string(key.pid));
+  if (!thawed.empty()) save({});
+  return thawed.size();
+}
+
+std::size_t frozen_count(Hold kind) {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  return r.set.count(kind);
+}
+
+void forget_ended_frozen() {
+  Registry& r = registry();
+  std::lock_guard<Mutex> hold(r.lock);
+  if (r.set.size() == 0) return;
+  if (r.set.forget(ended) != 0) save(r.set.keys());
+}
+
+}  // namespace qw

@@ -1,0 +1,69 @@
+// The frozen registry's counts: suspended at most once, resumed exactly once.
+#include "tray/guard/frozen_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qw {
+namespace {
+
+// A handle is the process's id here; the calls are counted per id.
+struct Calls {
+  std::vector<int> suspended, resumed;
+  bool suspend_works = true;
+  FreezeCalls<int> calls() {
+    return {[this](const int& h) {
+              if (suspend_works) suspended.push_back(h);
+              return suspend_works;
+            },
+            [this](const int& h) { resumed.push_back(h); }};
+  }
+};
+
+TEST(FrozenSet, SuspendedAtMostOnceResumedExactlyOnce) {
+  Calls c;
+  FrozenSet<int> set(c.calls());
+  const ProcessKey a{7, 100}, b{8, 200};
+  int handles_made = 0;
+  auto handle = [&](int h) { return [&handles_made, h] { ++handles_made; return h; }; };
+  EXPECT_TRUE(set.freeze(a, Hold::Reversible, handle(7)));
+  EXPECT_TRUE(set.freeze(a, Hold::UntilVerified, handle(7)));  // a second freezer
+  EXPECT_TRUE(set.freeze(a, Hold::Reversible, handle(7)));     // never weakens the hold
+  EXPECT_EQ(set.hold_of(a), Hold::UntilVerified);
+  EXPECT_EQ(handles_made, 1);
+  EXPECT_TRUE(set.freeze(b, Hold::Reversible, handle(8)));
+  EXPECT_EQ(c.suspended, (std::vector<int>{7, 8}));
+  EXPECT_EQ(set.count(Hold::UntilVerified), 1u);
+  EXPECT_EQ(set.count(Hold::Reversible), 1u);
+
+  EXPECT_TRUE(set.thaw(b));
+  EXPECT_FALSE(set.thaw(b));
+  EXPECT_EQ(set.hold_of(b), Hold::None);
+  EXPECT_EQ(set.thaw_all(), (std::vector<ProcessKey>{a}));
+  EXPECT_TRUE(set.thaw_all().empty());
+  EXPECT_EQ(c.resumed, (std::vector<int>{8, 7}));
+}
+
+TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsNotSuspendedAgain) {
+  Calls c;
+  FrozenSet<int> set(c.calls());
+  c.suspend_works = false;
+  EXPECT_FALSE(set.freeze({7, 100}, Hold::Reversible, [] { return 7; }));
+  EXPECT_EQ(set.size(), 0u);
+  set.adopt({9, 300}, 9);
+  set.adopt({9, 300}, 9);
+  EXPECT_EQ(set.hold_of({9, 300}), Hold::UntilVerified);
+  EXPECT_EQ(set.size(), 1u);
+  EXPECT_TRUE(c.suspended.empty());
+  // Held, the id names only this process: another creation time is one
+  // the system had not set yet when it was first listed.
+  EXPECT_EQ(set.hold_of({9, 301}), Hold::UntilVerified);
+  EXPECT_TRUE(set.freeze({9, 302}, Hold::Reversible, [] { return 9; }));
+  EXPECT_EQ(set.keys(), (std::vector<ProcessKey>{{9, 302}}));
+  EXPECT_EQ(set.forget([](const int& h) { return h == 9; }), 1u);
+  EXPECT_TRUE(c.resumed.empty()) << "an ended process is not resumed";
+}
+
+}  // namespace
+}  // namespace qw
