@@ -1,6 +1,5 @@
 #include "tray/defaults/network_defaults.hpp"
 
-#include "core/quoting.hpp"
 #include "core/text.hpp"
 #include "tray/base/elevated_launch.hpp"
 
