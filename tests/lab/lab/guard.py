@@ -61,13 +61,16 @@ def start_guarded_tray(lab, env=None):
     return proc
 
 
-def restart_tray(lab, tray, intent="off", env=None):
+def restart_tray(lab, tray, intent="off", env=None, meanwhile=None):
     """Ends the tray (its window closed), writes the intent, removes the
     last off period's claude-pids.txt and starts a new tray: a fresh off
-    period."""
+    period. meanwhile() changes the world while no tray runs: changed
+    before the end, the old tray's guard would act on it first."""
     close_tray_window(lab)
     result = tray.wait(30)
     check(not result.timed_out, "the tray did not end")
+    if meanwhile is not None:
+        meanwhile()
     write_intent(lab, intent)
     lab.host_path(PID_FILE).unlink(missing_ok=True)
     return start_guarded_tray(lab, env=env)

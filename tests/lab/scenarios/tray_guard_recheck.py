@@ -58,14 +58,14 @@ def scenario(lab):
         check_rechecks_only(lab, app, NO_LEAK)
 
     with lab.case("the pinned exit IP: false OFF, nothing closed"):
-        lab.endpoints.reset()
-        pin(lab, DEFAULT_RAW_IP)  # what the endpoints answer without the tunnel
-        tray = restart_tray(lab, tray, intent="on")
+        def answer_raw_pinned():
+            lab.endpoints.reset()
+            pin(lab, DEFAULT_RAW_IP)  # what the endpoints answer without the tunnel
+        tray = restart_tray(lab, tray, intent="on", meanwhile=answer_raw_pinned)
         check_rechecks_only(lab, app, FALSE_OFF)
 
     with lab.case("another exit IP: the app is closed"):
-        pin(lab, DEFAULT_TUNNEL_IP)
-        tray = restart_tray(lab, tray, intent="on")
+        tray = restart_tray(lab, tray, intent="on", meanwhile=lambda: pin(lab, DEFAULT_TUNNEL_IP))
         wait_closed(lab, app, 20)
         wait_for(lambda: closed_line(1) in log_messages(lab), 5, "the closing logged")
         check(tray.running(), "the tray runs on")
