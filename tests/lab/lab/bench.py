@@ -2,6 +2,7 @@
 scenario: the Unix id, memory and waits of a Windows program, and how the
 numbers are printed. Nothing here passes or fails on a number."""
 
+import json
 import os
 import time
 from pathlib import Path
@@ -121,3 +122,15 @@ class LogTail:
         lines = (self.partial + data).split(b"\n")
         self.partial = lines.pop()
         return [line.decode("utf-8", "replace").split("] ", 1)[-1] for line in lines]
+
+
+def save_figures(program, figures):
+    """Prints the figures as print_figures does and, when the bench runs for
+    a side-by-side comparison (bench/side_by_side.py sets QW_BENCH_FIGURES),
+    also writes them there as JSON, in order."""
+    build = os.environ.get("QW_BENCH_BUILD")
+    print_figures(f"{program} ({build})" if build else program, figures)
+    target = os.environ.get("QW_BENCH_FIGURES")
+    if target:
+        Path(target).write_text(json.dumps(figures, ensure_ascii=False, indent=1) + "\n",
+                                encoding="utf-8")

@@ -6,13 +6,11 @@
 //     "pid=<id> missed" when it was gone before it could be opened; stops
 //     after count of them or at the time-out, then prints "end". Prints
 //     "ready" once it watches.
-//   stopwatch watch <interval ms> <timeout ms> <image> [<image>...]
-//     the same for every new process of those images, for as long as it
-//     runs: "new pid=<id> image=<image> created=<unix ms>" as soon as a
-//     list (one every interval) shows it, "gone pid=<id> ended=<unix ms>"
-//     as it ends, "new pid=<id> image=<image> missed" when it was gone
-//     before it could be opened. Prints "ready" once it watches and "end"
-//     at the time-out.
+//   stopwatch run <command line>
+//     starts the command line and prints "pid=<id> created=<unix ms>" at
+//     once, then "ended=<unix ms>" when the process ends (both the system's
+//     own times), and ends with it: no list has to catch a process that
+//     something ends within milliseconds of its start.
 //   stopwatch created <pid>
 //     "created=<unix ms>" of a running process, or "none".
 //   stopwatch usage <image>
@@ -100,103 +98,23 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
   return 0;
 }
 
-// The system's creation time, once it is set: Wine lists a process it is
-// still creating before it fills in its times.
-std::optional<long long> creation_ms(HANDLE process) {
+int run(const std::wstring& command_line) {
+  const auto started = qw::lab::start_process(command_line, 0, FALSE);
+  if (!started) {
+    qw::lab::print_out("failed\n");
+    return 1;
+  }
+  qw::win::ScopedHandle process(started->process);
   FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return std::nullopt;
-  if (created.dwHighDateTime == 0 && created.dwLowDateTime == 0) return std::nullopt;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  if (unix_ms(created) > unix_ms(now) + 60000) return std::nullopt;
-  return unix_ms(created);
-}
-
-long long exit_ms(HANDLE process) {
-  FILETIME created, ended, kernel, user;
-  return GetProcessTimes(process, &created, &ended, &kernel, &user) ? unix_ms(ended) : 0;
-}
-
-struct Arrival {
-  DWORD pid;
-  std::wstring image;
-  qw::win::ScopedHandle process;
-  int tries = 0;  // lists that showed it before its creation time was set
-};
-
-// Every process of the list whose image is one of images (ignoring case).
-std::vector<std::pair<DWORD, std::wstring>> listed(const std::vector<std::wstring>& images) {
-  std::vector<std::pair<DWORD, std::wstring>> found;
-  for (const auto& entry : qw::lab::process_snapshot()) {
-    for (const auto& image : images) {
-      if (qw::lab::iequals(entry.image, image)) found.emplace_back(entry.pid, image);
-    }
+  if (!GetProcessTimes(process.get(), &created, &ended, &kernel, &user)) {
+    qw::lab::print_out("pid=" + std::to_string(started->pid) + " missed\n");
+    return 1;
   }
-  return found;
-}
-
-// Waits up to ms for one of the watched processes to end (the wait doubles
-// as the pause between lists); beyond what one wait takes, it only pauses.
-void pause_on(const std::vector<Watched>& watched, DWORD ms) {
-  std::vector<HANDLE> handles;
-  for (const Watched& w : watched) handles.push_back(w.process.get());
-  if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
-    Sleep(ms);
-    return;
-  }
-  WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, ms);
-}
-
-int watch(DWORD interval_ms, DWORD timeout_ms, const std::vector<std::wstring>& images) {
-  std::set<DWORD> known;
-  for (const auto& [pid, image] : listed(images)) known.insert(pid);
-  std::vector<Arrival> arriving;
-  std::vector<Watched> watched;
-  qw::lab::print_out("ready\n");
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < timeout_ms) {
-    const auto current = listed(images);
-    std::set<DWORD> ids;
-    for (const auto& [pid, image] : current) {
-      ids.insert(pid);
-      if (!known.insert(pid).second) continue;
-      HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-      if (!h) {
-        qw::lab::print_out("new pid=" + std::to_string(pid) + " image=" +
-                           qw::lab::to_utf8(image) + " missed\n");
-        continue;
-      }
-      arriving.push_back({pid, image, qw::win::ScopedHandle(h)});
-    }
-    for (auto it = arriving.begin(); it != arriving.end();) {
-      const auto created = creation_ms(it->process.get());
-      if (!created && ++it->tries < 1000) {
-        ++it;
-        continue;
-      }
-      qw::lab::print_out("new pid=" + std::to_string(it->pid) + " image=" +
-                         qw::lab::to_utf8(it->image) +
-                         (created ? " created=" + std::to_string(*created) : " missed") + "\n");
-      watched.push_back({it->pid, std::move(it->process)});
-      it = arriving.erase(it);
-    }
-    // An id that left the list is a new process when it comes back, while
-    // the handles held keep the watched ones' ids from being handed out.
-    known = std::move(ids);
-    for (const Watched& w : watched) known.insert(w.pid);
-    for (const Arrival& a : arriving) known.insert(a.pid);
-    pause_on(watched, interval_ms);
-    for (auto it = watched.begin(); it != watched.end();) {
-      if (WaitForSingleObject(it->process.get(), 0) != WAIT_OBJECT_0) {
-        ++it;
-        continue;
-      }
-      qw::lab::print_out("gone pid=" + std::to_string(it->pid) +
-                         " ended=" + std::to_string(exit_ms(it->process.get())) + "\n");
-      it = watched.erase(it);
-    }
-  }
-  qw::lab::print_out("end\n");
+  qw::lab::print_out("pid=" + std::to_string(started->pid) +
+                     " created=" + std::to_string(unix_ms(created)) + "\n");
+  WaitForSingleObject(process.get(), INFINITE);
+  GetProcessTimes(process.get(), &created, &ended, &kernel, &user);
+  qw::lab::print_out("ended=" + std::to_string(unix_ms(ended)) + "\n");
   return 0;
 }
 
@@ -294,13 +212,15 @@ int wmain() {
   if (a.size() == 5 && a[1] == L"lifetimes") {
     return lifetimes(a[2], _wtoi(a[3].c_str()), static_cast<DWORD>(_wtoi(a[4].c_str())));
   }
-  if (a.size() >= 5 && a[1] == L"watch") {
-    return watch(static_cast<DWORD>(_wtoi(a[2].c_str())), static_cast<DWORD>(_wtoi(a[3].c_str())),
-                 std::vector<std::wstring>(a.begin() + 4, a.end()));
+  if (a.size() >= 2 && a[1] == L"run") {
+    // The rest of the line after "run", as the caller wrote it.
+    const std::wstring tail = qw::lab::command_tail();
+    const size_t rest = tail.find_first_not_of(L" \t", 3);
+    return run(rest == std::wstring::npos ? std::wstring() : tail.substr(rest));
   }
   if (a.size() == 3 && a[1] == L"created") return created(static_cast<DWORD>(_wtoi(a[2].c_str())));
   if (a.size() == 3 && a[1] == L"usage") return usage(a[2]);
-  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | watch <interval ms> "
-                     "<timeout ms> <image>... | created <pid> | usage <image>\n");
+  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | run <command line> | "
+                     "created <pid> | usage <image>\n");
   return 2;
 }

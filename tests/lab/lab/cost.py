@@ -1,0 +1,163 @@
+"""What the tray costs the machine, for the benchmarks: the CPU time of a
+Windows program and of the wineserver that serves its prefix (every
+process list a program takes is the server's work under Wine), a crowd of
+idle processes that a real desktop would have, and the process lists a
+program takes, counted per thread through Wine's relay trace. Nothing here
+passes or fails on a number."""
+
+import collections
+import os
+import re
+import time
+from pathlib import Path
+
+from .bench import ticks_cpu_seconds, wait_until, windows_pid
+from .scenario import check
+
+IDLE_IMAGE = "core-driver.exe"
+# Wine names the server's folder after the prefix's device and inode.
+SERVER_FOLDER = re.compile(r"/server-([0-9a-f]+)-([0-9a-f]+)$")
+
+
+def wineserver_pid(lab):
+    """Unix id of the wineserver of the scenario's prefix (wineserver64, whose
+    working folder ends in server-<dev>-<inode> of the prefix), or None."""
+    info = os.stat(lab.prefix)
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if not (entry / "comm").read_text().startswith("wineserver"):
+                continue
+            match = SERVER_FOLDER.search(os.readlink(entry / "cwd"))
+        except OSError:
+            continue
+        if match and (int(match[1], 16), int(match[2], 16)) == (info.st_dev, info.st_ino):
+            return int(entry.name)
+    return None
+
+
+def cpu_seconds(pid):
+    """User and system CPU seconds of a Unix process so far, None once it is gone."""
+    try:
+        return ticks_cpu_seconds(pid)
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def measure_cpu(pids, seconds):
+    """CPU seconds each process (name -> Unix id) used over the next seconds
+    of wall time; None for one that ended meanwhile."""
+    before = {name: cpu_seconds(pid) for name, pid in pids.items()}
+    started = time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - started
+    used = {}
+    for name, pid in pids.items():
+        after = cpu_seconds(pid)
+        used[name] = None if after is None or before[name] is None else after - before[name]
+    return used, elapsed
+
+
+def per_minute_ms(cpu, elapsed):
+    return None if cpu is None else cpu * 60000.0 / elapsed
+
+
+def describe_cpu(program_ms, server_ms, program="tray"):
+    """"tray 290 ms/min, wineserver 310 ms/min, together 1.0 % of one core"."""
+    if program_ms is None or server_ms is None:
+        return "could not be read (a process ended)"
+    share = (program_ms + server_ms) / 60000.0 * 100
+    return (f"{program} {program_ms:,.0f} ms/min, wineserver {server_ms:,.0f} ms/min, together "
+            f"{share:.1f} % of one core")
+
+
+def program_and_server_minute(lab, image, seconds=60.0):
+    """CPU ms per minute of the first process of that Windows image and of
+    the prefix's wineserver over seconds: (program_ms, server_ms)."""
+    program = windows_pid(image)
+    server = wineserver_pid(lab)
+    check(program is not None, f"{image} is not running")
+    check(server is not None, "the prefix's wineserver was not found")
+    used, elapsed = measure_cpu({"program": program, "server": server}, seconds)
+    return per_minute_ms(used["program"], elapsed), per_minute_ms(used["server"], elapsed)
+
+
+def idle_count():
+    return sum(1 for entry in Path("/proc").iterdir() if entry.name.isdigit()
+               and _image_of(entry).endswith("\\" + IDLE_IMAGE))
+
+
+def start_idle_processes(lab, count, seconds):
+    """count idle lab processes (core-driver.exe sleep) that live about
+    seconds, started a few at a time; returns their Procs once the
+    namespace shows all of them."""
+    before = idle_count()
+    procs = []
+    for n in range(count):
+        procs.append(lab.start(IDLE_IMAGE, ["sleep", str(int(seconds * 1000))]))
+        if n % 10 == 9:
+            # Wine's loader is heavy; a burst of 160 at once starves the machine.
+            wait_until(lambda: idle_count() >= before + n + 1 - 5, 60, interval=0.2)
+    check(wait_until(lambda: idle_count() >= before + count, 120),
+          f"only {idle_count() - before} of {count} idle processes started")
+    return procs
+
+
+def stop_idle_processes(procs):
+    for proc in procs:
+        proc.kill()
+
+
+def _image_of(entry):
+    try:
+        return (entry / "cmdline").read_bytes().split(b"\0")[0].decode("utf-8", "replace").lower()
+    except OSError:
+        return ""
+
+
+# --- process lists counted through Wine's relay trace -----------------------
+
+# Relay tracing limited to the calls that read the process list: one line
+# per call, prefixed with the calling thread's id.
+RELAY_KEY = "HKCU\\Software\\Wine\\Debug"
+RELAY_CALLS = "ntdll.NtQuerySystemInformation;kernel32.CreateToolhelp32Snapshot"
+RELAY_ENV = {"WINEDEBUG": "-all,+relay"}
+LIST_CALL = re.compile(r"^([0-9a-f]{4}):Call (?:ntdll\.NtQuerySystemInformation\(00000005,|"
+                       r"(?i:kernel32)\.CreateToolhelp32Snapshot\()")
+
+
+def enable_list_trace(lab):
+    """Limits Wine's relay trace in the prefix to the process-list calls; a
+    program started with RELAY_ENV then writes one stderr line per call."""
+    r = lab.run("reg", ["add", RELAY_KEY, "/v", "RelayInclude", "/d", RELAY_CALLS, "/f"])
+    check(r.exit_code == 0, f"RelayInclude: {r.describe()}")
+
+
+class ListCounter:
+    """Counts the process-list calls in a traced program's stderr from now
+    on, per thread."""
+
+    def __init__(self, stderr_path):
+        self.path = Path(stderr_path)
+        self.offset = self.path.stat().st_size if self.path.exists() else 0
+        self.started = time.monotonic()
+
+    def per_thread(self):
+        """{thread id: calls per second} since the counter was made."""
+        with open(self.path, "rb") as trace:
+            trace.seek(self.offset)
+            data = trace.read()
+        elapsed = time.monotonic() - self.started
+        counts = collections.Counter()
+        for line in data.decode("utf-8", "replace").splitlines():
+            match = LIST_CALL.match(line)
+            if match:
+                counts[match[1]] += 1
+        return {tid: n / elapsed for tid, n in counts.items()}
+
+
+def describe_lists(rates, floor=0.05):
+    """"9.5 + 9.5 per s" (one term per thread, busiest first)."""
+    busy = sorted((r for r in rates.values() if r >= floor), reverse=True)
+    return " + ".join(f"{r:.1f}" for r in busy) + " per s" if busy else "0 per s"
