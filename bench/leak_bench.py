@@ -48,7 +48,7 @@ if __name__ == "__main__":
     run_against(__file__, "leak: free windows")
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import save_figures, wait_until  # noqa: E402
+from lab.bench import save_figures, wait_until, windows_pid  # noqa: E402
 from lab.cost import describe_cpu, program_and_server_minute  # noqa: E402
 from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa: E402
                              wall_ms)
@@ -90,12 +90,13 @@ class Run:
             self.lab.kill_from_unix(image)
 
     def end_tray(self):
-        if self.tray is None:
-            return
-        close_tray_window(self.lab)
-        if self.tray.wait(20).timed_out or self.tray.running():
+        """Ends the tray, also one whose start a failed case left behind."""
+        if self.tray is not None:
+            close_tray_window(self.lab)
+            self.tray.wait(20)
+            self.tray = None
+        if windows_pid(TRAY) is not None:
             self.lab.kill_from_unix(TRAY)
-        self.tray = None
 
     def reset_lab(self, tunnel):
         """No app, no tray, the fakes and endpoints back to normal, the
@@ -125,6 +126,7 @@ class Run:
     def verified_tray(self):
         self.reset_lab(True)
         write_settings(self.lab, ask_keep_closed=False, enforce_defaults=False)
+        write_intent(self.lab, "on")
         quiet_defaults(self.lab)
         self.tray = start_verified_tray(self.lab)
 
@@ -170,16 +172,19 @@ def free_windows(run, samples, exposed_from=None, exposed_until=None):
     live = [app for _, app in samples if app.created is not None]
     run.watch.wait_until_all(live, decided, CAP_S + 120)
     results = []
+    at = now_ms()
     for kind, app in samples:
+        run.lab.log(f"{kind}: {app}")
         if app.created is None:
             results.append((kind, None))
             continue
         start = start_of(app)
-        end = exposed_until if exposed_until is not None else min(now_ms(), start + cap_ms)
-        if exposed_until is None and run.watch.running_at(app, start + cap_ms):
+        if exposed_until is not None:
+            results.append((kind, run.watch.ran_ms(app, start, exposed_until)))
+        elif start + cap_ms <= at and run.watch.running_at(app, start + cap_ms):
             results.append((kind, UNBOUNDED))
         else:
-            results.append((kind, run.watch.ran_ms(app, start, end)))
+            results.append((kind, run.watch.ran_ms(app, start, min(at, start + cap_ms))))
     return results
 
 
