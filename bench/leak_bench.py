@@ -26,7 +26,9 @@ its window counts as "still running after 30 s". The windows:
   action busy        started while a tuning run waits on its consent prompt
                      (25 s), in the allow path
   tuning run         running while the tuning run has the tunnel down (10 s);
-                     timed over the down time
+                     timed over the down time; with the keep-closed choice
+                     (the guard may close what the run did not freeze) and
+                     in the allow path (close_while_off off)
   ON click           started with the ON click while the tunnel takes 4 s to
                      come up; timed until it is up
 
@@ -123,9 +125,9 @@ class Run:
         write_intent(self.lab, intent)
         self.tray = start_guarded_tray(self.lab)
 
-    def verified_tray(self):
+    def verified_tray(self, **settings):
         self.reset_lab(True)
-        write_settings(self.lab, ask_keep_closed=False, enforce_defaults=False)
+        write_settings(self.lab, ask_keep_closed=False, enforce_defaults=False, **settings)
         write_intent(self.lab, "on")
         quiet_defaults(self.lab)
         self.tray = start_verified_tray(self.lab)
@@ -265,9 +267,9 @@ def action_busy(run, results, per_cycle=12, spacing=1.5):
         lab.fakes.powershell()
 
 
-def tuning_run(run, results, per_cycle=3):
+def tuning_run(run, results, per_cycle=3, **settings):
     lab = run.lab
-    run.verified_tray()
+    run.verified_tray(**settings)
     for _ in range(math.ceil(STARTS / per_cycle)):
         samples = run.start_pairs(per_cycle, 0.2)
         check(run.wait_running(samples), "the apps do not run")
@@ -313,7 +315,8 @@ WINDOWS = (
     ("probe in flight", probe_in_flight),
     ("tunnel dies", tunnel_dies),
     ("action busy", action_busy),
-    ("tuning run", tuning_run),
+    ("tuning run, keep closed", tuning_run),
+    ("tuning run, allow", lambda run, results: tuning_run(run, results, close_while_off=False)),
     ("ON click", on_click),
 )
 
