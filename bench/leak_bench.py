@@ -156,37 +156,47 @@ class Run:
                           timeout, interval=0.05)
 
 
-def free_windows(run, samples, exposed_from=None, exposed_until=None):
+def free_windows(run, samples, exposed_from=None, exposed_until=None, down_since=None):
     """Waits for the samples' outcome and returns [(kind, ms)]: how long each
-    ran while exposed (from exposed_from, default its creation, to
-    exposed_until or its cap), UNBOUNDED when it still ran free at the cap.
-    Times in Unix ms."""
+    ran while exposed, from exposed_from (default its creation) to
+    exposed_until, or with down_since (a time.monotonic() when the tunnel was
+    down) to the tunnel's next start, or to its cap; UNBOUNDED when it still
+    ran free at its cap. Times in Unix ms."""
     cap_ms = CAP_S * 1000
+    end = [exposed_until]
+
+    def exposure_end():
+        if end[0] is None and down_since is not None:
+            up = run.lab.tunnel.changed_at(1)
+            if up is not None and up > down_since:
+                end[0] = wall_ms(up)
+        return end[0]
 
     def start_of(app):
         return max(app.created, exposed_from) if exposed_from is not None else app.created
 
     def decided(app, at):
-        if exposed_until is not None:
-            return at > exposed_until + 500
-        return app.settled(at) or at > start_of(app) + cap_ms + 500
+        until = exposure_end()
+        if until is not None and at > until + 500:
+            return True
+        return exposed_until is None and (app.settled(at) or at > start_of(app) + cap_ms + 500)
 
     live = [app for _, app in samples if app.created is not None]
     run.watch.wait_until_all(live, decided, CAP_S + 120)
     results = []
-    at = now_ms()
+    at, until = now_ms(), exposure_end()
     for kind, app in samples:
-        run.lab.log(f"{kind}: {app}")
+        run.lab.log(f"{kind}: {app}" + (f", exposed until {until:.0f}" if until else ""))
         if app.created is None:
             results.append((kind, None))
             continue
         start = start_of(app)
-        if exposed_until is not None:
-            results.append((kind, run.watch.ran_ms(app, start, exposed_until)))
-        elif start + cap_ms <= at and run.watch.running_at(app, start + cap_ms):
+        cap_at = start + cap_ms
+        if cap_at <= at and (until is None or cap_at < until) and run.watch.running_at(app, cap_at):
             results.append((kind, UNBOUNDED))
         else:
-            results.append((kind, run.watch.ran_ms(app, start, min(at, start + cap_ms))))
+            stop = min(at, cap_at) if until is None else min(at, cap_at, until)
+            results.append((kind, run.watch.ran_ms(app, start, stop)))
     return results
 
 
@@ -194,8 +204,9 @@ def free_windows(run, samples, exposed_from=None, exposed_until=None):
 
 def while_off(run, results):
     run.guarded_tray("off", tunnel=False)
+    down = time.monotonic()
     for _ in range(STARTS):
-        results.extend(free_windows(run, run.start_pair()))
+        results.extend(free_windows(run, run.start_pair(), down_since=down))
         run.clear_apps()
         time.sleep(random.uniform(0.3, 0.8))
 
@@ -215,6 +226,7 @@ def auto_enable_verifying(run, results, per_cycle=15, spacing=2.0):
 
 def relaunch_after_leak(run, results):
     run.guarded_tray("on", tunnel=False)
+    down = time.monotonic()
     first = run.start_pair()
     check(run.watch.wait_until_all([a for _, a in first], lambda a, at: not a.alive(), 60),
           "the first pair was not closed")
@@ -222,7 +234,7 @@ def relaunch_after_leak(run, results):
         closed = max((a.ended or now_ms()) for _, a in first)
         time.sleep(max(0.0, (closed + 1000 - now_ms()) / 1000))
         first = run.start_pair()
-        results.extend(free_windows(run, first))
+        results.extend(free_windows(run, first, down_since=down))
         run.clear_apps()
 
 
@@ -232,7 +244,9 @@ def probe_in_flight(run, results, per_cycle=15, spacing=1.5):
         # exchange's 15 s deadline cuts it off.
         run.guarded_tray("on", tunnel=False, endpoints=lambda: [
             e.drip(DRIP_IP, interval=1.0) for e in run.lab.endpoints])
-        results.extend(free_windows(run, run.start_pairs(per_cycle, spacing, time.monotonic() + 1)))
+        down = time.monotonic()
+        samples = run.start_pairs(per_cycle, spacing, down + 1)
+        results.extend(free_windows(run, samples, down_since=down))
 
 
 def tunnel_dies(run, results, per_cycle=5):
@@ -249,9 +263,9 @@ def tunnel_dies(run, results, per_cycle=5):
         state_file(lab, "exit-ip-cache.txt").write_text(f"{int(time.time())} {DEFAULT_RAW_IP}")
         wait_log(lab, VERIFIED, 60, counts[2] + 1)
         check(run.wait_running(samples), "the auto-enable's apps did not thaw")
-        dropped = now_ms()
+        dropped, down = now_ms(), time.monotonic()
         check(lab.kill_from_unix("sing-box.exe") == 1, "the tunnel was not running")
-        results.extend(free_windows(run, samples, exposed_from=dropped))
+        results.extend(free_windows(run, samples, exposed_from=dropped, down_since=down))
 
 
 def action_busy(run, results, per_cycle=12, spacing=1.5):
@@ -263,7 +277,8 @@ def action_busy(run, results, per_cycle=12, spacing=1.5):
         started = log_messages(lab).count(TUNING_STARTED)
         choose(lab, 13)
         wait_log(lab, TUNING_STARTED, 10, started + 1)
-        results.extend(free_windows(run, run.start_pairs(per_cycle, spacing)))
+        down = time.monotonic()
+        results.extend(free_windows(run, run.start_pairs(per_cycle, spacing), down_since=down))
         lab.fakes.powershell()
 
 
