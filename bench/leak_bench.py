@@ -74,7 +74,6 @@ KINDS = (("claude.exe", "claude.exe", ["--bench"]), ("claude-code", "node.exe", 
 WRONG_EXIT_IP = "198.51.100.99"
 DRIP_IP = "192.0.2.9"
 TOGGLE_DONE = "toggle: actions complete"
-STOPPED = "stop: sing-box stopped"
 FROZEN_FILE = TRAY_FOLDER + "\\frozen-pids.txt"
 
 

@@ -123,8 +123,33 @@ def _image_of(entry):
 RELAY_KEY = "HKCU\\Software\\Wine\\Debug"
 RELAY_CALLS = "ntdll.NtQuerySystemInformation;kernel32.CreateToolhelp32Snapshot"
 RELAY_ENV = {"WINEDEBUG": "-all,+relay"}
-LIST_CALL = re.compile(r"^([0-9a-f]{4}):Call (?:ntdll\.NtQuerySystemInformation\(00000005,|"
-                       r"(?i:kernel32)\.CreateToolhelp32Snapshot\()")
+TOOLHELP_CALL = re.compile(r"^([0-9a-f]{4}):Call (?i:kernel32)\.CreateToolhelp32Snapshot\(")
+QUERY_CALL = re.compile(r"^([0-9a-f]{4}):Call ntdll\.NtQuerySystemInformation\((\w+),")
+QUERY_RET = re.compile(r"^([0-9a-f]{4}):Ret  ntdll\.NtQuerySystemInformation\(\) retval=(\w+)")
+PROCESS_INFORMATION = "00000005"
+SUCCESS = "00000000"
+
+
+def count_lists(trace):
+    """Per thread, the process lists read in a relay trace: each Toolhelp
+    snapshot, and each SystemProcessInformation query that succeeded (one
+    that found its buffer too small is a call, not a list); and per thread
+    the queries that came back too small."""
+    lists, short = collections.Counter(), collections.Counter()
+    pending = set()  # threads inside a process-list query
+    for line in trace.splitlines():
+        if match := TOOLHELP_CALL.match(line):
+            lists[match[1]] += 1
+        elif match := QUERY_CALL.match(line):
+            if match[2] == PROCESS_INFORMATION:
+                pending.add(match[1])
+        elif (match := QUERY_RET.match(line)) and match[1] in pending:
+            pending.discard(match[1])
+            if match[2] == SUCCESS:
+                lists[match[1]] += 1
+            else:
+                short[match[1]] += 1
+    return lists, short
 
 
 def enable_list_trace(lab):
@@ -144,20 +169,24 @@ class ListCounter:
         self.started = time.monotonic()
 
     def per_thread(self):
-        """{thread id: calls per second} since the counter was made."""
+        """({thread id: lists per second}, {thread id: queries per second
+        whose buffer was too small}) since the counter was made."""
         with open(self.path, "rb") as trace:
             trace.seek(self.offset)
             data = trace.read()
         elapsed = time.monotonic() - self.started
-        counts = collections.Counter()
-        for line in data.decode("utf-8", "replace").splitlines():
-            match = LIST_CALL.match(line)
-            if match:
-                counts[match[1]] += 1
-        return {tid: n / elapsed for tid, n in counts.items()}
+        lists, short = count_lists(data.decode("utf-8", "replace"))
+        return ({tid: n / elapsed for tid, n in lists.items()},
+                {tid: n / elapsed for tid, n in short.items()})
 
 
 def describe_lists(rates, floor=0.05):
-    """"9.5 + 9.5 per s" (one term per thread, busiest first)."""
-    busy = sorted((r for r in rates.values() if r >= floor), reverse=True)
-    return " + ".join(f"{r:.1f}" for r in busy) + " per s" if busy else "0 per s"
+    """"9.5 + 9.5 per s" (one term per thread, busiest first), and the
+    queries that found their buffer too small, when there were any."""
+    lists, short = rates
+    busy = sorted((r for r in lists.values() if r >= floor), reverse=True)
+    text = " + ".join(f"{r:.1f}" for r in busy) + " per s" if busy else "0 per s"
+    retried = sum(short.values())
+    if retried >= floor:
+        text += f" (and {retried:.1f} queries per s whose buffer was too small)"
+    return text
