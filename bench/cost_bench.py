@@ -2,7 +2,7 @@
 """What the tray costs while nothing happens, this build beside an earlier
 one, in the Wine lab, run by hand (not a test):
 
-    bench/cost_bench.py [--against REV] [--only new|previous] [--cpus 4,5] [--keep]
+    bench/cost_bench.py [--against REV] [--only new|previous] [--cpus quiet|all|4,5] [--keep]
 
 The CPU time of the tray and of the prefix's wineserver (which serves every
 process list a program takes under Wine) over $QW_COST_SECONDS (default 60)
@@ -15,8 +15,10 @@ rounds (default 2). Then the process lists the tray takes per second in each
 state, per thread (the guard's and the sing-box watcher's), counted through
 Wine's relay trace in a tray run of its own, since the trace costs time
 itself. For the build under $QW_BUILD_ROOT (default build) and for REV
-(default e8df587), built from a clean checkout; --cpus pins the whole lab to
-those cores. The question, the defaults check and the DNS watch keep the
+(default e8df587), built from a clean checkout. The whole lab runs pinned
+to two cores, by default the two least busy when the bench starts (--cpus
+quiet): on a shared machine the spread between rounds is then a quarter or
+less of what it is on all cores (--cpus all). The question, the defaults check and the DNS watch keep the
 lab's usual settings (question and defaults check off, DNS watch on, Wine's
 resolver cache failing). Nothing passes or fails on the numbers. About 15
 minutes per build; needs the windows and windows-lab presets built.
@@ -28,7 +30,8 @@ import time
 if __name__ == "__main__":
     # By hand: bench/ is on the path here, the lab package only in the runner.
     from side_by_side import run_against
-    run_against(__file__, "cost: CPU while nothing happens")
+    # Two cores of a shared machine give steadier figures than all of them.
+    run_against(__file__, "cost: CPU while nothing happens", cpus="quiet")
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
 from lab.bench import save_figures, wait_until, windows_pid  # noqa: E402

@@ -2,7 +2,7 @@
 """The guard's free windows in the Wine lab, this build beside an earlier
 one, run by hand (not a test):
 
-    bench/leak_bench.py [--against REV] [--only new|previous] [--cpus 4,5] [--keep]
+    bench/leak_bench.py [--against REV] [--only new|previous] [--cpus all|quiet|4,5] [--keep]
 
 For each window in which the guard once let a matched app run on the raw
 connection, the free window: how long a matched app ran unfrozen while the

@@ -12,6 +12,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
@@ -61,7 +62,36 @@ def previous_build(rev):
     return folder
 
 
-def parse_args(bench, argv):
+def quiet_cores(count=2, seconds=3.0):
+    """The count cores least busy over the next seconds, from /proc/stat."""
+    def busy_and_total():
+        table = {}
+        for line in Path("/proc/stat").read_text().splitlines():
+            name, *fields = line.split()
+            if name.startswith("cpu") and name != "cpu":
+                ticks = [int(f) for f in fields]
+                table[int(name[3:])] = (sum(ticks) - ticks[3] - ticks[4], sum(ticks))
+        return table
+    before = busy_and_total()
+    time.sleep(seconds)
+    after = busy_and_total()
+    share = {cpu: (after[cpu][0] - before[cpu][0]) / max(1, after[cpu][1] - before[cpu][1])
+             for cpu in after if cpu in before}
+    return sorted(sorted(share, key=share.get)[:count])
+
+
+def pin(cpus):
+    """Pins this process and all it starts: "all" (no pinning), "quiet"
+    (the two least busy cores now) or a list such as "4,5"."""
+    if cpus == "all":
+        return
+    chosen = quiet_cores() if cpus == "quiet" else sorted(int(c) for c in cpus.split(","))
+    os.sched_setaffinity(0, set(chosen))
+    print(f"pinned to cores {','.join(map(str, chosen))}"
+          + (" (the two least busy over 3 s)" if cpus == "quiet" else ""), flush=True)
+
+
+def parse_args(bench, argv, cpus):
     doc = ast.get_docstring(ast.parse(bench.read_text())) or bench.name
     parser = argparse.ArgumentParser(prog=bench.name, description=doc,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -69,9 +99,10 @@ def parse_args(bench, argv):
                         help=f"the earlier revision to compare with (default {DEFAULT_AGAINST})")
     parser.add_argument("--only", choices=("new", "previous"),
                         help="measure one of the two builds only")
-    parser.add_argument("--cpus", metavar="LIST",
-                        help="pin the lab (programs, wineserver, harness) to these cores, "
-                             "e.g. 4,5")
+    parser.add_argument("--cpus", metavar="LIST", default=cpus,
+                        help="pin the lab (programs, wineserver, harness) to these cores, e.g. "
+                             "4,5; quiet: the two least busy ones; all: no pinning (default "
+                             f"{cpus})")
     parser.add_argument("--keep", action="store_true", help="keep the lab's prefixes")
     return parser.parse_args(argv)
 
@@ -109,14 +140,13 @@ def print_side_by_side(title, columns):
             print(f"  {label + ':':{width}s} {figures.get(name, '-')}")
 
 
-def run_against(bench_file, title, argv=None):
+def run_against(bench_file, title, cpus="all", argv=None):
     """The by-hand entry of a bench: runs it for the earlier revision and for
-    this build root, then prints both builds' figures side by side. Exits with
-    1 when a run wrote no figures."""
+    this build root, then prints both builds' figures side by side; cpus is
+    the default of --cpus. Exits with 1 when a run wrote no figures."""
     bench = Path(bench_file).resolve()
-    args = parse_args(bench, sys.argv[1:] if argv is None else argv)
-    if args.cpus:
-        os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
+    args = parse_args(bench, sys.argv[1:] if argv is None else argv, cpus)
+    pin(args.cpus)
     root = build_root()
     out = root / "bench-figures"
     out.mkdir(parents=True, exist_ok=True)
