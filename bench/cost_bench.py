@@ -18,9 +18,9 @@ itself. For the build under $QW_BUILD_ROOT (default build) and for REV
 (default e8df587), built from a clean checkout. The whole lab runs pinned
 to two cores, by default the two least busy when the bench starts (--cpus
 quiet): on a shared machine the spread between rounds is then a quarter or
-less of what it is on all cores (--cpus all). The question, the defaults check and the DNS watch keep the
-lab's usual settings (question and defaults check off, DNS watch on, Wine's
-resolver cache failing). Nothing passes or fails on the numbers. About 15
+less of what it is on all cores (--cpus all). The question and the
+defaults check are off, the DNS watch on (Wine's resolver cache failing).
+Nothing passes or fails on the numbers. About 15
 minutes per build; needs the windows and windows-lab presets built.
 """
 
