@@ -35,8 +35,10 @@ its window counts as "still running after 30 s". The windows:
 Also: PowerShell starts per minute while off with three readable node.exe
 running (the fake's process queries), and the CPU per minute of the tray and
 of the prefix's wineserver in guard mode with and without the tunnel
-process. Nothing passes or fails on the numbers. About an hour per build;
-needs the windows and windows-lab presets built.
+process ("guard mode"). $QW_BENCH_WINDOWS (names of the list above and
+"guard mode", comma-separated) runs only those. Nothing passes or fails on
+the numbers. About half an hour per build; needs the windows and
+windows-lab presets built.
 """
 
 import math
@@ -329,8 +331,8 @@ WINDOWS = (
     ("probe in flight", probe_in_flight),
     ("tunnel dies", tunnel_dies),
     ("action busy", action_busy),
-    ("tuning run, keep closed", tuning_run),
-    ("tuning run, allow", lambda run, results: tuning_run(run, results, close_while_off=False)),
+    ("tuning run (keep closed)", tuning_run),
+    ("tuning run (allow)", lambda run, results: tuning_run(run, results, close_while_off=False)),
     ("ON click", on_click),
 )
 
