@@ -7,17 +7,19 @@ one, run by hand (not a test):
 For each window in which the guard once let a matched app run on the raw
 connection, the free window: how long a matched app ran unfrozen while the
 exit IP was not the pinned one, p50 / p99 / max over $QW_BENCH_STARTS starts
-(default 30) of claude.exe and of claude-code under node.exe (started as a
-pair), for the build under $QW_BUILD_ROOT (default build) and for REV
+(default 30) of claude.exe and, in runs of their own, of claude-code under
+node.exe, for the build under $QW_BUILD_ROOT (default build) and for REV
 (default e8df587), built from a clean checkout. An app runs from its
 creation (the system's time) to its end, less its freezes (pauses of its
 heartbeat, a beat every 20 ms); an app frozen before its first beat ran 0
 ms. One still running unfrozen $QW_BENCH_CAP_S seconds (default 30) into
-its window counts as "still running after 30 s". The windows:
+its window counts as "still running after 30 s"; a window in which the
+tunnel was down ends when it comes up again. The windows:
 
   while off          claude-code (and claude.exe) started while the proxy is off
-  auto-enable        started 3 s or more into an auto-enable whose tunnel
-                     leaves from another address (it never verifies)
+  auto-enable        started 3 s or more into an auto-enable (a claude.exe
+                     started it) whose tunnel leaves from another address
+                     (it never verifies)
   relaunch           relaunched 1 s after the guard closed one, intent on,
                      tunnel down
   probe in flight    started while a re-check probe takes 45 s
@@ -37,7 +39,7 @@ running (the fake's process queries), and the CPU per minute of the tray and
 of the prefix's wineserver in guard mode with and without the tunnel
 process ("guard mode"). $QW_BENCH_WINDOWS (names of the list above and
 "guard mode", comma-separated) runs only those. Nothing passes or fails on
-the numbers. About half an hour per build; needs the windows and
+the numbers. About 45 minutes per build; needs the windows and
 windows-lab presets built.
 """
 
@@ -72,7 +74,11 @@ MINUTE = 60.0
 CLAUDE_CODE = ("C:\\Users\\me\\AppData\\Roaming\\npm\\node_modules\\@anthropic-ai\\"
                "claude-code\\cli.js")
 OTHER_NODE = "C:\\tools\\other-tool\\server.js"
-KINDS = (("claude.exe", "claude.exe", ["--bench"]), ("claude-code", "node.exe", [CLAUDE_CODE]))
+# Each window is timed for one kind of app at a time: an app of the other
+# kind beside it would be found with it (the earlier build closes every
+# matched app once one of them shows).
+IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE])}
+KINDS = tuple(IMAGES)
 WRONG_EXIT_IP = "198.51.100.99"
 DRIP_IP = "192.0.2.9"
 TOGGLE_DONE = "toggle: actions complete"
@@ -134,21 +140,19 @@ class Run:
         self.tray = start_verified_tray(self.lab)
 
     # --- apps -------------------------------------------------------------
-    def start_pair(self):
-        """A claude.exe and a claude-code started together: [(kind, app)]."""
-        pair = []
-        for kind, image, args in KINDS:
-            pair.append((kind, self.watch.start(image, args)))
-        return pair
+    def start_one(self, kind):
+        """One app of that kind (claude.exe or claude-code): [(kind, app)]."""
+        image, args = IMAGES[kind]
+        return [(kind, self.watch.start(image, args))]
 
-    def start_pairs(self, count, spacing, first_at=None):
-        """count pairs, one every spacing seconds (the first at first_at, a
-        time.monotonic(), or now)."""
+    def start_many(self, kind, count, spacing, first_at=None):
+        """count apps of that kind, one every spacing seconds (the first at
+        first_at, a time.monotonic(), or now)."""
         at = time.monotonic() if first_at is None else first_at
         samples = []
         for n in range(count):
             time.sleep(max(0.0, at + n * spacing - time.monotonic()))
-            samples += self.start_pair()
+            samples += self.start_one(kind)
         return samples
 
     def wait_running(self, samples, timeout=20):
@@ -203,16 +207,16 @@ def free_windows(run, samples, exposed_from=None, exposed_until=None, down_since
 
 # --- the windows ------------------------------------------------------------
 
-def while_off(run, results):
+def while_off(run, results, kind):
     run.guarded_tray("off", tunnel=False)
     down = time.monotonic()
     for _ in range(STARTS):
-        results.extend(free_windows(run, run.start_pair(), down_since=down))
+        results.extend(free_windows(run, run.start_one(kind), down_since=down))
         run.clear_apps()
         time.sleep(random.uniform(0.3, 0.8))
 
 
-def auto_enable_verifying(run, results, per_cycle=15, spacing=2.0):
+def auto_enable_verifying(run, results, kind, per_cycle=15, spacing=2.0):
     lab = run.lab
     for _ in range(math.ceil(STARTS / per_cycle)):
         run.guarded_tray("off", tunnel=False, close_while_off=False)
@@ -221,43 +225,44 @@ def auto_enable_verifying(run, results, per_cycle=15, spacing=2.0):
         run.watch.start("claude.exe", ["--trigger"])
         wait_log(lab, APPS_AUTO_ENABLING, 20, enabling + 1)
         check(lab.tunnel.wait_connections(1, 30), "the tunnel did not come up")
-        samples = run.start_pairs(per_cycle, spacing, lab.tunnel.changed_at(1) + 3.0)
+        samples = run.start_many(kind, per_cycle, spacing, lab.tunnel.changed_at(1) + 3.0)
         results.extend(free_windows(run, samples))
 
 
-def relaunch_after_leak(run, results):
+def relaunch_after_leak(run, results, kind):
     run.guarded_tray("on", tunnel=False)
     down = time.monotonic()
-    first = run.start_pair()
-    check(run.watch.wait_until_all([a for _, a in first], lambda a, at: not a.alive(), 60),
-          "the first pair was not closed")
+    last = run.start_one(kind)
+    check(run.watch.wait_until_all([a for _, a in last], lambda a, at: not a.alive(), 60),
+          "the first app was not closed")
     for _ in range(STARTS):
-        closed = max((a.ended or now_ms()) for _, a in first)
+        closed = max((a.ended or now_ms()) for _, a in last)
         time.sleep(max(0.0, (closed + 1000 - now_ms()) / 1000))
-        first = run.start_pair()
-        results.extend(free_windows(run, first, down_since=down))
+        last = run.start_one(kind)
+        results.extend(free_windows(run, last, down_since=down))
         run.clear_apps()
 
 
-def probe_in_flight(run, results, per_cycle=15, spacing=1.5):
+def probe_in_flight(run, results, kind, per_cycle=15, spacing=1.5):
     for _ in range(math.ceil(STARTS / per_cycle)):
         # Every probe takes 45 s: each endpoint drips its reply until the
         # exchange's 15 s deadline cuts it off.
         run.guarded_tray("on", tunnel=False, endpoints=lambda: [
             e.drip(DRIP_IP, interval=1.0) for e in run.lab.endpoints])
         down = time.monotonic()
-        samples = run.start_pairs(per_cycle, spacing, down + 1)
+        samples = run.start_many(kind, per_cycle, spacing, down + 1)
         results.extend(free_windows(run, samples, down_since=down))
 
 
-def tunnel_dies(run, results, per_cycle=5):
+def tunnel_dies(run, results, kind, per_cycle=10):
     lab = run.lab
     for _ in range(math.ceil(STARTS / per_cycle)):
         run.guarded_tray("off", tunnel=False, close_while_off=False)
         counts = [log_messages(lab).count(m) for m in (APPS_AUTO_ENABLING, SING_BOX_STARTED,
                                                         VERIFIED)]
-        samples = run.start_pairs(per_cycle, 0.2)
-        wait_log(lab, APPS_AUTO_ENABLING, 20, counts[0] + 1)
+        samples = run.start_many(kind, per_cycle, 0.2)
+        # The earlier build finds claude-code through its process query only.
+        wait_log(lab, APPS_AUTO_ENABLING, 40, counts[0] + 1)
         # The display stays Off: the shared cache still holds the raw exit IP
         # the watcher probed just before.
         wait_log(lab, SING_BOX_STARTED, 30, counts[1] + 1)
@@ -269,7 +274,7 @@ def tunnel_dies(run, results, per_cycle=5):
         results.extend(free_windows(run, samples, exposed_from=dropped, down_since=down))
 
 
-def action_busy(run, results, per_cycle=12, spacing=1.5):
+def action_busy(run, results, kind, per_cycle=15, spacing=1.5):
     lab = run.lab
     for _ in range(math.ceil(STARTS / per_cycle)):
         run.guarded_tray("off", tunnel=False, close_while_off=False)
@@ -279,15 +284,16 @@ def action_busy(run, results, per_cycle=12, spacing=1.5):
         choose(lab, 13)
         wait_log(lab, TUNING_STARTED, 10, started + 1)
         down = time.monotonic()
-        results.extend(free_windows(run, run.start_pairs(per_cycle, spacing), down_since=down))
+        samples = run.start_many(kind, per_cycle, spacing)
+        results.extend(free_windows(run, samples, down_since=down))
         lab.fakes.powershell()
 
 
-def tuning_run(run, results, per_cycle=3, **settings):
+def tuning_run(run, results, kind, per_cycle=6, **settings):
     lab = run.lab
     run.verified_tray(**settings)
     for _ in range(math.ceil(STARTS / per_cycle)):
-        samples = run.start_pairs(per_cycle, 0.2)
+        samples = run.start_many(kind, per_cycle, 0.2)
         check(run.wait_running(samples), "the apps do not run")
         write_script(lab, RESTART)
         verified = log_messages(lab).count(TUNING_VERIFIED)
@@ -301,7 +307,7 @@ def tuning_run(run, results, per_cycle=3, **settings):
         run.clear_apps()
 
 
-def on_click(run, results, per_cycle=2):
+def on_click(run, results, kind, per_cycle=3):
     lab = run.lab
     run.verified_tray()
     for _ in range(math.ceil(STARTS / per_cycle)):
@@ -315,13 +321,17 @@ def on_click(run, results, per_cycle=2):
         time.sleep(1)
         clicked = now_ms()
         click_icon(lab)  # ON
-        samples = run.start_pairs(per_cycle, 0.2)
+        samples = run.start_many(kind, per_cycle, 0.2)
         check(lab.tunnel.wait_connections(1, 30), "the ON did not bring the tunnel up")
         up = wall_ms(lab.tunnel.changed_at(1))
         results.extend(free_windows(run, samples, exposed_from=clicked, exposed_until=up))
         lab.fakes.schtasks()
         wait_log(lab, TOGGLE_DONE, 60, done + 2)
         run.clear_apps()
+
+
+def tuning_run_allow(run, results, kind):
+    tuning_run(run, results, kind, close_while_off=False)
 
 
 WINDOWS = (
@@ -332,7 +342,7 @@ WINDOWS = (
     ("tunnel dies", tunnel_dies),
     ("action busy", action_busy),
     ("tuning run (keep closed)", tuning_run),
-    ("tuning run (allow)", lambda run, results: tuning_run(run, results, close_while_off=False)),
+    ("tuning run (allow)", tuning_run_allow),
     ("ON click", on_click),
 )
 
@@ -366,16 +376,6 @@ def guard_mode_minutes(run, figures):
     run.clear_apps()
 
 
-def summarise(results):
-    """{kind: text} of one window's results."""
-    texts = {}
-    for kind, _, _ in KINDS:
-        values = [v for k, v in results if k == kind and v is not None]
-        missed = sum(1 for k, v in results if k == kind and v is None)
-        texts[kind] = describe_free(values, CAP_S, missed)
-    return texts
-
-
 def scenario(lab):
     pin(lab, DEFAULT_TUNNEL_IP)
     set_tunnel(lab, False)
@@ -385,14 +385,13 @@ def scenario(lab):
     for name, measure in WINDOWS:
         if only and name not in only:
             continue
-        failures = len(lab.failures)
-        results = []
-        with lab.case(name):
-            measure(run, results)
-        texts = summarise(results)
-        for kind, _, _ in KINDS:
-            text = texts[kind]
-            if len(lab.failures) > failures:
+        for kind in KINDS:
+            results = []
+            with lab.case(f"{name}: {kind}"):
+                measure(run, results, kind)
+            text = describe_free([v for _, v in results if v is not None], CAP_S,
+                                 sum(1 for _, v in results if v is None))
+            if lab.failures and lab.failures[-1].startswith(f"{name}: {kind}:"):
                 text = f"incomplete ({lab.failures[-1].splitlines()[0][:160]}); so far: {text}"
             figures[f"{name}: {kind}"] = text
     if not only or "guard mode" in only:
