@@ -16,7 +16,8 @@ ms. One still running unfrozen $QW_BENCH_CAP_S seconds (default 30) into
 its window counts as "still running after 30 s"; a window in which the
 tunnel was down ends when it comes up again. The windows:
 
-  while off          claude-code (and claude.exe) started while the proxy is off
+  while off          claude-code (and claude.exe) started while the proxy is
+                     off, each in an off period of its own
   auto-enable        started 3 s or more into an auto-enable (a claude.exe
                      started it) whose tunnel leaves from another address
                      (it never verifies)
@@ -39,7 +40,7 @@ running (the fake's process queries), and the CPU per minute of the tray and
 of the prefix's wineserver in guard mode with and without the tunnel
 process ("guard mode"). $QW_BENCH_WINDOWS (names of the list above and
 "guard mode", comma-separated) runs only those. Nothing passes or fails on
-the numbers. About 45 minutes per build; needs the windows and
+the numbers. About an hour per build; needs the windows and
 windows-lab presets built.
 """
 
@@ -112,6 +113,7 @@ class Run:
         tunnel as asked; nothing of an earlier run left in the state files."""
         self.end_tray()
         self.clear_apps()
+        self.watch.release()
         lab = self.lab
         lab.endpoints.reset()
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
@@ -208,12 +210,15 @@ def free_windows(run, samples, exposed_from=None, exposed_until=None, down_since
 # --- the windows ------------------------------------------------------------
 
 def while_off(run, results, kind):
-    run.guarded_tray("off", tunnel=False)
-    down = time.monotonic()
+    # Each start in an off period of its own, as a user starts the app once:
+    # an earlier app's id left in claude-pids.txt has the earlier build sweep
+    # every pass, which a first start does not meet. Started at a random
+    # moment of the off period's first ten seconds, the process query's period.
     for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 10.0))
         results.extend(free_windows(run, run.start_one(kind), down_since=down))
-        run.clear_apps()
-        time.sleep(random.uniform(0.3, 0.8))
 
 
 def auto_enable_verifying(run, results, kind, per_cycle=15, spacing=2.0):
@@ -361,8 +366,10 @@ def guard_mode_minutes(run, figures):
     run.guarded_tray("off", tunnel=False)
     # Slow beats: the bystanders' own file writes are the wineserver's work too.
     lab.fakes.set(app__beat_ms=1000)
-    for _ in range(3):
-        run.watch.start("node.exe", [OTHER_NODE])
+    others = [run.watch.start("node.exe", [OTHER_NODE]) for _ in range(3)]
+    # Each reads its beat at its first one.
+    check(wait_until(lambda: all(lab.fakes.heartbeat(a.pid) for a in others), 30),
+          "the other tool's node.exe do not beat")
     lab.fakes.set(app__beat_ms=20)
     time.sleep(10)
     for label, tunnel in (("tunnel process absent", False), ("tunnel running", True)):

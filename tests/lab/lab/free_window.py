@@ -103,10 +103,10 @@ class App:
 
 
 class AppWatch:
-    """Starts fake apps through stopwatch.exe run, which reports each one's
-    id and creation time at once and its exit time as it ends (an app the
-    guard closes within milliseconds is never missed), and follows their
-    heartbeats until stop()."""
+    """Starts fake apps through stopwatch.exe run --hold, which reports each
+    one's id and creation time at once and its exit time as it ends (an app
+    the guard closes within milliseconds is never missed) and keeps its id
+    taken until release(), and follows their heartbeats until stop()."""
 
     def __init__(self, lab):
         self.lab = lab
@@ -120,11 +120,20 @@ class AppWatch:
     def stop(self):
         self._stopping.set()
         self._thread.join(5)
+        self.release()
+
+    def release(self):
+        """Lets the ids of the apps that ended go (their launchers end)."""
+        with self._lock:
+            self._apps = [(app, out) for app, out in self._apps if app.alive()]
+        self.lab.kill_from_unix("stopwatch.exe")
 
     def start(self, image, args=(), timeout=30):
         """Starts a fake app of C:\\lab (claude.exe, node.exe) and returns it
         once its id and creation time are known."""
-        proc = self.lab.start("stopwatch.exe", ["run", f"{FAKES_FOLDER}\\{image}", *args])
+        # Held: no later app gets the id of one that ended, as on Windows.
+        proc = self.lab.start("stopwatch.exe", ["run", "--hold", f"{FAKES_FOLDER}\\{image}",
+                                                *args])
         stdout = proc.log_stem.with_suffix(".stdout")
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
