@@ -12,7 +12,7 @@
 //     own times), and ends with it: no list has to catch a process that
 //     something ends within milliseconds of its start. With --hold it keeps
 //     the ended process's handle, and so its id, until it is ended itself:
-//     Wine gives the next process the id just freed, which Windows does not.
+//     Wine hands an ended process's id out again soon, Windows does not.
 //   stopwatch created <pid>
 //     "created=<unix ms>" of a running process, or "none".
 //   stopwatch usage <image>
