@@ -406,4 +406,7 @@ def scenario(lab):
             guard_mode_minutes(run, figures)
     run.end_tray()
     run.watch.stop()
+    if run.watch.refused:
+        figures["app starts Wine refused, made once more"] = (
+            f"{len(run.watch.refused)}: {'; '.join(run.watch.refused[:5])}")
     save_figures(f"{TRAY} free windows", figures)

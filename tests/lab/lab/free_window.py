@@ -13,7 +13,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from .fakes import FAKES_FOLDER
-from .scenario import check
+from .scenario import check, wait_for
 
 BEAT_MS = 20
 # A pause this long is a freeze, not a busy machine's late beat.
@@ -112,6 +112,8 @@ class AppWatch:
         self.lab = lab
         lab.fakes.set(app__beat_ms=BEAT_MS)
         self._apps: list[tuple[App, Path]] = []  # with its launcher's stdout
+        # Starts Wine refused (the launcher's "failed error=…"), made once more.
+        self.refused: list[str] = []
         self._lock = threading.Lock()
         self._stopping = threading.Event()
         self._thread = threading.Thread(target=self._follow, daemon=True)
@@ -130,24 +132,26 @@ class AppWatch:
 
     def start(self, image, args=(), timeout=30):
         """Starts a fake app of C:\\lab (claude.exe, node.exe) and returns it
-        once its id and creation time are known."""
-        # Held: no later app gets the id of one that ended, as on Windows.
-        proc = self.lab.start("stopwatch.exe", ["run", "--hold", f"{FAKES_FOLDER}\\{image}",
-                                                *args])
-        stdout = proc.log_stem.with_suffix(".stdout")
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            fields = _fields(stdout)
+        once its id and creation time are known. A start that Wine's
+        CreateProcess refuses is made once more and noted in refused."""
+        for attempt in range(2):
+            # Held: no later app gets the id of one that ended, as on Windows.
+            proc = self.lab.start("stopwatch.exe", ["run", "--hold",
+                                                    f"{FAKES_FOLDER}\\{image}", *args])
+            stdout = proc.log_stem.with_suffix(".stdout")
+            fields = wait_for(lambda: _fields(stdout) or (not proc.running() and
+                                                          {"failed": proc.stdout()}),
+                              timeout, f"{image} to start")
             if "pid" in fields:
                 created = float(fields["created"]) if "created" in fields else None
                 app = App(int(fields["pid"]), image, created)
                 with self._lock:
                     self._apps.append((app, stdout))
                 return app
-            check(proc.running() or "pid" in _fields(stdout),
-                  f"stopwatch run {image}: {proc.stdout()!r}")
-            time.sleep(0.01)
-        check(False, f"{image} did not start within {timeout} s")
+            self.refused.append(f"{image}: {proc.stdout().decode(errors='replace').strip()}")
+            self.lab.log(f"stopwatch run {image} refused ({self.refused[-1]})"
+                         + (": started once more" if attempt == 0 else ""))
+        check(False, f"{image} could not be started: {self.refused[-2:]}")
         return None
 
     def wait_until_all(self, apps, decided, timeout):

@@ -8,7 +8,7 @@
 //     "ready" once it watches.
 //   stopwatch run [--hold] <command line>
 //     starts the command line and prints "pid=<id> created=<unix ms>" at
-//     once, then "ended=<unix ms>" when the process ends (both the system's
+//     once ("failed error=<code>" when it cannot), then "ended=<unix ms>" when the process ends (both the system's
 //     own times), and ends with it: no list has to catch a process that
 //     something ends within milliseconds of its start. With --hold it keeps
 //     the ended process's handle, and so its id, until it is ended itself:
@@ -103,7 +103,7 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
 int run(const std::wstring& command_line, bool hold) {
   const auto started = qw::lab::start_process(command_line, 0, FALSE);
   if (!started) {
-    qw::lab::print_out("failed\n");
+    qw::lab::print_out("failed error=" + std::to_string(GetLastError()) + "\n");
     return 1;
   }
   qw::win::ScopedHandle process(started->process);
