@@ -2,8 +2,11 @@
 scenario: the Unix id, memory and waits of a Windows program, and how the
 numbers are printed. Nothing here passes or fails on a number."""
 
+import json
+import os
 import re
 import time
+from pathlib import Path
 
 # A Windows program's Unix id, and what /proc tells of its memory and CPU.
 from .processes import (private_kib, rss_kib, thread_cpu_seconds,  # noqa: F401
@@ -102,3 +105,15 @@ class LogTail:
             repeated = _REPEATED.match(message)
             messages += [repeated.group(1)] * int(repeated.group(2)) if repeated else [message]
         return messages
+
+
+def save_figures(program, figures):
+    """Prints the figures as print_figures does and, when the bench runs for
+    a side-by-side comparison (bench/side_by_side.py sets QW_BENCH_FIGURES),
+    also writes them there as JSON, in order."""
+    build = os.environ.get("QW_BENCH_BUILD")
+    print_figures(f"{program} ({build})" if build else program, figures)
+    target = os.environ.get("QW_BENCH_FIGURES")
+    if target:
+        Path(target).write_text(json.dumps(figures, ensure_ascii=False, indent=1) + "\n",
+                                encoding="utf-8")

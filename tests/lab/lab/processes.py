@@ -92,6 +92,27 @@ def windows_pid(image: str) -> int | None:
     return None
 
 
+def count_image(image: str) -> int:
+    """How many processes run the Windows image image (in lower case)."""
+    suffix = b"\\" + image.encode()
+    return sum(1 for pid in pids() if (argv0(pid) or b"").lower().endswith(suffix))
+
+
+def wineserver_in(folder_match) -> int | None:
+    """Id of the first wineserver whose working folder folder_match(path)
+    accepts, or None."""
+    for pid in pids():
+        try:
+            if not (_PROC / str(pid) / "comm").read_text().startswith("wineserver"):
+                continue
+            cwd = os.readlink(_PROC / str(pid) / "cwd")
+        except OSError:
+            continue
+        if folder_match(cwd):
+            return pid
+    return None
+
+
 def wine_processes() -> list[int]:
     """Ids of the processes other than this one that run Wine or a Windows
     program (or are in the middle of an exec), zombies left out."""

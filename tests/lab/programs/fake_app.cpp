@@ -1,5 +1,6 @@
 // A matched app (built as claude.exe and node.exe): runs until ended, with any
-// command line, and beats: heartbeat\<pid>.txt counts up every 100 ms, so a
+// command line, and beats: heartbeat\<pid>.txt counts up every 100 ms (lab.conf
+// app.beat_ms, read at the start: benches time freezes to a finer beat), so a
 // scenario tells a frozen process from a running one. heartbeat\<pid>.cmdline
 // holds its command line.
 #include <string>
@@ -9,7 +10,14 @@
 
 namespace {
 
-constexpr DWORD BEAT_MS = 100;
+constexpr long long DEFAULT_BEAT_MS = 100;
+constexpr long long MIN_BEAT_MS = 1;
+constexpr long long MAX_BEAT_MS = 60000;
+
+DWORD beat_ms() {
+  const long long ms = qw::lab::conf_int(qw::lab::read_conf(), "app.beat_ms", DEFAULT_BEAT_MS);
+  return static_cast<DWORD>(ms < MIN_BEAT_MS || ms > MAX_BEAT_MS ? DEFAULT_BEAT_MS : ms);
+}
 
 void write_whole(const std::wstring& path, const std::string& text) {
   qw::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
@@ -30,10 +38,11 @@ int wmain() {
   size_t dot = image.rfind(L'.');
   qw::lab::log_call(image.substr(0, dot).c_str());
 
+  const DWORD pause = beat_ms();
   std::wstring base = qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(GetCurrentProcessId());
   write_whole(base + L".cmdline", qw::lab::to_utf8(GetCommandLineW()));
   for (unsigned long long beat = 1;; ++beat) {
     write_whole(base + L".txt", std::to_string(beat));
-    Sleep(BEAT_MS);
+    Sleep(pause);
   }
 }

@@ -6,6 +6,13 @@
 //     "pid=<id> missed" when it was gone before it could be opened; stops
 //     after count of them or at the time-out, then prints "end". Prints
 //     "ready" once it watches.
+//   stopwatch run [--hold] <command line>
+//     starts the command line and prints "pid=<id> created=<unix ms>" at
+//     once ("failed error=<code>" when it cannot), then "ended=<unix ms>" when the process ends (both the system's
+//     own times), and ends with it: no list has to catch a process that
+//     something ends within milliseconds of its start. With --hold it keeps
+//     the ended process's handle, and so its id, until it is ended itself:
+//     Wine hands an ended process's id out again soon, Windows does not.
 //   stopwatch created <pid>
 //     "created=<unix ms>" of a running process, or "none".
 //   stopwatch usage <image>
@@ -90,6 +97,27 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
     Sleep(1);
   }
   qw::lab::print_out("end\n");
+  return 0;
+}
+
+int run(const std::wstring& command_line, bool hold) {
+  const auto started = qw::lab::start_process(command_line, 0, FALSE);
+  if (!started) {
+    qw::lab::print_out("failed error=" + std::to_string(GetLastError()) + "\n");
+    return 1;
+  }
+  qw::ScopedHandle process(started->process);
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(process.get(), &created, &ended, &kernel, &user)) {
+    qw::lab::print_out("pid=" + std::to_string(started->pid) + " missed\n");
+    return 1;
+  }
+  qw::lab::print_out("pid=" + std::to_string(started->pid) +
+                     " created=" + std::to_string(unix_ms(created)) + "\n");
+  WaitForSingleObject(process.get(), INFINITE);
+  GetProcessTimes(process.get(), &created, &ended, &kernel, &user);
+  qw::lab::print_out("ended=" + std::to_string(unix_ms(ended)) + "\n");
+  if (hold) Sleep(INFINITE);
   return 0;
 }
 
@@ -191,9 +219,17 @@ int wmain() {
   if (a.size() == 5 && a[1] == L"lifetimes") {
     return lifetimes(a[2], _wtoi(a[3].c_str()), static_cast<DWORD>(_wtoi(a[4].c_str())));
   }
+  if (a.size() >= 2 && a[1] == L"run") {
+    // The rest of the line after "run", as the caller wrote it.
+    const std::wstring tail = qw::lab::command_tail();
+    size_t rest = tail.find_first_not_of(L" \t", 3);
+    const bool hold = rest != std::wstring::npos && tail.compare(rest, 7, L"--hold ") == 0;
+    if (hold) rest = tail.find_first_not_of(L" \t", rest + 7);
+    return run(rest == std::wstring::npos ? std::wstring() : tail.substr(rest), hold);
+  }
   if (a.size() == 3 && a[1] == L"created") return created(static_cast<DWORD>(_wtoi(a[2].c_str())));
   if (a.size() == 3 && a[1] == L"usage") return usage(a[2]);
-  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | created <pid> | "
-                     "usage <image>\n");
+  qw::lab::print_err("usage: stopwatch lifetimes <image> <count> <timeout ms> | run [--hold] <command "
+                     "line> | created <pid> | usage <image>\n");
   return 2;
 }

@@ -113,6 +113,51 @@ def scenario(lab):
         node.wait(20)
         check(not lab.fakes.is_beating(pid, window=1.0), "still beating after taskkill")
 
+    with lab.case("stopwatch run times an app from its creation to its end; app.beat_ms sets "
+                  "its beat"):
+        def fields(proc):
+            return dict(w.split("=", 1) for w in proc.stdout().decode().split() if "=" in w)
+
+        # Each app reads its beat at its first beat, after the launcher's report.
+        slow = lab.start("stopwatch.exe", ["run", "C:\\lab\\claude.exe", "--slow"])
+        slow_pid = int(wait_for(lambda: fields(slow).get("pid"), 20, "the slow app's id"))
+        wait_for(lambda: lab.fakes.heartbeat(slow_pid), 20, "the slow app's first beat")
+        lab.fakes.set(app__beat_ms=10)
+        fast = lab.start("stopwatch.exe", ["run", "C:\\lab\\claude.exe", "--fast"])
+        started = wait_for(lambda: fields(fast) if "created" in fields(fast) else None, 20,
+                           "the fast app's id and creation time")
+        pid, created = int(started["pid"]), int(started["created"])
+        wait_for(lambda: lab.fakes.heartbeat(pid), 20, "the fast app's first beat")
+        lab.fakes.set(app__beat_ms=None)
+        record = lab.fakes.heartbeats / f"{pid}.cmdline"
+        check("--fast" in record.read_text(), f"another process's record: {record.read_text()}")
+        check(record.stat().st_mtime * 1000 >= created - 5, "the app ran before its creation")
+        slow_first, fast_first = lab.fakes.heartbeat(slow_pid), lab.fakes.heartbeat(pid)
+        time.sleep(2)
+        slow_beats = lab.fakes.heartbeat(slow_pid) - slow_first
+        fast_beats = lab.fakes.heartbeat(pid) - fast_first
+        # A tenth of the default beat: well over three times the beats in any weather.
+        check(fast_beats >= 3 * max(slow_beats, 1), f"beats in 2 s: {fast_beats} at 10 ms, "
+              f"{slow_beats} at the default")
+        lab.taskkill("claude.exe")
+        check(not fast.wait(20).timed_out, "stopwatch run did not end with its app")
+        ended = int(fields(fast).get("ended", "0"))
+        check(created <= ended <= time.time() * 1000 + 5, f"ended={ended}, created={created}")
+        slow.wait(20)
+        # --hold keeps the id of the ended app from the next processes.
+        held = lab.start("stopwatch.exe", ["run", "--hold", "C:\\lab\\claude.exe", "--held"])
+        held_pid = int(wait_for(lambda: fields(held).get("pid"), 20, "the held app's id"))
+        lab.taskkill("claude.exe")
+        wait_for(lambda: "ended" in fields(held), 20, "the held app's end")
+        later = [lab.start("stopwatch.exe", ["run", "C:\\lab\\claude.exe", f"--later{n}"])
+                 for n in range(3)]
+        ids = [int(wait_for(lambda p=p: fields(p).get("pid"), 20, "a later app's id"))
+               for p in later]
+        check(held_pid not in ids, f"the held id {held_pid} was given to one of {ids}")
+        check(held.running(), "stopwatch run --hold ended with its app")
+        lab.taskkill("claude.exe")
+        held.kill()
+
     with lab.case("inspector reports a window; screenshots show it"):
         notepad = lab.start("notepad.exe")
         line = wait_for(lambda: _found(lab.run("inspector.exe", ["window", "Notepad"]).text),
