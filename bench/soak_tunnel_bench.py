@@ -35,7 +35,7 @@ Counted, as figures:
   the tray between a drop (the tunnel's connection closing) and the restart
   (its connection opening), split into those after the tray's DOWN line and
   those before it (a check answered before the drop, written as the drop
-  happened).
+  happened). And the tray's writes of its tunnel-change mark.
 - The banner. The watcher decides to show or hide once per poll, from the
   exit IP of its lookup: the shared cache when it is fresh (younger than
   25 s; the poll right after a tunnel process ended passes over it), else
@@ -101,6 +101,7 @@ SETTINGS = ("kill_on_off", "close_while_off", "ask_keep_closed", "auto_enable", 
             "enforce_defaults", "banner", "renew_countdown")
 CACHE = "exit-ip-cache.txt"
 INTENT = "proxy-state.txt"
+CHANGE_MARK = "tunnel-change.txt"
 DOWN_WAIT = 10.0
 VERIFY_WAIT = 30.0
 # The banner is read this long after a poll's answer.
@@ -171,6 +172,7 @@ class Polls:
         self.on_writes = []           # times of the tray's writes of "on"
         self.other_intent_writes = []
         self.tray_lookups = []        # (time, wrote, cache bytes) of the tray's reads and writes
+        self.change_marks = []        # (time, bytes) of the tray's writes of the change mark
 
     def on_event(self, event):
         target = event.target
@@ -187,6 +189,8 @@ class Polls:
             if wrote and last is not None and event.inode == last.inode and \
                     event.at - last.at < RACE:
                 last.disturbed = True
+        elif target == CHANGE_MARK and event.pid == self.tray_pid and wrote:
+            self.change_marks.append((event.at, event.content))
         elif target == INTENT and event.pid == self.tray_pid and wrote:
             if event.content == b"on":
                 self.on_writes.append(event.at)
@@ -464,14 +468,20 @@ def tray_lookup_before(polls, at, dropped):
     return f" (the tray's last cache lookup {side} the drop: {ip or 'empty'})"
 
 
-def note_unverified(lab, polls, tray_log, drop, restarted):
-    """What lab.log keeps of a restart that was not verified."""
-    lookups = [f"+{(t - restarted) * 1000:.0f} ms {'write' if wrote else 'read'} {c!r}"
-               for t, wrote, c in polls.tray_lookups if t >= restarted - 1]
-    lab.log(f"drop {drop}: restart at {stamp(restarted)} not verified within "
-            f"{VERIFY_WAIT:.0f} s; the tray's cache lookups from 1 s before it: "
-            f"{'; '.join(lookups) or 'none'}; the tray's last log lines:\n  " +
-            "\n  ".join(tray_log.last_lines()))
+def note_unverified(lab, polls, tray_log, drop, dropped, restarted):
+    """What lab.log keeps of a restart that was not verified: the tray's
+    change marks and cache lookups from the drop on, in ms from the
+    restart."""
+    def ms(t):
+        return f"{(t - restarted) * 1000:+.0f} ms"
+
+    marks = [f"{ms(t)} {c!r}" for t, c in polls.change_marks if t >= dropped]
+    lookups = [f"{ms(t)} {'write' if wrote else 'read'} {c!r}"
+               for t, wrote, c in polls.tray_lookups if t >= dropped]
+    lab.log(f"drop {drop}: restart at {stamp(restarted)} (the drop at {ms(dropped)}) not "
+            f"verified within {VERIFY_WAIT:.0f} s; the tray's change marks: "
+            f"{'; '.join(marks) or 'none'}; its cache lookups: {'; '.join(lookups) or 'none'}; "
+            "its last log lines:\n  " + "\n  ".join(tray_log.last_lines()))
 
 
 def transitions(states):
@@ -562,6 +572,8 @@ def scenario(lab):
             tray_log.read()
             red_before = timer.before_kill(drop)
             killed_at = time.monotonic()
+            if drop == 1:
+                first_kill = killed_at
             check(lab.kill_from_unix("sing-box.exe") == 1, f"drop {drop}: no sing-box.exe to kill")
             if not red_before:
                 timer.watch(drop, killed_at)
@@ -587,7 +599,7 @@ def scenario(lab):
                 started_lines += 1
             if not wait_until(lambda: len(polls.on_writes) > writes_before, VERIFY_WAIT, 0.02):
                 unverified.append(drop)
-                note_unverified(lab, polls, tray_log, drop, restarted)
+                note_unverified(lab, polls, tray_log, drop, dropped, restarted)
             time.sleep(rng.uniform(0.5, 2.5))
             cycles.append(time.monotonic() - began)
             if drop % max(1, DROPS // 10) == 0 and drop != DROPS:
@@ -647,6 +659,9 @@ def scenario(lab):
             if rows:
                 figures[f"  \"on\" {label}"] = "; ".join(rows[:5])
         figures["other intent writes"] = str(len(polls.other_intent_writes))
+        marks = sum(1 for t, _ in polls.change_marks if t >= first_kill)
+        figures["tunnel changes marked"] = (f"{marks} by the tray for {DROPS} drops and "
+                                            f"{DROPS} restarts (a build without the mark: 0)")
         figures["watcher polls judged"] = (
             f"{len(judge.rows)} (not judged: {judge.disturbed} as another program rewrote the "
             f"cache in place right after the lookup, {judge.failed_probes} failed probes, "
