@@ -566,14 +566,13 @@ def scenario(lab):
         down_lines = started_lines = 0
         missed, unverified, down_latency, intervals, cycles = [], [], [], [], []
         started_while_down = []
+        soak_began = time.monotonic()
         for drop in range(1, DROPS + 1):
             began = time.monotonic()
             # Lines of the cycle before are not this drop's.
             tray_log.read()
             red_before = timer.before_kill(drop)
             killed_at = time.monotonic()
-            if drop == 1:
-                first_kill = killed_at
             check(lab.kill_from_unix("sing-box.exe") == 1, f"drop {drop}: no sing-box.exe to kill")
             if not red_before:
                 timer.watch(drop, killed_at)
@@ -659,7 +658,7 @@ def scenario(lab):
             if rows:
                 figures[f"  \"on\" {label}"] = "; ".join(rows[:5])
         figures["other intent writes"] = str(len(polls.other_intent_writes))
-        marks = sum(1 for t, _ in polls.change_marks if t >= first_kill)
+        marks = sum(1 for t, _ in polls.change_marks if t >= soak_began)
         figures["tunnel changes marked"] = (f"{marks} by the tray for {DROPS} drops and "
                                             f"{DROPS} restarts (a build without the mark: 0)")
         figures["watcher polls judged"] = (
