@@ -2,10 +2,20 @@
 benches): Wine's programs read and write files in their own Unix process,
 so each event names the program and the thread that made it. The
 wineserver makes the opens and the truncations of a create, so those carry
-its id instead."""
+its id instead.
+
+The programs write a file whole to a fresh file "{name}.{thread id}.tmp"
+beside it and rename that onto the file. The bytes come as MODIFY events of
+the fresh file; this mode of fanotify reports no rename. An event's name is
+the file's name when the lab took the event, so a fresh file's write may
+already carry its target's name (the rename came first) and an event's
+`target` is the file the bytes are for either way. The inode tells the
+files apart: a rename keeps it, and a file swapped in is never written
+again."""
 
 import ctypes
 import os
+import re
 import select
 import struct
 import threading
@@ -25,6 +35,14 @@ _METADATA = struct.Struct("=IBBHQii")
 
 ACCESS = "read"
 MODIFY = "write"
+_FRESH_FILE = re.compile(r"^(.+)\.\d+\.tmp$")
+
+
+def target_name(name):
+    """The file whose new bytes a file of that name holds: "a.txt" for its
+    fresh file "a.txt.1234.tmp", name itself for any other."""
+    fresh = _FRESH_FILE.match(name)
+    return fresh.group(1) if fresh else name
 
 
 @dataclass
@@ -32,9 +50,15 @@ class FileEvent:
     at: float        # time.monotonic() when the lab took the event
     pid: int | None  # Unix id of the process that read or wrote (None: gone)
     tid: int         # Unix id of its thread
-    name: str        # file name within the folder
+    name: str        # file name within the folder when the lab took the event
     kinds: tuple     # ACCESS and/or MODIFY (the kernel merges close events)
     content: bytes   # the file's bytes as the lab read them right after
+    inode: int       # the file itself, whatever its name meanwhile
+
+    @property
+    def target(self):
+        """The file the bytes are for (a fresh file's target)."""
+        return target_name(self.name)
 
 
 class FileEvents:
@@ -99,6 +123,7 @@ class FileEvents:
         try:
             path = os.readlink(f"/proc/self/fd/{fd}")
             content = os.pread(fd, self.max_content, 0)
+            inode = os.fstat(fd).st_ino
         except OSError:
             return
         finally:
@@ -108,6 +133,6 @@ class FileEvents:
             return
         kinds = tuple(k for bit, k in ((_FAN_ACCESS, ACCESS), (_FAN_MODIFY, MODIFY)) if mask & bit)
         try:
-            self.on_event(FileEvent(at, self._process(tid), tid, name, kinds, content))
+            self.on_event(FileEvent(at, self._process(tid), tid, name, kinds, content, inode))
         except Exception as error:  # noqa: BLE001 - reported by the bench
             self.errors.append(f"{type(error).__name__}: {error}")
