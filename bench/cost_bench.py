@@ -40,7 +40,7 @@ from lab.cost import (IDLE_IMAGE, RELAY_ENV, ListCounter, describe_lists,  # noq
                       stop_idle_processes)
 from lab.guard import start_guarded_tray, write_intent, write_settings  # noqa: E402
 from lab.state import pin, set_tunnel, state_file  # noqa: E402
-from lab.tray import ICON_GREEN, TRAY, close_tray_window, start_tray, wait_icon  # noqa: E402
+from lab.tray import ICON_GREEN, TRAY, end_any_tray, start_tray, wait_icon  # noqa: E402
 
 TIMEOUT = 4 * 3600
 SECONDS = float(os.environ.get("QW_COST_SECONDS", "60"))
@@ -66,13 +66,8 @@ class Bench:
         self.lists = {}
 
     def end_tray(self):
-        if self.tray is not None:
-            close_tray_window(self.lab)
-            self.tray.wait(20)
-            self.tray = None
-        # Also one whose start a failed case left behind.
-        if windows_pid(TRAY) is not None:
-            self.lab.kill_from_unix(TRAY)
+        end_any_tray(self.lab, self.tray)
+        self.tray = None
         state_file(self.lab, "exit-ip-cache.txt").unlink(missing_ok=True)
 
     def start_tray(self, intent, tunnel, env=None):

@@ -55,7 +55,7 @@ if __name__ == "__main__":
     run_against(__file__, "leak: free windows")
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import save_figures, wait_until, windows_pid  # noqa: E402
+from lab.bench import save_figures, wait_until  # noqa: E402
 from lab.cost import describe_cpu, program_and_server_minute  # noqa: E402
 from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa: E402
                              wall_ms)
@@ -64,7 +64,7 @@ from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, start_guarded_tra
 from lab.menu import choose, click_icon, start_verified_tray  # noqa: E402
 from lab.state import set_tunnel, pin, state_file  # noqa: E402
 from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER,  # noqa: E402
-                      close_tray_window, log_messages, wait_icon, wait_log)
+                      end_any_tray, log_messages, wait_icon, wait_log)
 from lab.tuning import (RESTART, STARTED as TUNING_STARTED, VERIFIED as TUNING_VERIFIED,  # noqa: E402
                         quiet_defaults, sleeping, write_script)
 
@@ -100,13 +100,8 @@ class Run:
             self.lab.kill_from_unix(image)
 
     def end_tray(self):
-        """Ends the tray, also one whose start a failed case left behind."""
-        if self.tray is not None:
-            close_tray_window(self.lab)
-            self.tray.wait(20)
-            self.tray = None
-        if windows_pid(TRAY) is not None:
-            self.lab.kill_from_unix(TRAY)
+        end_any_tray(self.lab, self.tray)
+        self.tray = None
 
     def reset_lab(self, tunnel):
         """No app, no tray, the fakes and endpoints back to normal, the
