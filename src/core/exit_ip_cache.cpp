@@ -17,6 +17,11 @@ std::uint64_t parse_change_mark(std::string_view text) {
   return parse_i64(trim(text), /*allow_minus=*/false, count) ? static_cast<std::uint64_t>(count) : 0;
 }
 
+std::uint64_t next_change_mark(std::uint64_t previous, std::int64_t now_secs) {
+  const std::uint64_t floor = now_secs > 0 ? static_cast<std::uint64_t>(now_secs) * 1000 : 0;
+  return previous + 1 > floor ? previous + 1 : floor;
+}
+
 std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
                                            std::uint64_t max_age_secs) {
   const auto fields = split_whitespace(text);

@@ -26,9 +26,13 @@ struct CacheEntry {
 std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
                                            std::uint64_t max_age_secs);
 
-// tunnel-change.txt: a count of the tunnel changes the tray has marked,
-// "0" before the first (also for a file that is missing or damaged).
+// tunnel-change.txt: a number the tray makes anew at each tunnel change,
+// 0 before the first (also for a file that is missing or damaged).
 std::uint64_t parse_change_mark(std::string_view text);
+// The mark after previous: above it, and at least the current second times
+// a thousand, so that a mark that could not be read (previous 0) does not
+// bring back an earlier one unless that was made in the same second.
+std::uint64_t next_change_mark(std::uint64_t previous, std::int64_t now_secs);
 
 std::string format_cache_line(std::int64_t now, const std::optional<std::string>& ip);
 

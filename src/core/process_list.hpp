@@ -1,5 +1,6 @@
 // Looking processes up by image name (whole name, ASCII case ignored). Only
-// the processes of this program's own session are seen.
+// the processes of this program's own session are seen, and a sing-box.exe
+// of the services' session.
 #pragma once
 
 #include <cstdint>

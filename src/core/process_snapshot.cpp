@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/suite_names.hpp"
+
 namespace qw {
 namespace {
 
@@ -54,7 +56,13 @@ std::optional<std::vector<ProcessEntry>> own_session_entries(const std::vector<P
   if (own == all.end()) return std::nullopt;
   std::vector<ProcessEntry> entries;
   for (const ProcessEntry& entry : all) {
-    if (entry.pid != 0 && entry.session == own->session) entries.push_back(entry);
+    if (entry.pid == 0) continue;
+    // A tunnel task that runs as SYSTEM, or whether the user is signed in or
+    // not, starts sing-box in the services' session: the machine's tunnel,
+    // so this user's too. Another user's desktop session is not.
+    const bool machine_tunnel =
+        entry.session == SERVICES_SESSION && image_is(entry.image, TUNNEL_IMAGE);
+    if (entry.session == own->session || machine_tunnel) entries.push_back(entry);
   }
   return entries;
 }

@@ -20,9 +20,10 @@ namespace qw {
 void walk_process_records(const unsigned char* data, std::size_t size,
                           const std::function<bool(const ProcessEntry&)>& visit);
 
-// The entries of own_pid's session, the idle process (id 0) left out; none
-// when own_pid is not among them (a list that does not show the caller
-// itself is not one to trust).
+// The entries of own_pid's session, and a sing-box.exe of the services'
+// session, the idle process (id 0) left out; none when own_pid is not among
+// them (a list that does not show the caller itself is not one to trust).
+inline constexpr std::uint32_t SERVICES_SESSION = 0;
 std::optional<std::vector<ProcessEntry>> own_session_entries(const std::vector<ProcessEntry>& all,
                                                              std::uint32_t own_pid);
 

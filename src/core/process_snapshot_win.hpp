@@ -1,7 +1,8 @@
 // The system's process list in one call (NtQuerySystemInformation), into a
 // buffer that is kept and grown across refreshes. Only the processes of this
-// program's own session count: another user's sing-box.exe or claude.exe is
-// not this user's tunnel or app.
+// program's own session count, and a sing-box.exe that a task runs in the
+// services' session: another user's sing-box.exe or claude.exe is not this
+// user's tunnel or app.
 #pragma once
 
 #include <cstdint>

@@ -7,17 +7,21 @@ ReadingKind reading_kind(std::string_view pinned, const std::optional<std::strin
   return !pinned.empty() && *ip == pinned ? ReadingKind::Pinned : ReadingKind::Other;
 }
 
-bool ReadingRecord::offer(std::uint64_t epoch_at_start, std::optional<std::string> ip) {
+bool ReadingRecord::offer(ProbeStart start, std::optional<std::string> ip) {
   std::lock_guard<Mutex> hold(lock_);
-  if (taken_ && epoch_at_start < last_.epoch) return false;
+  // The epoch first: a change is always marked before a later probe begins.
+  if (taken_ && (start.epoch < last_.start.epoch ||
+                 (start.epoch == last_.start.epoch && start.order < last_.start.order))) {
+    return false;
+  }
   taken_ = true;
-  last_ = {epoch_at_start, std::move(ip)};
-  return epoch_at_start == epoch_.load();
+  last_ = {start, std::move(ip)};
+  return start.epoch == epoch_.load();
 }
 
 ReadingKind ReadingRecord::fresh_kind(std::string_view pinned) const {
   std::lock_guard<Mutex> hold(lock_);
-  if (!taken_ || last_.epoch != epoch_.load()) return ReadingKind::None;
+  if (!taken_ || last_.start.epoch != epoch_.load()) return ReadingKind::None;
   return reading_kind(pinned, last_.ip);
 }
 

@@ -28,8 +28,15 @@ enum class ReadingKind : std::uint8_t {
 // An empty pin never makes a reading Pinned.
 ReadingKind reading_kind(std::string_view pinned, const std::optional<std::string>& ip);
 
+// When a probe began: the tunnel epoch then, and its place among all the
+// probes begun (the later one tells more, whichever ends first).
+struct ProbeStart {
+  std::uint64_t epoch = 0;
+  std::uint64_t order = 0;
+};
+
 struct ExitReading {
-  std::uint64_t epoch = 0;        // the tunnel epoch when its probe began
+  ProbeStart start;
   std::optional<std::string> ip;  // none: no endpoint answered
 };
 
@@ -40,16 +47,20 @@ class ReadingRecord {
  public:
   // A tunnel change: every reading taken so far stops counting.
   void mark_tunnel_change() { epoch_.fetch_add(1); }
-  // Read before a probe begins; hand it to offer with the probe's answer.
   std::uint64_t epoch() const { return epoch_.load(); }
-  // Keeps the reading unless a newer epoch's is kept already. True when it
-  // counts now (no change came since its probe began).
-  bool offer(std::uint64_t epoch_at_start, std::optional<std::string> ip);
+  // Taken as a probe begins; hand it to offer with the probe's answer.
+  ProbeStart begin_probe() { return {epoch_.load(), order_.fetch_add(1) + 1}; }
+  // Keeps the reading unless one of a probe begun later is kept already (a
+  // long probe that began before a short one must not overwrite its
+  // answer). True when it counts now: kept, and no change came since its
+  // probe began.
+  bool offer(ProbeStart start, std::optional<std::string> ip);
   // What the last reading says, or None when a change came since.
   ReadingKind fresh_kind(std::string_view pinned) const;
 
  private:
   std::atomic<std::uint64_t> epoch_{0};
+  std::atomic<std::uint64_t> order_{0};
   mutable Mutex lock_;
   bool taken_ = false;  // under lock_, as last_
   ExitReading last_;

@@ -35,6 +35,37 @@ HANDLE log_mutex() {
   return mutex;
 }
 
+// The log mutex for one append, released on every way out.
+class LogMutexHold {
+ public:
+  LogMutexHold() : mutex_(log_mutex()) {
+    const DWORD waited = mutex_ ? ::WaitForSingleObject(mutex_, LOG_MUTEX_WAIT_MS) : WAIT_FAILED;
+    owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~LogMutexHold() {
+    if (owned_) ::ReleaseMutex(mutex_);
+  }
+  LogMutexHold(const LogMutexHold&) = delete;
+  LogMutexHold& operator=(const LogMutexHold&) = delete;
+  bool owned() const { return owned_; }
+
+ private:
+  HANDLE mutex_;
+  bool owned_ = false;
+};
+
+// An SRW lock held exclusively for a scope.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~ExclusiveHold() { ::ReleaseSRWLockExclusive(&lock_); }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
 ScopedFile open_log() {
   return ScopedFile(::CreateFileW(log_path().c_str(), FILE_APPEND_DATA,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -49,24 +80,20 @@ void move_aside_when_full(ScopedFile& file, std::size_t adding) {
     return;
   }
   file.reset();
-  // Shared for deleting, the log moves even while a reader has it open.
+  // Every appender shares deleting; a reader that does not keeps the log in
+  // place until it lets go, and a later append moves it.
   ::MoveFileExW(log_path().c_str(), old_log_path().c_str(), MOVEFILE_REPLACE_EXISTING);
   file = open_log();
 }
 
 void append(const std::string& lines) {
-  HANDLE mutex = log_mutex();
-  const DWORD waited = mutex ? ::WaitForSingleObject(mutex, LOG_MUTEX_WAIT_MS) : WAIT_FAILED;
-  const bool owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  {
-    // Append mode puts every write at the end, so even a writer that passed
-    // the mutex by never overwrites another's line.
-    ScopedFile file = open_log();
-    if (file && owned) move_aside_when_full(file, lines.size());
-    DWORD written = 0;
-    if (file) ::WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
-  }
-  if (owned) ::ReleaseMutex(mutex);
+  const LogMutexHold hold;
+  // Append mode puts every write at the end, so even a writer that passed
+  // the mutex by never overwrites another's line.
+  ScopedFile file = open_log();
+  if (file && hold.owned()) move_aside_when_full(file, lines.size());
+  DWORD written = 0;
+  if (file) ::WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
 }
 
 // The repeats of the last message, shared by every thread that logs and the
@@ -89,16 +116,18 @@ DWORD WINAPI flush_repeats(void*) {
   Repeats& r = repeats();
   for (;;) {
     DWORD wait = INFINITE;
-    ::AcquireSRWLockExclusive(&r.lock);
-    const std::uint64_t now = ::GetTickCount64();
-    const std::string line = due_repeat_line(r.run, now);
-    if (!line.empty()) {
-      append(line);
-    } else if (r.run.held != 0) {
-      wait = static_cast<DWORD>(r.run.last_ms + REPEAT_WINDOW_MS + 1 - now);
+    HANDLE wake = nullptr;
+    {
+      const ExclusiveHold hold(r.lock);
+      const std::uint64_t now = ::GetTickCount64();
+      const std::string line = due_repeat_line(r.run, now);
+      if (!line.empty()) {
+        append(line);
+      } else if (r.run.held != 0) {
+        wait = static_cast<DWORD>(r.run.last_ms + REPEAT_WINDOW_MS + 1 - now);
+      }
+      wake = r.wake;
     }
-    const HANDLE wake = r.wake;
-    ::ReleaseSRWLockExclusive(&r.lock);
     ::WaitForSingleObject(wake, wait);
   }
 }
@@ -123,11 +152,10 @@ void tray_log(std::string_view message) {
     return;
   }
   Repeats& r = repeats();
-  ::AcquireSRWLockExclusive(&r.lock);
+  const ExclusiveHold hold(r.lock);
   const std::string lines = lines_to_log(r.run, message, unix_now(), ::GetTickCount64());
   if (!lines.empty()) append(lines);
   if (r.run.held == 1) wake_flusher(r);
-  ::ReleaseSRWLockExclusive(&r.lock);
 }
 
 }  // namespace qw

@@ -8,10 +8,10 @@ RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std:
   return RecheckVerdict::Leak;
 }
 
-void record_recheck(TrayState& state, std::uint64_t epoch_at_start,
+void record_recheck(TrayState& state, ProbeStart start,
                     const std::optional<std::string>& ip,
                     const std::function<void(std::string_view)>& log) {
-  if (!state.reading.offer(epoch_at_start, ip)) return;
+  if (!state.reading.offer(start, ip)) return;
   switch (judge_recheck(state.pinned_exit_ip.get(), ip)) {
     case RecheckVerdict::NoConnectivity:
       log(NO_LEAK_LINE);

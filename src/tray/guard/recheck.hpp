@@ -27,7 +27,7 @@ RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std:
 
 // Records the re-check's answer: the reading, and unless a tunnel change
 // came since its probe began, the display and its log line.
-void record_recheck(TrayState& state, std::uint64_t epoch_at_start,
+void record_recheck(TrayState& state, ProbeStart start,
                     const std::optional<std::string>& ip,
                     const std::function<void(std::string_view)>& log);
 

@@ -14,8 +14,8 @@ bool start_guard_recheck(const Tray& tray) {
     // Won by the guard's exchange; the next re-check is free on every path
     // out of this one.
     const ScopedFlag in_flight(state.recheck_in_flight, /*set_now=*/false);
-    const std::uint64_t epoch = state.reading.epoch();
-    record_recheck(state, epoch, probe_exit_ip(), [](std::string_view m) { tray_log(m); });
+    const ProbeStart start = state.reading.begin_probe();
+    record_recheck(state, start, probe_exit_ip(), [](std::string_view m) { tray_log(m); });
   });
 }
 

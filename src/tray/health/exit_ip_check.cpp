@@ -33,13 +33,13 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   // Taken before the answer is fetched: an OFF request under way at any
   // point of the wait makes the answer too old to write "on" from.
   const OffSnapshot off_at_start = off_snapshot(state.off_request);
-  const std::uint64_t epoch = state.reading.epoch();
-  const bool changed = own.last_epoch != epoch;
-  own.last_epoch = epoch;
+  const ProbeStart start = state.reading.begin_probe();
+  const bool changed = own.last_epoch != start.epoch;
+  own.last_epoch = start.epoch;
   const std::optional<ExitIpLookup> lookup = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
   if (!lookup) return checker_wait_ms(/*window_open=*/true);  // nothing learned: again soon
   const std::optional<std::string>& result = lookup->ip;
-  state.reading.offer(epoch, result);
+  state.reading.offer(start, result);
   const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);

@@ -78,11 +78,13 @@ void watch_cycle(const Tray& tray, bool& polling) {
   const std::vector<std::uint32_t> pids = found.value_or(std::vector<std::uint32_t>{});
   const WatchStep step = decide_watch_step(
       state.sing_box_state.load(), found ? std::optional<bool>(!pids.empty()) : std::nullopt);
-  if (step.changed) state.sing_box_state.store(step.new_state);
+  // Marked before the state is stored: a mark that threw leaves the change
+  // to be seen, and marked, by the next cycle.
   if (step.delete_cache) {
-    mark_tunnel_change_in_cache();
     state.reading.mark_tunnel_change();
+    mark_tunnel_change_in_cache();
   }
+  if (step.changed) state.sing_box_state.store(step.new_state);
   if (step.announce_down) announce_down(tray);
   if (step.announce_started) {
     tray_log("[watch] sing-box started \u2014 re-checking exit IP");

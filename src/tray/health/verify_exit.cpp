@@ -14,10 +14,10 @@ bool verify_exit_ip(ReadingRecord& reading, std::string_view pinned, const Verif
     // What is left of the minute, and for an attempt that falls on its very
     // end (the thirtieth with instant probes) one pause more at most.
     const std::uint64_t budget = deadline - after > VERIFY_PAUSE_MS ? deadline - after : VERIFY_PAUSE_MS;
-    const std::uint64_t epoch = reading.epoch();
+    const ProbeStart start = reading.begin_probe();
     std::optional<std::string> ip = seams.probe(static_cast<unsigned>(budget));
     const bool pinned_answer = reading_kind(pinned, ip) == ReadingKind::Pinned;
-    if (reading.offer(epoch, std::move(ip)) && pinned_answer) return true;
+    if (reading.offer(start, std::move(ip)) && pinned_answer) return true;
   }
 }
 

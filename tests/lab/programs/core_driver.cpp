@@ -2,7 +2,8 @@
 // prints one result line; commands are chained with "+" and run in one
 // process (so per-process caches and held mutexes carry over):
 //   core-driver [--set NAME=VALUE | --unset NAME]... COMMAND [ARGS] [+ COMMAND ...]
-// (security <path> prints the descriptor string Windows reports for it;
+// (mark-change marks a tunnel change as the tray does; hold-open <path>
+// keeps a file open without sharing delete; security <path> prints the descriptor string Windows reports for it;
 // write-access <path> the product's judgement: only-trusted, outsider <who>
 // or unreadable)
 // Results: an address or "none"; "yes"/"no"; paths as UTF-8. Exit code 0, or
@@ -20,6 +21,7 @@
 #include "core/autostart.hpp"
 #include "core/console.hpp"
 #include "core/file_io.hpp"
+#include "core/handles_win.hpp"
 #include "core/exit_ip_cache.hpp"
 #include "core/probe.hpp"
 #include "core/text.hpp"
@@ -44,6 +46,19 @@ std::string path_line(const qw::NativePath& p) { return line(qw::path_to_utf8(p)
 
 std::string run_probe(const Args&) { return line(or_none(qw::probe_exit_ip())); }
 std::string run_cached(const Args& a) { return line(or_none(qw::cached_exit_ip(std::stoull(a[0])))); }
+std::string run_mark_change(const Args&) {
+  qw::mark_tunnel_change_in_cache();
+  return line("marked");
+}
+// Opens path for reading without sharing delete, as a C runtime reader or a
+// scanner does, and keeps it open until the process ends.
+std::string run_hold_open(const Args& a) {
+  static std::vector<qw::ScopedFile> held;
+  held.emplace_back(CreateFileW(qw::utf8_to_wide(a[0]).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return line(held.back() ? "holding" : "failed " + std::to_string(GetLastError()));
+}
 std::string run_exe_dir(const Args&) { return path_line(qw::exe_dir()); }
 std::string run_state_dir(const Args&) { return path_line(qw::state_dir()); }
 
@@ -182,6 +197,8 @@ const std::map<std::string, Command>& commands() {
   static const std::map<std::string, Command> table = {
       {"probe", {0, run_probe}},
       {"cached-probe", {1, run_cached}},
+      {"mark-change", {0, run_mark_change}},
+      {"hold-open", {1, run_hold_open}},
       {"exe-dir", {0, run_exe_dir}},
       {"state-dir", {0, run_state_dir}},
       {"paths", {0, run_paths}},

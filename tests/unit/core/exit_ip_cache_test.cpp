@@ -73,5 +73,18 @@ TEST(TunnelChangeMark, ACountOrZero) {
   EXPECT_EQ(parse_change_mark("99999999999999999999"), 0u);
 }
 
+TEST(TunnelChangeMark, NextNeverGoesBack) {
+  // Past the clock's floor it counts on; a lost mark restarts at the floor,
+  // above every mark of earlier seconds.
+  EXPECT_EQ(next_change_mark(0, 1000), 1000000u);
+  EXPECT_EQ(next_change_mark(17, 1000), 1000000u);
+  EXPECT_EQ(next_change_mark(1000000, 1000), 1000001u);
+  EXPECT_EQ(next_change_mark(1000999, 1000), 1001000u);
+  EXPECT_EQ(next_change_mark(5000000, 1000), 5000001u);  // the clock went back
+  EXPECT_EQ(next_change_mark(0, 0), 1u);
+  EXPECT_EQ(next_change_mark(0, -5), 1u);
+  EXPECT_EQ(next_change_mark(UINT64_MAX, 1000), 1000000u);
+}
+
 }  // namespace
 }  // namespace qw

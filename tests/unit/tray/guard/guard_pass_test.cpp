@@ -109,7 +109,7 @@ struct PassTest : ::testing::Test {
     return fake.calls;
   }
   // A probe that began now and answered ip.
-  void read(std::optional<std::string> ip) { state.reading.offer(state.reading.epoch(), ip); }
+  void read(std::optional<std::string> ip) { state.reading.offer(state.reading.begin_probe(), ip); }
   // Intent on, tunnel up and verified.
   void verified() {
     fake.marked_off = false;
