@@ -1,6 +1,7 @@
 """The exit-IP cache file shared between processes: one probe serves the
 next caller for 25 s, recorded failures included; stale, future and damaged
-entries make a probe that rewrites the file."""
+entries make a probe that rewrites the file; a tunnel change empties it even
+while a reader holds it open."""
 
 import time
 
@@ -67,3 +68,14 @@ def scenario(lab):
         lab.endpoints.reset()
         check_equal(lab.driver("cached-probe", "25").text, "none\n", "answer from the cache")
         check_equal(lab.endpoints.counts(), [0, 0, 0], "requests after the failure")
+
+    with lab.case("a tunnel change empties the cache while a reader keeps it from being deleted"):
+        # Opened without sharing delete, as a C runtime reader or a scanner
+        # does: the delete fails, the entry from before the change must not
+        # be handed out after it.
+        lab.endpoints.reset()
+        cache.write_text(f"{int(time.time()) - 5} 192.0.2.77")
+        r = lab.driver("hold-open", lab.win_path(cache), "+", "mark-change", "+",
+                       "cached-probe", "25")
+        check_equal(r.text, f"holding\nmarked\n{DEFAULT_RAW_IP}\n", "answers")
+        check_equal(sum(lab.endpoints.counts()), 1, "requests made")
