@@ -30,7 +30,10 @@ int run_install_with_choice() {
 
 int run_install_into(const std::string& folder) {
   const std::string target = absolute_path(folder);
-  if (is_folder(target)) {
+  // Made first and judged as it then is: a folder that another user made
+  // in its place after a look at an empty path is refused all the same. One
+  // that cannot be made fails in the install itself, as any payload does.
+  if (!create_install_folder(target)) {
     const AccessVerdict verdict = judge_write_access(utf8_to_wide(target));
     if (verdict.kind != AccessVerdict::OnlyTrusted) {
       fail_and_exit(install_refused_text(

@@ -33,10 +33,15 @@ std::optional<DWORD> create_folder_chain(std::string_view folder) {
 
 }  // namespace
 
-std::optional<std::string> write_payloads(std::string_view folder) {
+std::optional<std::string> create_install_folder(std::string_view folder) {
   if (const auto error = create_folder_chain(folder)) {
     return cant_create_text(folder, system_error_text(*error));
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> write_payloads(std::string_view folder) {
+  if (auto error = create_install_folder(folder)) return error;
   for (const Payload& payload : payload_table()) {
     const std::string path = join_path(folder, payload.name);
     for (int failed = 1;; ++failed) {

@@ -13,6 +13,9 @@ namespace qw {
 // running programs. None on success, else one line of error text; files
 // written before a failure stay. Shows nothing itself.
 std::optional<std::string> write_payloads(std::string_view folder);
+// The folder with its missing parents, each made for this user only; none
+// on success, else one line of error text.
+std::optional<std::string> create_install_folder(std::string_view folder);
 
 // Terminates every running vidiz-ovuv.exe, then every quillon-watch.exe,
 // and waits for each to end (a few seconds at most in all); best effort.

@@ -66,13 +66,17 @@ void delete_payloads(const std::string& folder, Leftovers& left) {
 // start the tray again.
 void delete_keepalive_task(Leftovers& left) {
   run_child(keepalive_delete_command_line(), ChildOptions{});
-  left.keepalive_task = run_child(keepalive_query_command_line(), ChildOptions{}) == 0;
+  // The query fails with 1 for a task that is not there; a query that could
+  // not be made or did not end tells nothing, and nothing is claimed gone.
+  left.keepalive_task = run_child(keepalive_query_command_line(), ChildOptions{}) != 1;
 }
 
 void stop_programs(Leftovers& left) {
   stop_running_apps();
   for (const char* image : APP_FILES) {
-    if (!find_pids_by_image(image).empty()) left.running.push_back(image);
+    // A process list that cannot be read shows nothing, not "none running".
+    const auto pids = snapshot_pids_by_image(image);
+    if (!pids || !pids->empty()) left.running.push_back(image);
   }
 }
 

@@ -111,6 +111,8 @@ void GuardProcesses::freeze(const GuardApp& app, Hold hold) {
   if (tracked != nullptr && tracked->handle) freeze_process(app.key, hold, tracked->handle.get());
 }
 
-void GuardProcesses::thaw(const GuardApp& app) { thaw_process(app.key); }
+void GuardProcesses::thaw(const GuardApp& app, const std::atomic<bool>& kept_by) {
+  thaw_process(app.key, &kept_by);
+}
 
 }  // namespace qw

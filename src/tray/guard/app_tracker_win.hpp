@@ -4,6 +4,8 @@
 // handle, never through an id opened again. Owned by the guard thread.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ class GuardProcesses {
   // Ends the app; true when it was ended.
   bool close(const GuardApp& app);
   void freeze(const GuardApp& app, Hold hold);
-  void thaw(const GuardApp& app);
+  // Unless kept_by (the tuning run's flag) is set by then.
+  void thaw(const GuardApp& app, const std::atomic<bool>& kept_by);
   // Drops every examined process and its handle.
   void forget() { tracker_ = {}; }
 

@@ -1,6 +1,7 @@
 // The one registry of frozen processes: the guard's, the auto-enable's and
 // the tuning run's together. A process is suspended at most once and resumed
-// exactly once, whoever asks; the handle it was confirmed on is the one it is
+// exactly once, whoever asks (one taken back from an earlier run, whose state
+// is not known, once more each); the handle it was confirmed on is the one it is
 // acted on. Every entry holds its process's handle, so its id names no other
 // process while it is held: entries are found by id, and the creation time
 // (kept for the next tray) follows the latest one seen. Handle and the two
@@ -38,6 +39,7 @@ class FrozenSet {
     ProcessKey key;
     Handle handle;
     Hold hold;
+    unsigned resumes = 1;  // resume calls that bring it back to running
   };
 
   explicit FrozenSet(FreezeCalls<Handle> calls) : calls_(std::move(calls)) {}
@@ -62,9 +64,14 @@ class FrozenSet {
     return true;
   }
 
-  // A process that an earlier run froze: held, and not suspended again.
+  // A process that an earlier run listed as frozen: held until verified. That
+  // run may have ended before its suspend or after its resume, so it is
+  // suspended once more and resumed twice when thawed; a resume of a process
+  // that is not suspended does nothing.
   void adopt(const ProcessKey& key, Handle handle) {
-    if (find(key) == nullptr) entries_.push_back({key, std::move(handle), Hold::UntilVerified});
+    if (find(key) != nullptr) return;
+    const unsigned resumes = calls_.suspend(handle) ? 2 : 1;
+    entries_.push_back({key, std::move(handle), Hold::UntilVerified, resumes});
   }
 
   // Resumes one held process and forgets it. False when it was not held.
@@ -74,7 +81,7 @@ class FrozenSet {
     if (it == entries_.end()) return false;
     Entry entry = std::move(*it);
     entries_.erase(it);
-    calls_.resume(entry.handle);
+    resume(entry);
     return true;
   }
 
@@ -84,7 +91,7 @@ class FrozenSet {
     entries_.clear();
     std::vector<ProcessKey> keys;
     for (const Entry& entry : all) {
-      calls_.resume(entry.handle);
+      resume(entry);
       keys.push_back(entry.key);
     }
     return keys;
@@ -109,6 +116,9 @@ class FrozenSet {
   }
 
  private:
+  void resume(const Entry& entry) {
+    for (unsigned i = 0; i < entry.resumes; ++i) calls_.resume(entry.handle);
+  }
   Entry* find(const ProcessKey& key) {
     for (Entry& entry : entries_) {
       if (entry.key.pid == key.pid) return &entry;

@@ -74,7 +74,8 @@ bool ended(const ScopedHandle& process) {
 void take_back_frozen_processes() {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
-  const std::optional<std::string> text = read_text_file(frozen_file_path());
+  // Bytes, not text: a damaged line loses its own process, not every one.
+  const std::optional<std::string> text = read_file_bytes(frozen_file_path());
   if (!text) return;
   for (const ProcessKey& key : parse_frozen_file(*text)) {
     ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
@@ -107,18 +108,20 @@ bool freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
   return frozen;
 }
 
-bool thaw_process(const ProcessKey& key) {
+bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by) {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
+  if (kept_by != nullptr && kept_by->load()) return false;
   if (!r.set.thaw(key)) return false;
   tray_log("resumed pid " + std::to_string(key.pid));
   save(r.set.keys());
   return true;
 }
 
-std::size_t thaw_all_frozen() {
+std::size_t thaw_all_frozen(const std::atomic<bool>* kept_by) {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
+  if (kept_by != nullptr && kept_by->load()) return 0;
   const std::vector<ProcessKey> thawed = r.set.thaw_all();
   for (const ProcessKey& key : thawed) tray_log("resumed pid " + std::to_string(key.pid));
   if (!thawed.empty()) save({});

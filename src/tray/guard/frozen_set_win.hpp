@@ -5,6 +5,8 @@
 // the next tray takes it back. Every function may be called from any thread.
 #pragma once
 
+#include <atomic>
+
 #include <windows.h>
 
 #include <cstddef>
@@ -23,10 +25,13 @@ Hold frozen_hold(const ProcessKey& key);
 // with PROCESS_SUSPEND_RESUME and SYNCHRONIZE) unless it is held already,
 // and logs "suspended pid {pid} until tunnel is verified". True when held.
 bool freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed);
-// Resumes a held process once and forgets it; false when it was not held.
-bool thaw_process(const ProcessKey& key);
+// Resumes a held process and forgets it; false when it was not held. With
+// kept_by (the tuning run's flag, for the guard, whose view of it may be a
+// moment old) set once the registry is reached, nothing is resumed: a run
+// that began meanwhile froze its apps under the same lock.
+bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by = nullptr);
 // Resumes every held process; how many.
-std::size_t thaw_all_frozen();
+std::size_t thaw_all_frozen(const std::atomic<bool>* kept_by = nullptr);
 std::size_t frozen_count(Hold hold);
 // Forgets the held processes that ended meanwhile.
 void forget_ended_frozen();

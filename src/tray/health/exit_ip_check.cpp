@@ -39,7 +39,9 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   const std::optional<ExitIpLookup> lookup = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
   if (!lookup) return checker_wait_ms(/*window_open=*/true);  // nothing learned: again soon
   const std::optional<std::string>& result = lookup->ip;
-  state.reading.offer(start, result);
+  // An answer that no longer counts (a change came while it was fetched, or
+  // a probe begun later answered first) sets neither the display nor "on".
+  if (!state.reading.offer(start, result)) return checker_wait_ms(/*window_open=*/true);
   const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);

@@ -45,7 +45,7 @@ TEST(FrozenSet, SuspendedAtMostOnceResumedExactlyOnce) {
   EXPECT_EQ(c.resumed, (std::vector<int>{8, 7}));
 }
 
-TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsNotSuspendedAgain) {
+TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsHeldByItsId) {
   Calls c;
   FrozenSet<int> set(c.calls());
   c.suspend_works = false;
@@ -55,7 +55,7 @@ TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsNotSuspendedAgain)
   set.adopt({9, 300}, 9);
   EXPECT_EQ(set.hold_of({9, 300}), Hold::UntilVerified);
   EXPECT_EQ(set.size(), 1u);
-  EXPECT_TRUE(c.suspended.empty());
+  EXPECT_TRUE(c.suspended.empty()) << "its suspend failed, it is held all the same";
   // Held, the id names only this process: another creation time is one
   // the system had not set yet when it was first listed.
   EXPECT_EQ(set.hold_of({9, 301}), Hold::UntilVerified);
@@ -63,6 +63,24 @@ TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsNotSuspendedAgain)
   EXPECT_EQ(set.keys(), (std::vector<ProcessKey>{{9, 302}}));
   EXPECT_EQ(set.forget([](const int& h) { return h == 9; }), 1u);
   EXPECT_TRUE(c.resumed.empty()) << "an ended process is not resumed";
+}
+
+// A process taken back from an earlier run ends up suspended and, thawed,
+// running, whatever that run left it as: suspended, never suspended (it
+// ended between writing the file and the suspend) or resumed already (it
+// ended before it wrote the file again). Counts as the system keeps them.
+TEST(FrozenSet, AnAdoptedProcessIsFrozenAndThawsWhateverTheEarlierRunLeft) {
+  for (const int left_count : {1, 0}) {
+    int count = left_count;
+    FrozenSet<int> set(FreezeCalls<int>{[&count](const int&) { return ++count, true; },
+                                        [&count](const int&) { count = count > 0 ? count - 1 : 0; }});
+    set.adopt({9, 300}, 9);
+    EXPECT_GE(count, 1) << "left at " << left_count;
+    EXPECT_TRUE(set.freeze({9, 300}, Hold::Reversible, [] { return 9; }));
+    EXPECT_GE(count, 1) << "not suspended again, left at " << left_count;
+    EXPECT_TRUE(set.thaw({9, 300}));
+    EXPECT_EQ(count, 0) << "left at " << left_count;
+  }
 }
 
 }  // namespace

@@ -164,8 +164,12 @@ TEST(CheckerCycle, AfterATunnelChangeTheCacheIsPassedOverOnceAndOnlyAFreshAnswer
   // The tunnel drops while the probe is on the wire: its answer says
   // nothing about the tunnel now, and the next cycle probes afresh.
   w.during_lookup = [&] { w.state.reading.mark_tunnel_change(); };
-  run_checker_cycle(w.state, w.own, w.seams());
+  const int writes_before = w.on_writes;
+  w.state.display_state = DisplayState::Off;
+  EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 1000u) << "looks again soon";
   EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::None);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::Off) << "not green from a stale answer";
+  EXPECT_EQ(w.on_writes, writes_before);
   w.during_lookup = [] {};
   w.answer = "198.51.100.4";
   run_checker_cycle(w.state, w.own, w.seams());
