@@ -15,4 +15,14 @@ ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD
   return process;
 }
 
+std::vector<std::uint32_t> still_running(const std::vector<std::uint32_t>& pids) {
+  std::vector<std::uint32_t> running;
+  for (const std::uint32_t pid : pids) {
+    const ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+    if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) continue;
+    running.push_back(pid);
+  }
+  return running;
+}
+
 }  // namespace qw

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/handles_win.hpp"
 
@@ -19,5 +20,10 @@ std::optional<std::uint64_t> process_creation_time(HANDLE process);
 // created: an id the system handed to another process since is never
 // opened. Null when the process cannot be opened or is not that one.
 ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access);
+
+// The ids whose processes still run. The list can show a process for a
+// moment after it ended (Wine does, and Windows while a handle to it is
+// open); one that cannot be opened is kept, as nothing tells it ended.
+std::vector<std::uint32_t> still_running(const std::vector<std::uint32_t>& pids);
 
 }  // namespace qw

@@ -8,6 +8,7 @@
 #include "core/exit_ip_cache.hpp"
 #include "core/handles_win.hpp"
 #include "core/process_list.hpp"
+#include "core/process_open_win.hpp"
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -85,7 +86,10 @@ void poll_loop(HWND window, WatcherShared* shared) noexcept {
 
 }  // namespace
 
-bool tunnel_process_running() { return any_process_with_image(TUNNEL_IMAGE); }
+bool tunnel_process_running() {
+  const auto pids = snapshot_pids_by_image(TUNNEL_IMAGE);
+  return pids && !still_running(*pids).empty();
+}
 
 bool start_poll_thread(HWND window, WatcherShared& shared) {
   try {

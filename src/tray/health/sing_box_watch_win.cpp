@@ -6,6 +6,7 @@
 #include "core/exit_ip_cache.hpp"
 #include "core/handles_win.hpp"
 #include "core/process_list.hpp"
+#include "core/process_open_win.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "core/worker_loop.hpp"
@@ -65,10 +66,12 @@ void announce_down(const Tray& tray) {
 // list of this tick if it reads one (its wait paces the poll), else a list
 // of its own; none when no list could be read.
 std::optional<std::vector<std::uint32_t>> observe(const Tray& tray, bool polling) {
-  if (polling) {
-    if (auto pids = tray.shell.tunnel_feed.next(WATCH_FEED_WAIT_MS)) return pids;
-  }
-  return snapshot_pids_by_image(TUNNEL_IMAGE);
+  std::optional<std::vector<std::uint32_t>> pids;
+  if (polling) pids = tray.shell.tunnel_feed.next(WATCH_FEED_WAIT_MS);
+  if (!pids) pids = snapshot_pids_by_image(TUNNEL_IMAGE);
+  // A tunnel that ended but is still listed has not started again.
+  if (pids && !pids->empty()) pids = still_running(*pids);
+  return pids;
 }
 
 // polling: the last cycle found no process to wait on.
