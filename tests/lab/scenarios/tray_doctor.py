@@ -11,6 +11,9 @@ from lab.state import DASH, pin
 from lab.tray import log_messages
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 
 

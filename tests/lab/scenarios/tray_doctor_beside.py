@@ -11,6 +11,9 @@ from lab.tray import (ICON_GREEN, TRAY, WINDOW_CLASS, icon_colour, log_messages,
                       wait_icon)
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 
 def tray_window_found(lab):

@@ -8,6 +8,9 @@ from lab.policies import BLOCKED, HKCU, HKLM, set_policy
 from lab.state import DASH
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 
 

@@ -10,6 +10,9 @@ from lab.doctor import (CONFIG, CONFIG_WITH_BYPASS, CROSS, NOW, RENEW_DEADLINE, 
 from lab.state import DASH
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 NOT_IN_CONFIG = f"wu/onedrive bypass: NOT in config {CROSS}"
 

@@ -10,6 +10,9 @@ from lab.tray import TRAY
 from lab.watcher import WATCHER
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 
 

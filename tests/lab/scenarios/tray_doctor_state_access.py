@@ -10,6 +10,9 @@ from lab.doctor import CROSS, Change, check_rows, healthy_with_clock
 from lab.state import state_file, state_folder
 
 TIMEOUT = 300
+# Six system commands per doctor run, each within 8 s: on two cores four
+# of these beside each other made cmd.exe starts miss that limit.
+PROCESSORS = 2
 
 
 def outsider_line(name):
