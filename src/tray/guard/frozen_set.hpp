@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,22 @@ class FrozenSet {
       keys.push_back(entry.key);
     }
     return keys;
+  }
+
+  // Takes each held process's creation time from its handle: Wine lists a
+  // process it is still creating with a time not yet set, and the next tray
+  // takes back only a process whose time matches the recorded one. True
+  // when any changed.
+  bool refresh_created(const std::function<std::optional<std::uint64_t>(const Handle&)>& created_of) {
+    bool changed = false;
+    for (Entry& entry : entries_) {
+      const std::optional<std::uint64_t> created = created_of(entry.handle);
+      if (created && *created != entry.key.created) {
+        entry.key.created = *created;
+        changed = true;
+      }
+    }
+    return changed;
   }
 
   // Drops the processes that ended (nothing to resume); how many.

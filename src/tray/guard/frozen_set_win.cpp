@@ -15,8 +15,10 @@
 namespace qw {
 namespace {
 
-// Suspending and resuming, and waiting to see whether it ended.
-constexpr DWORD HELD_ACCESS = PROCESS_SUSPEND_RESUME | SYNCHRONIZE;
+// Suspending and resuming, waiting to see whether it ended, and its
+// creation time.
+constexpr DWORD HELD_ACCESS =
+    PROCESS_SUSPEND_RESUME | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
 FreezeCalls<ScopedHandle> native_freeze_calls() {
   return {
@@ -69,6 +71,10 @@ bool ended(const ScopedHandle& process) {
   return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 
+std::optional<std::uint64_t> created_of(const ScopedHandle& process) {
+  return process_creation_time(process.get());
+}
+
 }  // namespace
 
 void take_back_frozen_processes() {
@@ -104,6 +110,7 @@ bool freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
   save(keys);
   const bool frozen = r.set.freeze(key, hold_kind, [confirmed] { return duplicate(confirmed); });
   if (frozen) tray_log("suspended pid " + std::to_string(key.pid) + " until tunnel is verified");
+  r.set.refresh_created(created_of);
   save(r.set.keys());
   return frozen;
 }
@@ -138,7 +145,8 @@ void forget_ended_frozen() {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
   if (r.set.size() == 0) return;
-  if (r.set.forget(ended) != 0) save(r.set.keys());
+  const bool forgot = r.set.forget(ended) != 0;
+  if (r.set.refresh_created(created_of) || forgot) save(r.set.keys());
 }
 
 }  // namespace qw

@@ -33,7 +33,8 @@ bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by = null
 // Resumes every held process; how many.
 std::size_t thaw_all_frozen(const std::atomic<bool>* kept_by = nullptr);
 std::size_t frozen_count(Hold hold);
-// Forgets the held processes that ended meanwhile.
+// Forgets the held processes that ended meanwhile, and records the creation
+// times their handles show where the list showed one not yet set.
 void forget_ended_frozen();
 
 }  // namespace qw

@@ -82,6 +82,12 @@ def scenario(lab):
         frozen_file = lab.host_path(FROZEN_FILE)
         check(frozen_file.exists() and str(app.pid) in frozen_file.read_text(),
               "the frozen app is not in frozen-pids.txt")
+        # Recorded with the creation time the process has, not the one Wine
+        # lists for a process it is still creating: the next tray takes back
+        # only a process whose time matches.
+        created = lab.driver("listed-created", str(app.pid)).text.strip()
+        check_equal(frozen_file.read_text().split(), [str(app.pid), created],
+                    "frozen-pids.txt")
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         write_intent(lab, "on")
         tray = start_guarded_tray(lab)

@@ -83,5 +83,18 @@ TEST(FrozenSet, AnAdoptedProcessIsFrozenAndThawsWhateverTheEarlierRunLeft) {
   }
 }
 
+// Wine lists a process it is still creating with a time not yet set: the
+// time its handle shows later is the one kept for the next tray.
+TEST(FrozenSet, TheCreationTimeKeptIsTheOneTheHandleShows) {
+  Calls c;
+  FrozenSet<int> set(c.calls());
+  EXPECT_TRUE(set.freeze({9, 0x5555555555555555ull}, Hold::UntilVerified, [] { return 9; }));
+  EXPECT_FALSE(set.refresh_created([](const int&) { return std::optional<std::uint64_t>(); }));
+  EXPECT_TRUE(set.refresh_created([](const int&) { return std::optional<std::uint64_t>(700); }));
+  EXPECT_EQ(set.keys(), (std::vector<ProcessKey>{{9, 700}}));
+  EXPECT_FALSE(set.refresh_created([](const int&) { return std::optional<std::uint64_t>(700); }));
+  EXPECT_EQ(set.hold_of({9, 700}), Hold::UntilVerified);
+}
+
 }  // namespace
 }  // namespace qw
