@@ -19,13 +19,23 @@ DWORD beat_ms() {
   return static_cast<DWORD>(ms < MIN_BEAT_MS || ms > MAX_BEAT_MS ? DEFAULT_BEAT_MS : ms);
 }
 
-void write_whole(const std::wstring& path, const std::string& text) {
+// CREATE_ALWAYS empties the file first; OPEN_ALWAYS writes over it from the
+// start, so a text of one length never reads as empty in between.
+void write_over(const std::wstring& path, const std::string& text, DWORD disposition) {
   qw::ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
   WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The beat counter in 20 digits: every beat writes the same length over the
+// last one, so a scenario reading it at 10 ms beats never meets a file
+// emptied for the next write.
+std::string counter_text(unsigned long long beat) {
+  std::string digits = std::to_string(beat);
+  return std::string(20 - digits.size(), '0') + digits;
 }
 
 }  // namespace
@@ -40,9 +50,9 @@ int wmain() {
 
   const DWORD pause = beat_ms();
   std::wstring base = qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(GetCurrentProcessId());
-  write_whole(base + L".cmdline", qw::lab::to_utf8(GetCommandLineW()));
+  write_over(base + L".cmdline", qw::lab::to_utf8(GetCommandLineW()), CREATE_ALWAYS);
   for (unsigned long long beat = 1;; ++beat) {
-    write_whole(base + L".txt", std::to_string(beat));
+    write_over(base + L".txt", counter_text(beat), OPEN_ALWAYS);
     Sleep(pause);
   }
 }
