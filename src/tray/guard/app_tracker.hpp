@@ -28,8 +28,11 @@ enum class AppVerdict : std::uint8_t {
   Unreadable,
 };
 
-// Passes a node.exe stays Pending before it counts as unreadable (2 s).
-inline constexpr unsigned PENDING_READS = 20;
+// Passes a node.exe stays Pending before it counts as unreadable (10 s): a
+// process Wine is still starting has no parameters to read, and on a busy
+// machine that lasted over 2 s; one whose line is too long is unreadable at
+// once, and so is one that denies reading.
+inline constexpr unsigned PENDING_READS = 100;
 
 template <typename Handle>
 struct TrackedProcess {

@@ -48,8 +48,14 @@ void GuardProcesses::examine(Tracked& tracked) const {
     tracked.verdict = AppVerdict::Matched;
     return;
   }
-  // A process still starting has no command line to read yet.
-  const std::optional<std::string> line = read_process_command_line(tracked.handle.get());
+  // A process still starting has no command line to read yet; one longer
+  // than the reading takes is left to the process query at once.
+  const CommandLineRead read = read_command_line_of(tracked.handle.get());
+  if (read.too_long) {
+    tracked.verdict = AppVerdict::Unreadable;
+    return;
+  }
+  const std::optional<std::string>& line = read.line;
   if (!line || line->empty()) {
     tracked.verdict = AppVerdict::Pending;
     return;
