@@ -30,9 +30,11 @@ enum class AppVerdict : std::uint8_t {
 
 // Passes a node.exe stays Pending before it counts as unreadable (10 s): a
 // process Wine is still starting has no parameters to read, and on a busy
-// machine that lasted over 2 s; one whose line is too long is unreadable at
-// once, and so is one that denies reading.
+// machine that lasted over 2 s. One that denies reading is unreadable at
+// once, and one whose line reads as too long on this many passes in a row
+// (a process still starting can show any length for a moment).
 inline constexpr unsigned PENDING_READS = 100;
+inline constexpr unsigned TOO_LONG_READS = 3;
 
 template <typename Handle>
 struct TrackedProcess {
@@ -41,6 +43,7 @@ struct TrackedProcess {
   AppVerdict verdict = AppVerdict::Pending;
   Handle handle{};
   unsigned reads = 0;  // examinations so far
+  unsigned too_long_reads = 0;  // of them, the last ones in a row that read as too long
 };
 
 template <typename Handle>

@@ -49,9 +49,11 @@ void GuardProcesses::examine(Tracked& tracked) const {
     return;
   }
   // A process still starting has no command line to read yet; one longer
-  // than the reading takes is left to the process query at once.
+  // than the reading takes is left to the process query once that length
+  // holds for a few passes.
   const CommandLineRead read = read_command_line_of(tracked.handle.get());
-  if (read.too_long) {
+  tracked.too_long_reads = read.too_long ? tracked.too_long_reads + 1 : 0;
+  if (tracked.too_long_reads >= TOO_LONG_READS) {
     tracked.verdict = AppVerdict::Unreadable;
     return;
   }

@@ -36,4 +36,10 @@ std::optional<std::size_t> command_line_units(const CommandLineDescriptor& descr
 // A pointer read from the other process is usable only when not null.
 inline bool remote_pointer_usable(std::uint64_t address) { return address != 0; }
 
+// A descriptor that holds a whole command line longer than the reading takes:
+// its length within its maximum, even, and its buffer in a 64-bit process's
+// user addresses. A process Wine is still starting shows its parameters
+// filled with 0x55 bytes, which is none of that.
+bool command_line_too_long(const CommandLineDescriptor& descriptor);
+
 }  // namespace qw

@@ -63,7 +63,7 @@ CommandLineRead read_command_line_of(HANDLE process) {
   }
   const CommandLineDescriptor descriptor = parse_command_line_descriptor(raw);
   const std::optional<std::size_t> units = command_line_units(descriptor);
-  if (!units) return {std::nullopt, descriptor.length > COMMAND_LINE_MAX_BYTES};
+  if (!units) return {std::nullopt, command_line_too_long(descriptor)};
 
   // 4. The string itself, into a zeroed buffer of exactly that many units.
   std::u16string text(*units, u'\0');

@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/handles_win.hpp"
@@ -55,9 +56,30 @@ struct Watched {
   qw::ScopedHandle process;
 };
 
+// A process by its id and creation time: Wine hands an ended process's id
+// to the next one at once, even while the list still shows the ended one.
+using ProcessKey = std::pair<DWORD, long long>;
+
+std::optional<ProcessKey> key_of(DWORD pid, const qw::ScopedHandle& process) {
+  FILETIME created, ended, kernel, user;
+  if (!process || !GetProcessTimes(process.get(), &created, &ended, &kernel, &user)) {
+    return std::nullopt;
+  }
+  return ProcessKey{pid, unix_ms(created)};
+}
+
 int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
-  std::set<DWORD> known;
-  for (DWORD pid : pids_of(image)) known.insert(pid);
+  constexpr DWORD ACCESS = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
+  std::set<ProcessKey> known;
+  std::set<DWORD> unknown_ids;  // listed at the start, but not opened
+  for (DWORD pid : pids_of(image)) {
+    const qw::ScopedHandle process(OpenProcess(ACCESS, FALSE, pid));
+    if (const auto key = key_of(pid, process)) {
+      known.insert(*key);
+    } else {
+      unknown_ids.insert(pid);
+    }
+  }
   std::vector<Watched> watched;
   int reported = 0;
   qw::lab::print_out("ready\n");
@@ -65,18 +87,25 @@ int lifetimes(const std::wstring& image, int count, DWORD timeout_ms) {
   while (reported < count && GetTickCount() - start < timeout_ms) {
     const std::vector<DWORD> current = pids_of(image);
     for (DWORD pid : current) {
-      if (!known.insert(pid).second) continue;
-      HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-      if (!h) {
-        qw::lab::print_out("pid=" + std::to_string(pid) + " missed\n");
-        ++reported;
+      // Held, its id is its own.
+      if (std::any_of(watched.begin(), watched.end(), [pid](const Watched& w) { return w.pid == pid; })) {
         continue;
       }
-      watched.push_back({pid, qw::ScopedHandle(h)});
+      qw::ScopedHandle process(OpenProcess(ACCESS, FALSE, pid));
+      const auto key = key_of(pid, process);
+      if (!key) {
+        if (unknown_ids.insert(pid).second) {
+          qw::lab::print_out("pid=" + std::to_string(pid) + " missed\n");
+          ++reported;
+        }
+        continue;
+      }
+      if (!known.insert(*key).second) continue;
+      watched.push_back({pid, std::move(process)});
     }
-    // Wine hands ids out again soon: an id that left the list is new when it
-    // comes back.
-    known = std::set<DWORD>(current.begin(), current.end());
+    std::erase_if(unknown_ids, [&current](DWORD pid) {
+      return std::find(current.begin(), current.end(), pid) == current.end();
+    });
     for (auto it = watched.begin(); it != watched.end();) {
       if (WaitForSingleObject(it->process.get(), 0) != WAIT_OBJECT_0) {
         ++it;

@@ -34,6 +34,34 @@ TEST(CommandLineBounds, LengthAndBufferDecideHowMuchIsRead) {
   }
 }
 
+// Too long to read, and so left to the process query: only a whole, sound
+// descriptor; the 0x55 bytes of a process Wine is still starting are not.
+TEST(CommandLineBounds, TooLongOnlyForASoundDescriptor) {
+  struct Row {
+    const char* name;
+    std::uint16_t length;
+    std::uint16_t maximum;
+    std::uint64_t buffer;
+    bool too_long;
+  } rows[] = {
+      {"18000 bytes", 18000, 18002, 0x1000, true},
+      {"the largest read", 16384, 16386, 0x1000, false},
+      {"a short line", 40, 42, 0x1000, false},
+      {"still starting: 0x55 bytes", 0x5555, 0x5555, 0x5555555555555555ULL, false},
+      {"odd length", 18001, 18002, 0x1000, false},
+      {"longer than its maximum", 18000, 100, 0x1000, false},
+      {"null buffer", 18000, 18002, 0, false},
+      {"a kernel address", 18000, 18002, 0xFFFF800000000000ULL, false},
+  };
+  for (const Row& row : rows) {
+    CommandLineDescriptor d;
+    d.length = row.length;
+    d.maximum_length = row.maximum;
+    d.buffer = row.buffer;
+    EXPECT_EQ(command_line_too_long(d), row.too_long) << row.name;
+  }
+}
+
 TEST(CommandLineBounds, DescriptorIsLittleEndianWithPaddingIgnored) {
   const unsigned char raw[COMMAND_LINE_DESCRIPTOR_BYTES] = {
       0x34, 0x12, 0x78, 0x56, 0xAA, 0xBB, 0xCC, 0xDD,  // length, maximum, padding
