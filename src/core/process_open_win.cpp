@@ -11,7 +11,12 @@ std::optional<std::uint64_t> process_creation_time(HANDLE process) {
 ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access) {
   ScopedHandle process(
       ::OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-  if (!process || process_creation_time(process.get()) != created) return {};
+  if (!process) return {};  // the system's error stands
+  if (process_creation_time(process.get()) != created) {
+    process.reset();
+    ::SetLastError(ERROR_NOT_FOUND);  // not the process the list showed
+    return {};
+  }
   return process;
 }
 

@@ -18,7 +18,8 @@ std::optional<std::uint64_t> process_creation_time(HANDLE process);
 // Opens pid with access (PROCESS_QUERY_LIMITED_INFORMATION is added for the
 // check) and confirms on the handle that it is the process created at
 // created: an id the system handed to another process since is never
-// opened. Null when the process cannot be opened or is not that one.
+// opened. Null when the process cannot be opened (the system's error set,
+// ERROR_ACCESS_DENIED for one not ours) or is not that one (ERROR_NOT_FOUND).
 ScopedHandle open_listed_process(std::uint32_t pid, std::uint64_t created, DWORD access);
 
 // The ids whose processes still run. The list can show a process for a

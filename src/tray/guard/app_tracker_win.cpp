@@ -36,11 +36,17 @@ void GuardProcesses::examine(Tracked& tracked) const {
   if (!tracked.handle) {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
-      // Gone already, or not ours to read (an elevated one): a claude.exe
-      // still counts, a node.exe is left to the process query.
+      const bool denied = ::GetLastError() == ERROR_ACCESS_DENIED;
+      // Not ours to read (an elevated one): a claude.exe still counts, a
+      // node.exe is left to the process query. Otherwise it is gone, or Wine
+      // listed it with a creation time not yet set, which no handle matches:
+      // looked at again on the next pass.
       tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, ACTING_ACCESS);
-      tracked.verdict =
-          tracked.image == MatchedImage::Claude ? AppVerdict::Matched : AppVerdict::Unreadable;
+      if (tracked.image == MatchedImage::Claude) {
+        tracked.verdict = AppVerdict::Matched;
+      } else {
+        tracked.verdict = denied ? AppVerdict::Unreadable : AppVerdict::Pending;
+      }
       return;
     }
   }
