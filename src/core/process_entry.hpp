@@ -19,6 +19,9 @@ struct ProcessEntry {
   // handle knows its process by the id alone.
   std::uint64_t created = 0;
   std::u16string_view image;  // the file name, valid while the list is
+  // The id of the process that started it, as it was then: the id may name
+  // another process now (a child outlives its parent, and ids are reused).
+  std::uint32_t parent = 0;
 };
 
 // image (UTF-16, as listed) against a name; without converting the image

@@ -38,6 +38,7 @@ void walk_process_records(const unsigned char* data, std::size_t size,
     const unsigned char* record = data + at;
     ProcessEntry entry;
     entry.pid = static_cast<std::uint32_t>(field<std::uint64_t>(record, process_record::PROCESS_ID));
+    entry.parent = static_cast<std::uint32_t>(field<std::uint64_t>(record, process_record::PARENT_ID));
     entry.session = field<std::uint32_t>(record, process_record::SESSION_ID);
     entry.created = field<std::uint64_t>(record, process_record::CREATE_TIME);
     entry.image = image_name(data, size, record);

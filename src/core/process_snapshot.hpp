@@ -34,6 +34,7 @@ inline constexpr std::size_t CREATE_TIME = 0x20;   // i64
 inline constexpr std::size_t NAME_LENGTH = 0x38;   // u16, in bytes
 inline constexpr std::size_t NAME_BUFFER = 0x40;   // pointer
 inline constexpr std::size_t PROCESS_ID = 0x50;    // pointer-sized
+inline constexpr std::size_t PARENT_ID = 0x58;     // pointer-sized
 inline constexpr std::size_t SESSION_ID = 0x64;    // u32
 inline constexpr std::size_t MIN_SIZE = 0x68;
 }  // namespace process_record

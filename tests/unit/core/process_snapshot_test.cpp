@@ -49,6 +49,7 @@ TEST(ProcessRecords, WalksTheLinkedRecords) {
   list.record(0, 0x100, 0, 0, 0, u"");
   list.record(1, 0x200, 4, 1, 77, u"claude.exe");
   list.record(3, 0, 8, 2, 99, u"node.exe");
+  list.put(0x300 + rec::PARENT_ID, std::uint64_t{4});
   const std::vector<ProcessEntry> seen = list.walk(0x400);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].image, u"");
@@ -57,6 +58,8 @@ TEST(ProcessRecords, WalksTheLinkedRecords) {
   EXPECT_EQ(seen[1].created, 77u);
   EXPECT_EQ(seen[1].image, u"claude.exe");
   EXPECT_EQ(seen[2].pid, 8u);
+  EXPECT_EQ(seen[2].parent, 4u);
+  EXPECT_EQ(seen[1].parent, 0u);
   EXPECT_EQ(seen[2].image, u"node.exe");
 }
 
