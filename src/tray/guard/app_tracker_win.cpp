@@ -8,6 +8,8 @@
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "tray/base/tunnel_feed_win.hpp"
+#include "tray/guard/app_job_win.hpp"
+#include "tray/guard/app_trees_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
@@ -17,11 +19,15 @@
 namespace qw {
 namespace {
 
-// Reading the command line, closing, freezing, and seeing it end.
+// Reading the command line, closing, freezing, seeing it end, and putting
+// it in the job.
 constexpr DWORD GUARD_ACCESS = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ |
-                               PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | SYNCHRONIZE;
-// The same without reading its memory, for a process that denies it.
-constexpr DWORD ACTING_ACCESS = GUARD_ACCESS & ~static_cast<DWORD>(PROCESS_VM_READ);
+                               PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | SYNCHRONIZE |
+                               PROCESS_SET_QUOTA;
+// The same without reading its memory or the job, for a process that denies
+// it, and for a descendant (it is in the job by its parent, or never will).
+constexpr DWORD ACTING_ACCESS =
+    GUARD_ACCESS & ~static_cast<DWORD>(PROCESS_VM_READ | PROCESS_SET_QUOTA);
 
 std::uint64_t file_written(const NativePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -33,6 +39,12 @@ std::uint64_t file_written(const NativePath& path) {
 }  // namespace
 
 void GuardProcesses::examine(Tracked& tracked) const {
+  identify(tracked);
+  // What it starts from now on is caught before the next list.
+  if (tracked.verdict == AppVerdict::Matched && tracked.handle) join_app_job(tracked.handle.get());
+}
+
+void GuardProcesses::identify(Tracked& tracked) const {
   if (!tracked.handle) {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
@@ -102,27 +114,66 @@ std::vector<GuardApp> GuardProcesses::matched_apps() {
   std::vector<GuardApp> apps;
   for (const Tracked& tracked : tracker_.tracked()) {
     if (tracked.verdict == AppVerdict::Matched || listed_by_query(tracked)) {
-      apps.push_back({tracked.key, frozen_hold(tracked.key)});
+      apps.push_back({tracked.key, frozen_hold(tracked.key), false, std::nullopt});
     }
   }
+  add_descendants(apps);
   return apps;
 }
 
-const GuardProcesses::Tracked* GuardProcesses::find(const ProcessKey& key) const {
+void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
+  std::vector<ProcessKey> keys;
+  for (const GuardApp& app : apps) keys.push_back(app.key);
+  const std::vector<Descendant> found =
+      links_.update(tree_entries(snapshot_.entries()), keys, system_time_now());
+  std::vector<HeldDescendant> held;
+  for (const Descendant& descendant : found) {
+    const auto known = std::find_if(descendants_.begin(), descendants_.end(),
+                                    [&](const HeldDescendant& d) { return d.key == descendant.key; });
+    ScopedHandle handle = known != descendants_.end()
+                              ? std::move(known->handle)
+                              : open_listed_process(descendant.key.pid, descendant.key.created,
+                                                    ACTING_ACCESS);
+    if (!handle) continue;  // ended, or not ours to act on
+    GuardApp app{descendant.key, frozen_hold(descendant.key), true, std::nullopt};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == descendant.app) app.app_hold = apps[i].hold;
+    }
+    apps.push_back(app);
+    held.push_back({descendant.key, std::move(handle)});
+  }
+  for (const ProcessKey& key : listed_job_members(snapshot_.entries())) {
+    const bool known = std::any_of(apps.begin(), apps.end(),
+                                   [&](const GuardApp& a) { return a.key == key; });
+    if (known) continue;
+    // Started in an app's tree by a process that ended before any list
+    // linked it: its fate is a free app's.
+    ScopedHandle handle = open_listed_process(key.pid, key.created, ACTING_ACCESS);
+    if (!handle) continue;
+    apps.push_back({key, frozen_hold(key), true, std::nullopt});
+    held.push_back({key, std::move(handle)});
+  }
+  descendants_ = std::move(held);
+}
+
+HANDLE GuardProcesses::handle_of(const ProcessKey& key) const {
+  // A node.exe that is not an app keeps no handle, but may be a descendant.
   for (const Tracked& tracked : tracker_.tracked()) {
-    if (tracked.key == key) return &tracked;
+    if (tracked.key == key && tracked.handle) return tracked.handle.get();
+  }
+  for (const HeldDescendant& descendant : descendants_) {
+    if (descendant.key == key) return descendant.handle.get();
   }
   return nullptr;
 }
 
 bool GuardProcesses::close(const GuardApp& app) {
-  const Tracked* tracked = find(app.key);
-  return tracked != nullptr && tracked->handle && ::TerminateProcess(tracked->handle.get(), 1);
+  const HANDLE handle = handle_of(app.key);
+  return handle != nullptr && ::TerminateProcess(handle, 1);
 }
 
 void GuardProcesses::freeze(const GuardApp& app, Hold hold) {
-  const Tracked* tracked = find(app.key);
-  if (tracked != nullptr && tracked->handle) freeze_process(app.key, hold, tracked->handle.get());
+  if (const HANDLE handle = handle_of(app.key)) freeze_process(app.key, hold, handle);
 }
 
 void GuardProcesses::thaw(const GuardApp& app, const std::atomic<bool>& kept_by) {

@@ -1,7 +1,8 @@
 // The guard thread's view of the matched apps: the process list read once a
 // pass, each new claude.exe and node.exe of this session examined once on a
-// handle that is then kept, and every close and freeze done through that
-// handle, never through an id opened again. Owned by the guard thread.
+// handle that is then kept, their descendants linked and opened once, and
+// every close and freeze done through those handles, never through an id
+// opened again. Owned by the guard thread.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "core/process_snapshot_win.hpp"
 #include "tray/guard/app_tracker.hpp"
 #include "tray/guard/guard_pass.hpp"
+#include "tray/guard/process_tree.hpp"
 
 namespace qw {
 
@@ -24,8 +26,8 @@ class GuardProcesses {
   // feed: where each list's sing-box.exe ids go, for the sing-box watcher.
   explicit GuardProcesses(TunnelFeed& feed) : feed_(feed) {}
 
-  // This pass's matched apps with their holds; empty when the process list
-  // cannot be read.
+  // This pass's matched apps, then their descendants, with their holds;
+  // empty when the process list cannot be read.
   std::vector<GuardApp> matched_apps();
   // Some node.exe's command line cannot be read.
   bool any_unreadable() const { return tracker_.any_unreadable(); }
@@ -34,13 +36,25 @@ class GuardProcesses {
   void freeze(const GuardApp& app, Hold hold);
   // Unless kept_by (the tuning run's flag) is set by then.
   void thaw(const GuardApp& app, const std::atomic<bool>& kept_by);
-  // Drops every examined process and its handle.
-  void forget() { tracker_ = {}; }
+  // Drops every examined process and every handle; the links are kept.
+  void forget() {
+    tracker_ = {};
+    descendants_.clear();
+  }
 
  private:
   using Tracked = TrackedProcess<ScopedHandle>;
-  const Tracked* find(const ProcessKey& key) const;
+  struct HeldDescendant {
+    ProcessKey key;
+    ScopedHandle handle;
+  };
+  // The handle a matched app or a descendant of this pass is acted on with.
+  HANDLE handle_of(const ProcessKey& key) const;
+  // Links this list's descendants to the apps and appends them.
+  void add_descendants(std::vector<GuardApp>& apps);
+  // Sets the verdict, and puts an app in the job.
   void examine(Tracked& tracked) const;
+  void identify(Tracked& tracked) const;
   // An unreadable node.exe that the process query, run after it started,
   // lists as claude-code.
   bool listed_by_query(const Tracked& tracked) const;
@@ -48,6 +62,8 @@ class GuardProcesses {
   TunnelFeed& feed_;
   ProcessSnapshot snapshot_;
   AppTracker<ScopedHandle> tracker_;
+  DescendantLinks links_;
+  std::vector<HeldDescendant> descendants_;
   std::vector<std::string> exclusions_;
   std::vector<std::uint32_t> query_ids_;
   std::uint64_t query_written_ = 0;  // the file's time, 100 ns units

@@ -12,12 +12,17 @@ inline constexpr unsigned GUARD_PASS_PAUSE_MS = 100;
 // While some node.exe cannot be read: one process query per 100 passes.
 inline constexpr std::uint32_t PID_FILE_REFRESH_PASSES = 100;
 inline constexpr std::int64_t RECHECK_SPACING_SECS = 5;
+// While verified on: the apps' trees brought up to date once per 50 passes.
+inline constexpr std::uint32_t TREE_REFRESH_PASSES = 50;
 
 // Detection and closing.
 inline constexpr unsigned PID_QUERY_WAIT_MS = 200;
 inline constexpr unsigned SLOW_KILL_TASKKILL_TIMEOUT_MS = 8000;
 inline constexpr unsigned SLOW_KILL_POWERSHELL_TIMEOUT_MS = 20000;
 inline constexpr std::size_t KILL_LIST_LINE_CHARS = 120;
+// The fast kill's sweeps: the second ends what the apps started while the
+// first was under way.
+inline constexpr int FAST_KILL_SWEEPS = 2;
 
 // DNS watch: a cached name is read up to this many characters.
 inline constexpr std::size_t DNS_NAME_MAX_CHARS = 300;

@@ -30,17 +30,18 @@ PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps
                         const GuardSeams& seams) {
   PassOutcome outcome;
   for (const GuardApp& app : apps) {
-    switch (app_fate(view, app.hold)) {
+    switch (app_fate(view, app.app_hold.value_or(app.hold))) {
       case Fate::Close:
-        outcome.close_wanted = true;
-        if (seams.close(app)) ++outcome.closed;
+        // The question and the count are about the apps themselves.
+        if (seams.close(app) && !app.descendant) ++outcome.closed;
+        if (!app.descendant) outcome.close_wanted = true;
         break;
       case Fate::Freeze:
         if (app.hold == Hold::None) seams.freeze(app, Hold::Reversible);
         break;
       case Fate::FreezeUntilVerified:
         if (app.hold != Hold::UntilVerified) seams.freeze(app, Hold::UntilVerified);
-        outcome.frozen_for_auto_enable = true;
+        if (!app.descendant) outcome.frozen_for_auto_enable = true;
         break;
       case Fate::Free:
         if (app.hold == Hold::None) break;
@@ -121,11 +122,16 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
 }
 
 // Verified on, the tunnel looking up: every app is free, so nothing is
-// looked at; what is frozen thaws (unless a tuning run holds it).
-void settled_pass(const GuardView& view, const GuardSeams& seams) {
+// acted on, and the list is read only now and then to keep the trees known;
+// what is frozen thaws (unless a tuning run holds it).
+void settled_pass(const GuardView& view, GuardThreadState& own, const GuardSeams& seams) {
   if (!view.tuning) {
     const bool held = seams.held_until_verified() != 0;
     if (seams.thaw_all() != 0 && held) seams.log(VERIFIED_LINE);
+  }
+  if (own.passes - own.last_tree_pass >= TREE_REFRESH_PASSES) {
+    seams.refresh_trees();
+    own.last_tree_pass = own.passes;
   }
   seams.forget_processes();
 }
@@ -141,7 +147,7 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
     view.choice = state.keep_closed_choice.load();
   }
   if (verified_on(view) && !view.display_off) {
-    settled_pass(view, seams);
+    settled_pass(view, own, seams);
     own.turning_on_seen = turning_on;
     return;
   }

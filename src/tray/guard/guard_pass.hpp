@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,18 +35,24 @@ bool recheck_due(std::int64_t now, std::int64_t last);
 GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
                   const std::function<bool(std::string_view)>& setting);
 
-// A matched app of this pass, with what the frozen registry holds of it.
+// A matched app of this pass, or a descendant of one, with what the frozen
+// registry holds of it.
 struct GuardApp {
   ProcessKey key;
   Hold hold = Hold::None;
+  bool descendant = false;
+  // A descendant shares its app's fate: the app's hold while the app is
+  // listed (a child it started while held is held with it at once), its
+  // own once the app ended.
+  std::optional<Hold> app_hold;
 };
 
 struct GuardSeams {
   std::function<bool()> marked_off;                       // proxy_marked_off
   std::function<bool(std::string_view)> setting;          // setting_enabled
   std::function<std::int64_t()> now;                      // unix_now
-  // This pass's matched apps: the process list read once, new processes
-  // examined, and their holds.
+  // This pass's matched apps and their descendants: the process list read
+  // once, new processes examined and linked, and their holds.
   std::function<std::vector<GuardApp>()> matched_apps;
   // Some node.exe could not be read: only the process query can tell.
   std::function<bool()> unreadable_apps;
@@ -57,6 +64,10 @@ struct GuardSeams {
   std::function<std::size_t()> held_until_verified;
   // Nothing to watch while verified: the examined processes' handles go.
   std::function<void()> forget_processes;
+  // While verified: the list read to keep the apps' trees known (each new
+  // app joins the job, and its children stay linked once their parents
+  // end), nothing acted on.
+  std::function<void()> refresh_trees;
   std::function<void()> refresh_pid_file;
   // Only called when a query of this tray may have written the file.
   std::function<void()> delete_pid_file;
@@ -80,6 +91,8 @@ struct GuardThreadState {
   bool pid_file_written = false;
   // The pass of the last process query; 0: none yet.
   std::uint32_t last_query_pass = 0;
+  // The pass of the last refresh_trees.
+  std::uint32_t last_tree_pass = 0;
 };
 
 void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& seams);

@@ -35,6 +35,7 @@ GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes, const StateW
       [tray] { return thaw_all_frozen(&tray.state.tuning_running); },
       [] { return frozen_count(Hold::UntilVerified); },
       [&processes] { processes.forget(); },
+      [&processes] { processes.matched_apps(); },
       [] { refresh_pid_file(); },
       delete_pid_file,
       [tray] { keep_closed_question(tray); },

@@ -17,8 +17,8 @@ std::string cut_scalars(std::string_view utf8, std::size_t n) {
   return clean;
 }
 
-std::string kill_list_line(const MatchedTarget& target) {
-  return "pid " + std::to_string(target.pid) + "  " + target.image + "  " +
+std::string kill_list_line(const MatchedTarget& target, bool descendant) {
+  return (descendant ? "  pid " : "pid ") + std::to_string(target.pid) + "  " + target.image + "  " +
          cut_scalars(target.command_line, KILL_LIST_LINE_CHARS) + "\n";
 }
 

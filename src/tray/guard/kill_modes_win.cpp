@@ -10,8 +10,10 @@
 namespace qw {
 
 int run_kill_list() {
-  const std::vector<MatchedTarget> targets = list_matched_targets();
-  for (const MatchedTarget& target : targets) console_print(kill_list_line(target));
+  const std::vector<ConfirmedTarget> targets = list_matched_trees();
+  for (const ConfirmedTarget& target : targets) {
+    console_print(kill_list_line(target.target, target.descendant));
+  }
   console_print(kill_count_line(targets.size()));
   return 0;
 }

@@ -1,11 +1,14 @@
 #include "tray/guard/matched_apps_win.hpp"
 
+#include <algorithm>
+
 #include "core/child_process.hpp"
 #include "core/process_open_win.hpp"
 #include "core/process_snapshot_win.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "tray/base/tray_log_win.hpp"
+#include "tray/guard/app_trees_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/pid_file.hpp"
@@ -31,10 +34,10 @@ std::vector<std::string> read_kill_exclusions() {
   return parse_kill_exclusions(read_env_var(KILL_EXCLUDE_ENV));
 }
 
-std::vector<ConfirmedTarget> enumerate_matched(DWORD access) {
-  std::vector<ConfirmedTarget> targets;
-  ProcessSnapshot snapshot;
-  if (!snapshot.refresh()) return targets;
+namespace {
+
+// The list's matched apps, opened and matched on their handles.
+void add_apps(const ProcessSnapshot& snapshot, DWORD access, std::vector<ConfirmedTarget>& targets) {
   const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
   for (const ProcessEntry& entry : snapshot.entries()) {
     if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
@@ -44,27 +47,112 @@ std::vector<ConfirmedTarget> enumerate_matched(DWORD access) {
     auto target = match_process(wide_to_utf8(entry.image), entry.pid, own,
                                 [handle] { return read_process_command_line(handle); },
                                 read_kill_exclusions);
-    if (target) targets.push_back({std::move(*target), {entry.pid, entry.created}, std::move(process)});
+    if (target) {
+      targets.push_back({std::move(*target), {entry.pid, entry.created}, std::move(process), false, 0});
+    }
   }
+}
+
+const ProcessEntry* listed(const ProcessSnapshot& snapshot, const ProcessKey& key) {
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    if (entry.pid == key.pid && entry.created == key.created) return &entry;
+  }
+  return nullptr;
+}
+
+// The apps' descendants, each opened as the process listed; its command
+// line is read where it lets it.
+void add_descendants(const ProcessSnapshot& snapshot, TreeSweep& sweep, DWORD access,
+                     std::vector<ConfirmedTarget>& targets) {
+  for (const ConfirmedTarget& app : targets) {
+    if (std::find(sweep.apps.begin(), sweep.apps.end(), app.key) == sweep.apps.end()) {
+      sweep.apps.push_back(app.key);
+    }
+  }
+  for (const Descendant& found :
+       sweep.links.update(tree_entries(snapshot.entries()), sweep.apps, system_time_now())) {
+    const ProcessEntry* entry = listed(snapshot, found.key);
+    ScopedHandle process = open_listed_process(found.key.pid, found.key.created, access | READ_ACCESS);
+    if (!process) process = open_listed_process(found.key.pid, found.key.created, access);
+    if (!process || entry == nullptr) continue;
+    MatchedTarget target{wide_to_utf8(entry->image), found.key.pid,
+                         read_process_command_line(process.get()).value_or(std::string())};
+    targets.push_back({std::move(target), found.key, std::move(process), true, found.app.pid});
+  }
+  // What the job holds beyond them: started by an app that ended before
+  // this list could link it.
+  for (const ProcessKey& key : listed_job_members(snapshot.entries())) {
+    const bool known = std::any_of(targets.begin(), targets.end(),
+                                   [&](const ConfirmedTarget& t) { return t.key == key; });
+    const ProcessEntry* entry = listed(snapshot, key);
+    if (known || entry == nullptr) continue;
+    ScopedHandle process = open_listed_process(key.pid, key.created, access | READ_ACCESS);
+    if (!process) continue;
+    MatchedTarget target{wide_to_utf8(entry->image), key.pid,
+                         read_process_command_line(process.get()).value_or(std::string())};
+    targets.push_back({std::move(target), key, std::move(process), true, 0});
+  }
+}
+
+bool ended_before(const std::vector<ProcessKey>& ended, const ProcessKey& key) {
+  return std::find(ended.begin(), ended.end(), key) != ended.end();
+}
+
+}  // namespace
+
+std::vector<ConfirmedTarget> enumerate_trees(TreeSweep& sweep, DWORD access) {
+  std::vector<ConfirmedTarget> targets;
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return targets;
+  add_apps(snapshot, access, targets);
+  add_descendants(snapshot, sweep, access, targets);
   return targets;
 }
 
-std::vector<MatchedTarget> list_matched_targets() {
-  std::vector<MatchedTarget> targets;
-  for (ConfirmedTarget& confirmed : enumerate_matched(0)) targets.push_back(std::move(confirmed.target));
-  return targets;
+std::vector<ConfirmedTarget> list_matched_trees() {
+  TreeSweep sweep;
+  std::vector<ConfirmedTarget> found = enumerate_trees(sweep, 0);
+  std::vector<ConfirmedTarget> ordered;
+  for (ConfirmedTarget& app : found) {
+    if (app.descendant || !app.handle) continue;
+    const std::uint32_t pid = app.target.pid;
+    ordered.push_back(std::move(app));
+    for (ConfirmedTarget& descendant : found) {
+      if (descendant.descendant && descendant.app_pid == pid && descendant.handle) {
+        ordered.push_back(std::move(descendant));
+      }
+    }
+  }
+  // Those whose app is gone, last.
+  for (ConfirmedTarget& rest : found) {
+    if (rest.handle) ordered.push_back(std::move(rest));
+  }
+  return ordered;
 }
 
 unsigned fast_kill_matched() {
   unsigned ended = 0;
-  for (const ConfirmedTarget& confirmed : enumerate_matched(PROCESS_TERMINATE)) {
-    if (::TerminateProcess(confirmed.handle.get(), 1)) ++ended;
+  TreeSweep sweep;
+  std::vector<ProcessKey> done;
+  // A child started between the list and its parent's end is linked on a
+  // second sweep through the ended parent.
+  for (int sweeps = 0; sweeps < FAST_KILL_SWEEPS; ++sweeps) {
+    bool any = false;
+    for (const ConfirmedTarget& confirmed : enumerate_trees(sweep, PROCESS_TERMINATE)) {
+      if (ended_before(done, confirmed.key)) continue;
+      if (!::TerminateProcess(confirmed.handle.get(), 1)) continue;
+      done.push_back(confirmed.key);
+      any = true;
+      if (!confirmed.descendant) ++ended;
+    }
+    if (!any) break;
   }
   return ended;
 }
 
 std::size_t freeze_matched_until_verified() {
-  for (const ConfirmedTarget& confirmed : enumerate_matched(PROCESS_SUSPEND_RESUME | SYNCHRONIZE)) {
+  TreeSweep sweep;
+  for (const ConfirmedTarget& confirmed : enumerate_trees(sweep, PROCESS_SUSPEND_RESUME | SYNCHRONIZE)) {
     freeze_process(confirmed.key, Hold::UntilVerified, confirmed.handle.get());
   }
   return frozen_count(Hold::UntilVerified);

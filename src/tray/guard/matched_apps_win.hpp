@@ -15,6 +15,7 @@
 #include "core/handles_win.hpp"
 #include "tray/guard/frozen_set.hpp"
 #include "tray/guard/matched_apps.hpp"
+#include "tray/guard/process_tree.hpp"
 
 namespace qw {
 
@@ -24,22 +25,32 @@ std::optional<std::string> read_command_line(std::uint32_t pid);
 // QUILLON_WATCH_KILL_EXCLUDE, read afresh.
 std::vector<std::string> read_kill_exclusions();
 
-// A matched process of a fresh enumeration and the handle it was confirmed on.
+// A matched process of a fresh enumeration, or a descendant of one, and the
+// handle it was confirmed on.
 struct ConfirmedTarget {
-  MatchedTarget target;
+  MatchedTarget target;  // a descendant's command line as read
   ProcessKey key;
   ScopedHandle handle;
+  bool descendant = false;
+  std::uint32_t app_pid = 0;  // a descendant's matched app, as far as known
 };
-// Every matched process of this session, in list order, each opened with
-// access (and what confirming needs) and matched on that handle; empty when
-// the process list cannot be read.
-std::vector<ConfirmedTarget> enumerate_matched(DWORD access);
-// The same, for listing.
-std::vector<MatchedTarget> list_matched_targets();
-// Ends the matched processes at once; the number ended. Logs nothing.
+// What a run of sweeps knows: the links, and every app found so far, whose
+// children started since are still theirs once the app ended.
+struct TreeSweep {
+  DescendantLinks links;
+  std::vector<ProcessKey> apps;
+};
+// Every matched process of this session in list order, then their
+// descendants, each opened with access (and what confirming needs) and
+// matched on that handle; empty when the process list cannot be read.
+std::vector<ConfirmedTarget> enumerate_trees(TreeSweep& sweep, DWORD access);
+// For listing: each app followed by its descendants.
+std::vector<ConfirmedTarget> list_matched_trees();
+// Ends the matched processes and their descendants at once; the number of
+// apps ended. Logs nothing.
 unsigned fast_kill_matched();
-// Freezes every matched process of a fresh enumeration until the next
-// verified-on; how many are held.
+// Freezes every matched process of a fresh enumeration, and its
+// descendants, until the next verified-on; how many are held.
 std::size_t freeze_matched_until_verified();
 // taskkill and the PowerShell sweep; blocks up to 28 s, so callers run it
 // on a worker of its own.

@@ -4,7 +4,7 @@
 // powershell.exe splits by the C runtime's rules. In the filter the entries
 // are regular-expression alternatives (-notmatch, case ignored); each is
 // escaped there so that it means the same plain substring as it does to
-// list_matched_targets.
+// list_matched_trees.
 #pragma once
 
 #include <string>

@@ -134,6 +134,36 @@ def start_app_frozen_early(lab, image, args=(), timeout=30):
                proc, None)
 
 
+@dataclass
+class Child:
+    """A process that a fake app started (its --spawn=), known by its
+    Windows id only: no Unix process of the lab's is its own."""
+    lab: object
+    image: str
+    pid: int
+    command_line: str
+
+    def running(self):
+        return self.pid in windows_pids(self.lab, self.image)
+
+
+def wait_child(lab, parent, image, timeout=30):
+    """The process of that image that the fake app parent (an App, a Child,
+    or a Windows id) started, once it has written its command line."""
+    parent_pid = parent if isinstance(parent, int) else parent.pid
+    mark = f"--child-of={parent_pid}"
+
+    def started():
+        for path in lab.fakes.heartbeats.glob("*.cmdline"):
+            line = path.read_text(encoding="utf-8", errors="replace")
+            if image.lower() in line.lower() and mark in line.split():
+                return int(path.stem), line
+        return None
+
+    pid, line = wait_for(started, timeout, f"{image} started by {parent_pid}")
+    return Child(lab, image, pid, line)
+
+
 def fake_app_copy(lab, image):
     """The fake app under another image name, in C:\\lab (a program that is
     not a matched app but beats like one)."""

@@ -26,9 +26,12 @@ struct Fake {
   bool unreadable = false;
   bool dns_watch = false;
   int lists_read = 0;
+  int tree_refreshes = 0;
   int scans = 0;
   // The running matched apps by id (creation time 1) and what holds them.
   std::map<std::uint32_t, Hold> apps;
+  // Of them, the descendants, by the id of the app whose tree they are in.
+  std::map<std::uint32_t, std::uint32_t> app_of;
   Calls calls;
   std::vector<std::string> logs;
   const DnsSeenNames* seen_by_scan = nullptr;
@@ -50,7 +53,15 @@ struct Fake {
         [this] {
           ++lists_read;
           std::vector<GuardApp> list;
-          for (const auto& [pid, hold] : apps) list.push_back({{pid, 1}, hold});
+          for (const auto& [pid, hold] : apps) {
+            GuardApp app{{pid, 1}, hold};
+            if (const auto parent = app_of.find(pid); parent != app_of.end()) {
+              app.descendant = true;
+              const auto head = apps.find(parent->second);
+              if (head != apps.end()) app.app_hold = head->second;
+            }
+            list.push_back(app);
+          }
           return list;
         },
         [this] { return unreadable; },
@@ -79,6 +90,7 @@ struct Fake {
           }));
         },
         [] {},
+        [this] { ++tree_refreshes; },
         [this] { call("query"); },
         [this] { call("delete pid file"); },
         [this] { call("ask"); },
@@ -126,6 +138,27 @@ TEST_F(PassTest, KeepClosedClosesEveryPassAndAsksOncePerOffPeriod) {
   EXPECT_EQ(pass(), (Calls{"close 43", "close 44"}));
   EXPECT_EQ(fake.logs.back(), "[guard] proxy off \u2014 closed 2 matched process(es)");
   EXPECT_EQ(pass(), Calls{}) << "nothing left: nothing done";
+}
+
+TEST_F(PassTest, DescendantsShareTheirAppsFateButNotItsCountOrQuestion) {
+  // Off and kept closed, with an app an earlier ON left held until
+  // verified: a child it started just before is held with it, not closed
+  // as a free one is.
+  fake.apps = {{7, Hold::UntilVerified}, {20, Hold::None}, {30, Hold::None}};
+  fake.app_of = {{20, 7}};
+  EXPECT_EQ(pass(), (Calls{"hold 20", "close 30", "ask"}));
+  EXPECT_EQ(fake.logs.back(), "[guard] proxy off \u2014 closed 1 matched process(es)");
+  // The app is free and closed now: its tree goes with it, counted as one.
+  fake.apps = {{7, Hold::None}, {20, Hold::None}, {21, Hold::None}};
+  fake.app_of = {{20, 7}, {21, 7}};
+  EXPECT_EQ(pass(), (Calls{"close 7", "close 20", "close 21"}));
+  EXPECT_EQ(fake.logs.back(), "[guard] proxy off \u2014 closed 1 matched process(es)");
+  // A child left when its app ended keeps the fate of a free one.
+  fake.apps = {{22, Hold::None}};
+  fake.app_of = {{22, 7}};
+  const std::size_t logged = fake.logs.size();
+  EXPECT_EQ(pass(), (Calls{"close 22"}));
+  EXPECT_EQ(fake.logs.size(), logged) << "no matched app was closed";
 }
 
 TEST_F(PassTest, AllowFreezesAtOnceWhateverHoldsActionBusyAndStartsTheAutoEnable) {
@@ -275,8 +308,10 @@ TEST_F(PassTest, VerifiedOnReadsNoProcessListAndThawsWhatNoTuningRunHolds) {
   state.tuning_running = false;
   EXPECT_EQ(pass(), (Calls{"thaw all"}));
   EXPECT_EQ(fake.logs.back(), "[guard] tunnel verified up \u2014 claude resumed");
+  const int refreshed = fake.tree_refreshes;
   for (int i = 0; i < 100; ++i) EXPECT_EQ(pass(), Calls{});
   EXPECT_EQ(fake.lists_read, 0);
+  EXPECT_EQ(fake.tree_refreshes - refreshed, 2) << "the trees kept known every 50 passes";
   // The tunnel's process is gone: it looks down, so the apps are looked at.
   state.display_state = DisplayState::Off;
   pass();

@@ -12,6 +12,7 @@ TEST(KillReport, LinesOfKillListAndKillNow) {
   EXPECT_EQ(kill_list_line({"claude.exe", 4242, "\"C:\\Claude\\claude.exe\" --X"}),
             "pid 4242  claude.exe  \"C:\\Claude\\claude.exe\" --X\n");
   EXPECT_EQ(kill_list_line({"Claude.EXE", 7, ""}), "pid 7  Claude.EXE  \n");
+  EXPECT_EQ(kill_list_line({"curl.exe", 8, "curl -s x"}, true), "  pid 8  curl.exe  curl -s x\n");
   EXPECT_EQ(kill_count_line(0), "0 target(s)\n");
   EXPECT_EQ(kill_count_line(3), "3 target(s)\n");
   EXPECT_EQ(fast_killed_text(0), "fast-killed 0 claude process(es)");
