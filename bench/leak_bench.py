@@ -34,6 +34,13 @@ tunnel was down ends when it comes up again. The windows:
                      in the allow path (close_while_off off)
   ON click           started with the ON click while the tunnel takes 4 s to
                      come up; timed until it is up
+  descendant after OFF
+                     what an app started (claude.exe: an MCP-server
+                     node.exe; claude-code: a curl.exe), running when the
+                     OFF is clicked in a verified tray; timed from the click
+  descendant after a tunnel death
+                     the same children when the tunnel dies under a
+                     verified tray; timed from the drop
 
 Also: PowerShell starts per minute while off with three readable node.exe
 running (the fake's process queries), and the CPU per minute of the tray and
@@ -59,8 +66,8 @@ from lab.bench import save_figures, wait_until  # noqa: E402
 from lab.cost import describe_cpu, program_and_server_minute  # noqa: E402
 from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa: E402
                              wall_ms)
-from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, start_guarded_tray,  # noqa: E402
-                       write_intent, write_settings)
+from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, created_ms,  # noqa: E402
+                       start_guarded_tray, wait_child, write_intent, write_settings)
 from lab.menu import choose, click_icon, start_verified_tray  # noqa: E402
 from lab.state import set_tunnel, pin, state_file  # noqa: E402
 from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER,  # noqa: E402
@@ -79,6 +86,8 @@ OTHER_NODE = "C:\\tools\\other-tool\\server.js"
 # kind beside it would be found with it (the earlier build closes every
 # matched app once one of them shows).
 IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE])}
+# What each kind of app starts in the descendant windows.
+CHILDREN = {"claude.exe": "node.exe", "claude-code": "curl.exe"}
 KINDS = tuple(IMAGES)
 WRONG_EXIT_IP = "198.51.100.99"
 DRIP_IP = "192.0.2.9"
@@ -96,7 +105,7 @@ class Run:
 
     # --- state ------------------------------------------------------------
     def clear_apps(self):
-        for image in ("claude.exe", "node.exe"):
+        for image in ("claude.exe", "node.exe", "curl.exe"):
             self.lab.kill_from_unix(image)
 
     def end_tray(self):
@@ -151,6 +160,17 @@ class Run:
             time.sleep(max(0.0, at + n * spacing - time.monotonic()))
             samples += self.start_one(kind)
         return samples
+
+    def start_with_child(self, kind):
+        """One app of that kind that starts its child at once: [(kind,
+        child)], the child followed from its creation."""
+        image, args = IMAGES[kind]
+        child_image = CHILDREN[kind]
+        parent = self.watch.start(image, [*args, f"--spawn={child_image}"])
+        child = wait_child(self.lab, parent.pid, child_image)
+        created = created_ms(self.lab, child.pid)
+        check(created is not None, f"{child_image} {child.pid} ended at once")
+        return [(kind, self.watch.adopt(child_image, child.pid, created))]
 
     def wait_running(self, samples, timeout=20):
         """Until every app beats unfrozen (a frozen auto-enable's apps thaw)."""
@@ -334,6 +354,43 @@ def tuning_run_allow(run, results, kind):
     tuning_run(run, results, kind, close_while_off=False)
 
 
+def children_running(run, kind, per_cycle):
+    """A verified tray's apps with a child each, the children beating."""
+    wait_icon(run.lab, ICON_GREEN, 60, "green")
+    samples = []
+    for _ in range(per_cycle):
+        samples += run.start_with_child(kind)
+    check(run.wait_running(samples), "the children do not run")
+    return samples
+
+
+def descendant_after_off(run, results, kind, per_cycle=3):
+    lab = run.lab
+    run.verified_tray()
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        samples = children_running(run, kind, per_cycle)
+        done = log_messages(lab).count(TOGGLE_DONE)
+        clicked = now_ms()
+        click_icon(lab)  # OFF
+        wait_log(lab, TOGGLE_DONE, 40, done + 1)
+        results.extend(free_windows(run, samples, exposed_from=clicked))
+        run.clear_apps()
+        click_icon(lab)  # ON
+        wait_log(lab, TOGGLE_DONE, 60, done + 2)
+
+
+def descendant_after_drop(run, results, kind, per_cycle=3):
+    lab = run.lab
+    run.verified_tray()
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        samples = children_running(run, kind, per_cycle)
+        dropped = now_ms()
+        check(lab.kill_from_unix("sing-box.exe") == 1, "the tunnel was not running")
+        results.extend(free_windows(run, samples, exposed_from=dropped))
+        run.clear_apps()
+        set_tunnel(lab, True)
+
+
 WINDOWS = (
     ("while off", while_off),
     ("auto-enable", auto_enable_verifying),
@@ -344,6 +401,8 @@ WINDOWS = (
     ("tuning run (keep closed)", tuning_run),
     ("tuning run (allow)", tuning_run_allow),
     ("ON click", on_click),
+    ("descendant after OFF", descendant_after_off),
+    ("descendant after a tunnel death", descendant_after_drop),
 )
 
 

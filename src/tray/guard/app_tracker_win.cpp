@@ -126,15 +126,19 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
   for (const GuardApp& app : apps) keys.push_back(app.key);
   const std::vector<Descendant> found =
       links_.update(tree_entries(snapshot_.entries()), keys, system_time_now());
+  // The handle an earlier pass opened, or a new one; null when it ended or
+  // is not ours to act on.
+  const auto take_handle = [this](const ProcessKey& key) {
+    const auto kept = std::find_if(descendants_.begin(), descendants_.end(),
+                                   [&](const HeldDescendant& d) { return d.key == key; });
+    return kept != descendants_.end() && kept->handle
+               ? std::move(kept->handle)
+               : open_listed_process(key.pid, key.created, ACTING_ACCESS);
+  };
   std::vector<HeldDescendant> held;
   for (const Descendant& descendant : found) {
-    const auto known = std::find_if(descendants_.begin(), descendants_.end(),
-                                    [&](const HeldDescendant& d) { return d.key == descendant.key; });
-    ScopedHandle handle = known != descendants_.end()
-                              ? std::move(known->handle)
-                              : open_listed_process(descendant.key.pid, descendant.key.created,
-                                                    ACTING_ACCESS);
-    if (!handle) continue;  // ended, or not ours to act on
+    ScopedHandle handle = take_handle(descendant.key);
+    if (!handle) continue;
     GuardApp app{descendant.key, frozen_hold(descendant.key), true, std::nullopt};
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (keys[i] == descendant.app) app.app_hold = apps[i].hold;
@@ -148,7 +152,7 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
     if (known) continue;
     // Started in an app's tree by a process that ended before any list
     // linked it: its fate is a free app's.
-    ScopedHandle handle = open_listed_process(key.pid, key.created, ACTING_ACCESS);
+    ScopedHandle handle = take_handle(key);
     if (!handle) continue;
     apps.push_back({key, frozen_hold(key), true, std::nullopt});
     held.push_back({key, std::move(handle)});

@@ -77,13 +77,24 @@ std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& li
     }
     return std::nullopt;
   };
-  // Links only grow, so this ends however the parent ids loop.
+  // Links only grow, so this ends however the parent ids loop. Only a
+  // process whose parent id is one of the linked (or an ended link's) is
+  // looked at closely: most of a list is no app's.
   for (bool grew = true; grew;) {
     grew = false;
+    std::vector<std::uint32_t> parents;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (app_of[i]) parents.push_back(listed[i].key.pid);
+    }
+    for (const Link& link : links_) {
+      if (link.gone_at != 0) parents.push_back(link.key.pid);
+    }
+    std::sort(parents.begin(), parents.end());
     for (std::size_t i = 0; i < n; ++i) {
       const TreeEntry& entry = listed[i];
       if (app_of[i] || entry.excluded || !time_set(entry.key.created) ||
-          entry.parent == entry.key.pid) {
+          entry.parent == entry.key.pid ||
+          !std::binary_search(parents.begin(), parents.end(), entry.parent)) {
         continue;
       }
       const std::ptrdiff_t parent = listed_parent(listed, entry);

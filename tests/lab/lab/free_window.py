@@ -127,7 +127,9 @@ class AppWatch:
     def release(self):
         """Lets the ids of the apps that ended go (their launchers end)."""
         with self._lock:
-            self._apps = [(app, out) for app, out in self._apps if app.alive()]
+            # An adopted child's end is never seen: it goes with the others.
+            self._apps = [(app, out) for app, out in self._apps
+                          if app.alive() and out is not None]
         self.lab.kill_from_unix("stopwatch.exe")
 
     def start(self, image, args=(), timeout=30):
@@ -153,6 +155,15 @@ class AppWatch:
                          + (": started once more" if attempt == 0 else ""))
         check(False, f"{image} could not be started: {self.refused[-2:]}")
         return None
+
+    def adopt(self, image, pid, created):
+        """Follows a process the lab did not start itself (a child a fake
+        app started) from its creation, Unix ms: its end is not seen, only
+        its beats, which is all its free window needs."""
+        app = App(pid, image, created)
+        with self._lock:
+            self._apps.append((app, None))
+        return app
 
     def wait_until_all(self, apps, decided, timeout):
         """Waits until decided(app, now in Unix ms) holds for every app; False
@@ -188,7 +199,7 @@ class AppWatch:
                 alive = [(app, out) for app, out in self._apps if app.alive()]
             for app, out in alive:
                 try:
-                    fields = _fields(out)
+                    fields = _fields(out) if out is not None else {}
                 except OSError:
                     continue
                 with self._lock:
