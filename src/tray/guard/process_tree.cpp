@@ -100,7 +100,9 @@ std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& li
       const std::ptrdiff_t parent = listed_parent(listed, entry);
       const std::optional<ProcessKey> app =
           parent >= 0 ? app_of[static_cast<std::size_t>(parent)] : ended_parent_app(entry);
-      if (app) {
+      // No process heads a tree it is in (bad data: an ended app's id
+      // listed again as its own grandchild).
+      if (app && !(*app == entry.key)) {
         app_of[i] = app;
         grew = true;
       }

@@ -1,18 +1,20 @@
 """What the matched apps start shares their fate: claude-code's shell and
 the tool it runs close with the OFF, an MCP-server node.exe that claude.exe
 started freezes with it when the tunnel dies and thaws with it, a tool left
-behind by a shell that ended is caught all the same, and "--kill-list" and
-"--kill-now" take each app's tree. The lab's fake apps start their children
+behind by a shell that ended is caught all the same, "--kill-list" and
+"--kill-now" take each app's tree, and so does the tuning run's freeze. The lab's fake apps start their children
 with --spawn= (tests/lab/programs/fake_app.cpp)."""
 
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
-from lab.guard import (fake_app_copy, start_app, start_guarded_tray, wait_beating, wait_child,
-                       wait_closed, wait_frozen, write_intent, write_settings)
-from lab.menu import click_icon, start_verified_tray
+from lab.guard import (fake_app_copy, is_frozen, start_app, start_guarded_tray, suspended_line,
+                       wait_beating, wait_child, wait_closed, wait_frozen, write_intent,
+                       write_settings)
+from lab.menu import choose, click_icon, start_verified_tray
 from lab.state import pin
-from lab.tray import TRAY, close_tray_window
+from lab.tray import TRAY, close_tray_window, wait_log
+from lab.tuning import RESTART, VERIFIED as TUNING_VERIFIED, quiet_defaults, write_script
 
 TIMEOUT = 300
 CLAUDE_CODE = "C:\\npm\\node_modules\\@anthropic-ai\\claude-code\\cli.js"
@@ -42,6 +44,7 @@ def scenario(lab):
     pin(lab, DEFAULT_TUNNEL_IP)
     write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
     fake_app_copy(lab, "sh.exe")
+    quiet_defaults(lab)
     tray = start_verified_tray(lab)
 
     with lab.case("the OFF closes claude-code's shell and the tool the shell runs"):
@@ -103,3 +106,17 @@ def scenario(lab):
         closed_all(lab, [claude, shell, curl], "after --kill-now")
         time.sleep(1)
         check(tray.running(), "the tray runs on")
+
+    with lab.case("the tuning run freezes claude-code's tool with it and thaws both"):
+        write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
+        tray = fresh_verified_tray(lab, tray)
+        node = start_app(lab, "node.exe", [CLAUDE_CODE, "--spawn=curl.exe"])
+        curl = wait_child(lab, node, "curl.exe")
+        wait_beating(lab, curl, 10)
+        write_script(lab, RESTART)
+        choose(lab, 13)
+        wait_log(lab, suspended_line(curl.pid), 10)
+        check(is_frozen(lab, node) and is_frozen(lab, curl), "the tree runs while the script does")
+        wait_log(lab, TUNING_VERIFIED, 90)
+        wait_beating(lab, node, 10)
+        wait_beating(lab, curl, 10)
