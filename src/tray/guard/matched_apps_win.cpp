@@ -60,8 +60,23 @@ const ProcessEntry* listed(const ProcessSnapshot& snapshot, const ProcessKey& ke
   return nullptr;
 }
 
-// The apps' descendants, each opened as the process listed; its command
-// line is read where it lets it.
+// A descendant opened as the process listed; its command line is read
+// where it lets it. Left out when it ended or is not ours.
+void add_descendant(const ProcessSnapshot& snapshot, const ProcessKey& key, std::uint32_t app_pid,
+                    DWORD access, std::vector<ConfirmedTarget>& targets) {
+  const ProcessEntry* entry = listed(snapshot, key);
+  if (entry == nullptr) return;
+  ScopedHandle process = open_listed_process(key.pid, key.created, access | READ_ACCESS);
+  if (!process) process = open_listed_process(key.pid, key.created, access);
+  if (!process) return;
+  MatchedTarget target{wide_to_utf8(entry->image), key.pid,
+                       read_process_command_line(process.get()).value_or(std::string())};
+  targets.push_back({std::move(target), key, std::move(process), true, app_pid});
+}
+
+// The apps' descendants: linked by the list, then what the job holds beyond
+// them (started in an app's tree by a process that ended before this list
+// could link it).
 void add_descendants(const ProcessSnapshot& snapshot, TreeSweep& sweep, DWORD access,
                      std::vector<ConfirmedTarget>& targets) {
   for (const ConfirmedTarget& app : targets) {
@@ -71,26 +86,12 @@ void add_descendants(const ProcessSnapshot& snapshot, TreeSweep& sweep, DWORD ac
   }
   for (const Descendant& found :
        sweep.links.update(tree_entries(snapshot.entries()), sweep.apps, system_time_now())) {
-    const ProcessEntry* entry = listed(snapshot, found.key);
-    ScopedHandle process = open_listed_process(found.key.pid, found.key.created, access | READ_ACCESS);
-    if (!process) process = open_listed_process(found.key.pid, found.key.created, access);
-    if (!process || entry == nullptr) continue;
-    MatchedTarget target{wide_to_utf8(entry->image), found.key.pid,
-                         read_process_command_line(process.get()).value_or(std::string())};
-    targets.push_back({std::move(target), found.key, std::move(process), true, found.app.pid});
+    add_descendant(snapshot, found.key, found.app.pid, access, targets);
   }
-  // What the job holds beyond them: started by an app that ended before
-  // this list could link it.
   for (const ProcessKey& key : listed_job_members(snapshot.entries())) {
     const bool known = std::any_of(targets.begin(), targets.end(),
                                    [&](const ConfirmedTarget& t) { return t.key == key; });
-    const ProcessEntry* entry = listed(snapshot, key);
-    if (known || entry == nullptr) continue;
-    ScopedHandle process = open_listed_process(key.pid, key.created, access | READ_ACCESS);
-    if (!process) continue;
-    MatchedTarget target{wide_to_utf8(entry->image), key.pid,
-                         read_process_command_line(process.get()).value_or(std::string())};
-    targets.push_back({std::move(target), key, std::move(process), true, 0});
+    if (!known) add_descendant(snapshot, key, 0, access, targets);
   }
 }
 
