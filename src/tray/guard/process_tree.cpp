@@ -1,7 +1,6 @@
 #include "tray/guard/process_tree.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "core/process_entry.hpp"
 #include "core/suite_names.hpp"
@@ -50,13 +49,23 @@ const DescendantLinks::Link* DescendantLinks::find(const ProcessKey& key) const 
   return nullptr;
 }
 
-std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& listed,
-                                                const std::vector<ProcessKey>& apps,
-                                                std::uint64_t now) {
-  const std::size_t n = listed.size();
-  // Each listed process's app once it is linked; an app is its own.
-  std::vector<std::optional<ProcessKey>> app_of(n);
-  for (std::size_t i = 0; i < n; ++i) {
+std::optional<ProcessKey> DescendantLinks::ended_parent_app(const TreeEntry& child) const {
+  // An ended parent stands for children created while it still ran, as far
+  // as the lists around its end can tell.
+  for (const Link& link : links_) {
+    if (link.gone_at != 0 && link.key.pid == child.parent &&
+        link.key.created <= child.key.created && child.key.created <= link.gone_at &&
+        link.gone_at - link.seen_at <= ENDED_PARENT_GAP) {
+      return link.app;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::optional<ProcessKey>> DescendantLinks::known_apps(
+    const std::vector<TreeEntry>& listed, const std::vector<ProcessKey>& apps) const {
+  std::vector<std::optional<ProcessKey>> app_of(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     const TreeEntry& entry = listed[i];
     if (entry.excluded) continue;
     if (is_app(apps, entry.key)) {
@@ -65,32 +74,25 @@ std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& li
       app_of[i] = link->app;  // an app no longer matched heads no tree
     }
   }
-  // An ended parent stands for children created while it still ran, as far
-  // as the lists around its end can tell.
-  const auto ended_parent_app = [this](const TreeEntry& child) -> std::optional<ProcessKey> {
-    for (const Link& link : links_) {
-      if (link.gone_at != 0 && link.key.pid == child.parent &&
-          link.key.created <= child.key.created && child.key.created <= link.gone_at &&
-          link.gone_at - link.seen_at <= ENDED_PARENT_GAP) {
-        return link.app;
-      }
-    }
-    return std::nullopt;
-  };
+  return app_of;
+}
+
+void DescendantLinks::link_children(const std::vector<TreeEntry>& listed,
+                                    std::vector<std::optional<ProcessKey>>& app_of) const {
   // Links only grow, so this ends however the parent ids loop. Only a
   // process whose parent id is one of the linked (or an ended link's) is
   // looked at closely: most of a list is no app's.
   for (bool grew = true; grew;) {
     grew = false;
     std::vector<std::uint32_t> parents;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
       if (app_of[i]) parents.push_back(listed[i].key.pid);
     }
     for (const Link& link : links_) {
       if (link.gone_at != 0) parents.push_back(link.key.pid);
     }
     std::sort(parents.begin(), parents.end());
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
       const TreeEntry& entry = listed[i];
       if (app_of[i] || entry.excluded || !time_set(entry.key.created) ||
           entry.parent == entry.key.pid ||
@@ -108,12 +110,14 @@ std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& li
       }
     }
   }
+}
+
+void DescendantLinks::remember(const std::vector<TreeEntry>& listed,
+                               const std::vector<std::optional<ProcessKey>>& app_of,
+                               std::uint64_t now) {
   std::vector<Link> next;
-  std::vector<Descendant> descendants;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!app_of[i]) continue;
-    next.push_back({listed[i].key, *app_of[i], now, 0});
-    if (!is_app(apps, listed[i].key)) descendants.push_back({listed[i].key, *app_of[i], listed[i].parent});
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (app_of[i]) next.push_back({listed[i].key, *app_of[i], now, 0});
   }
   for (Link& link : links_) {
     // Still listed: linked again above, or no longer linked at all.
@@ -124,6 +128,20 @@ std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& li
     if (now - link.gone_at <= ENDED_LINK_KEPT) next.push_back(link);
   }
   links_ = std::move(next);
+}
+
+std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& listed,
+                                                const std::vector<ProcessKey>& apps,
+                                                std::uint64_t now) {
+  std::vector<std::optional<ProcessKey>> app_of = known_apps(listed, apps);
+  link_children(listed, app_of);
+  remember(listed, app_of, now);
+  std::vector<Descendant> descendants;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (app_of[i] && !is_app(apps, listed[i].key)) {
+      descendants.push_back({listed[i].key, *app_of[i], listed[i].parent});
+    }
+  }
   return descendants;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,18 @@ class DescendantLinks {
     std::uint64_t gone_at = 0;  // the first list that did not; 0: still listed
   };
   const Link* find(const ProcessKey& key) const;
+  // The app of a child whose parent ended, through that parent's link.
+  std::optional<ProcessKey> ended_parent_app(const TreeEntry& child) const;
+  // Each listed process's app as far as known before this list: an app is
+  // its own, a process linked before keeps its app.
+  std::vector<std::optional<ProcessKey>> known_apps(const std::vector<TreeEntry>& listed,
+                                                    const std::vector<ProcessKey>& apps) const;
+  // Links the children of linked processes, created no earlier than them.
+  void link_children(const std::vector<TreeEntry>& listed,
+                     std::vector<std::optional<ProcessKey>>& app_of) const;
+  // Keeps this list's links, and an ended one's for a while.
+  void remember(const std::vector<TreeEntry>& listed,
+                const std::vector<std::optional<ProcessKey>>& app_of, std::uint64_t now);
   std::vector<Link> links_;
 };
 
