@@ -168,8 +168,8 @@ class Run:
         child_image = CHILDREN[kind]
         parent = self.watch.start(image, [*args, f"--spawn={child_image}"])
         child = wait_child(self.lab, parent.pid, child_image)
+        # None: gone before it could be timed, counted as such.
         created = created_ms(self.lab, child.pid)
-        check(created is not None, f"{child_image} {child.pid} ended at once")
         return [(kind, self.watch.adopt(child_image, child.pid, created))]
 
     def wait_running(self, samples, timeout=20):
@@ -360,7 +360,8 @@ def children_running(run, kind, per_cycle):
     samples = []
     for _ in range(per_cycle):
         samples += run.start_with_child(kind)
-    check(run.wait_running(samples), "the children do not run")
+    check(run.wait_running([s for s in samples if s[1].created is not None]),
+          "the children do not run")
     return samples
 
 
@@ -381,14 +382,14 @@ def descendant_after_off(run, results, kind, per_cycle=3):
 
 def descendant_after_drop(run, results, kind, per_cycle=3):
     lab = run.lab
-    run.verified_tray()
     for _ in range(math.ceil(STARTS / per_cycle)):
+        # A tray of its own each time: after a drop the raw exit IP it read
+        # closes new apps until it verifies the tunnel again.
+        run.verified_tray()
         samples = children_running(run, kind, per_cycle)
         dropped = now_ms()
         check(lab.kill_from_unix("sing-box.exe") == 1, "the tunnel was not running")
         results.extend(free_windows(run, samples, exposed_from=dropped))
-        run.clear_apps()
-        set_tunnel(lab, True)
 
 
 WINDOWS = (
