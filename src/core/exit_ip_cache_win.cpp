@@ -58,7 +58,7 @@ class CacheLock {
 NativePath mark_path() { return child_path(state_dir(), TUNNEL_CHANGE_FILE); }
 
 std::uint64_t read_mark() {
-  return parse_change_mark(read_text_file(mark_path()).value_or(std::string()));
+  return parse_change_mark(read_text_file(mark_path(), ONE_VALUE_FILE_CAP).value_or(std::string()));
 }
 
 // Empties the cache. A reader that opened it without sharing delete (an
@@ -80,7 +80,7 @@ std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_
     clear_cache(path);
     return std::nullopt;
   }
-  const auto text = read_text_file(path);
+  const auto text = read_text_file(path, ONE_VALUE_FILE_CAP);
   return text ? read_cache_entry(*text, unix_now(), max_age_secs) : std::nullopt;
 }
 

@@ -30,7 +30,7 @@ SettingsCache& cache() {
 NativePath settings_path() { return child_path(state_dir(), SETTINGS_FILE); }
 
 SettingsList load_settings() {
-  const auto text = read_hand_written_file(settings_path());
+  const auto text = read_hand_written_file(settings_path(), HAND_WRITTEN_FILE_CAP);
   return parse_settings(text ? *text : std::string());
 }
 
@@ -47,7 +47,7 @@ bool setting_enabled(std::string_view key) {
 
 void save_setting(std::string_view key, bool value) {
   const NativePath path = settings_path();
-  const auto file = read_file_bytes(path);
+  const auto file = read_file_bytes(path, HAND_WRITTEN_FILE_CAP);
   // A file that is there but cannot be read is not replaced by one line.
   if (!file && path_exists(path)) return;
   const auto bytes = render_saved_settings(file, key, value);

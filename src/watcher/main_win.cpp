@@ -24,7 +24,7 @@ namespace {
 
 void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& shared) {
   ExpectedIpOutcome outcome = resolve_expected_ip(
-      args, [] { return read_hand_written_file(expected_ip_path()); },
+      args, [] { return read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP); },
       [] { return path_to_utf8(expected_ip_path()); });
   if (!outcome.stderr_text.empty()) write_stderr(outcome.stderr_text);
   set_expected_ip(shared, std::move(outcome.expected));

@@ -67,7 +67,7 @@ DoctorFindings gather_findings() {
   f.congestion = congestion_verdict(run_captured_query(congestion_query_line(tmp.command_text), tmp));
   read_webrtc_policies(tmp, f);
   f.bypass_rules =
-      bypass_rules_present(read_text_file(child_path(exe_dir(), TUNNEL_CONFIG_FILE)).value_or(std::string()));
+      bypass_rules_present(read_text_file(child_path(exe_dir(), TUNNEL_CONFIG_FILE), TOOL_OUTPUT_CAP).value_or(std::string()));
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
   f.state_files = judge_state_files();

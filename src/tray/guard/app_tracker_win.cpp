@@ -95,7 +95,7 @@ std::vector<GuardApp> GuardProcesses::matched_apps() {
   tracker_.sync(snapshot_.entries(), static_cast<std::uint32_t>(::GetCurrentProcessId()),
                 [this](Tracked& tracked) { examine(tracked); });
   if (tracker_.any_unreadable()) {
-    const std::optional<std::string> text = read_text_file(pid_file_path());
+    const std::optional<std::string> text = read_text_file(pid_file_path(), ID_LIST_FILE_CAP);
     query_ids_ = text ? parse_pid_file(*text) : std::vector<std::uint32_t>{};
     query_written_ = file_written(pid_file_path());
   }

@@ -81,7 +81,7 @@ void take_back_frozen_processes() {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
   // Bytes, not text: a damaged line loses its own process, not every one.
-  const std::optional<std::string> text = read_file_bytes(frozen_file_path());
+  const std::optional<std::string> text = read_file_bytes(frozen_file_path(), ID_LIST_FILE_CAP);
   if (!text) return;
   for (const ProcessKey& key : parse_frozen_file(*text)) {
     ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
