@@ -111,6 +111,8 @@ TEST(TrayMenu, LogAndConsoleTexts) {
   EXPECT_EQ(menu_selected_line(104), "menu: selected 104");
   EXPECT_EQ(setting_flipped_line("renew_countdown", false), "[settings] renew_countdown = off");
   EXPECT_EQ(setting_flipped_line("banner", true), "[settings] banner = on");
+  EXPECT_EQ(setting_not_saved_line("banner", false, "settings.txt could not be written"),
+            "[settings] banner = off not saved (settings.txt could not be written); it stays on");
   EXPECT_EQ(menu_fast_killed_line(2), "menu: fast-killed 2 claude process(es)");
   EXPECT_EQ(menu_fast_killed_console(0), "fast-killed 0 claude process(es)\n");
 }
