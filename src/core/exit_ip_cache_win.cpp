@@ -7,6 +7,8 @@
 #include "core/exit_ip_cache.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
+#include "core/named_lock.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
 
@@ -19,40 +21,41 @@ constexpr const wchar_t* CACHE_MUTEX_NAME = L"QuillonExitIpCache";
 constexpr DWORD CACHE_LOCK_WAIT_MS = 2000;
 constexpr int PROBE_ATTEMPTS = 3;
 
-HANDLE cache_mutex() {
-  // Kept for the process's life; null when it cannot be made (then writes
-  // go unlocked, as older programs' always do).
-  static const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, CACHE_MUTEX_NAME);
+// The lock of the cache's files, made once and kept for the process's life;
+// a null handle when it cannot be had at all, with the system's reason.
+struct CacheMutex {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = create_named_lock(CACHE_MUTEX_NAME, error);
+};
+
+const CacheMutex& cache_mutex() {
+  static const CacheMutex mutex;
   return mutex;
 }
 
+std::atomic<bool> cache_lock_reported{false};
+
+// Without the lock nothing is read from the cache or written to it: a change
+// could land between any look and the use of what it saw. Every lookup
+// then probes, and the log tells why, once.
 class CacheLock {
  public:
-  CacheLock() {
-    const HANDLE mutex = cache_mutex();
-    if (mutex == nullptr) {
-      unlocked_ = true;
-      return;
-    }
-    const DWORD got = ::WaitForSingleObject(mutex, CACHE_LOCK_WAIT_MS);
-    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-    abandoned_ = got == WAIT_ABANDONED;
+  CacheLock() : hold_(cache_mutex().handle, CACHE_LOCK_WAIT_MS) {
+    if (hold_.held()) return;
+    const CacheMutex& mutex = cache_mutex();
+    const std::string trouble = mutex.handle == nullptr ? lock_unavailable_text(mutex.error)
+                                                        : lock_busy_text(CACHE_LOCK_WAIT_MS);
+    report_lock_trouble_once(cache_lock_reported,
+                             lock_trouble_line("QuillonExitIpCache", trouble,
+                                               "exit-IP lookups probe without the cache"));
   }
-  ~CacheLock() {
-    if (held_) ::ReleaseMutex(cache_mutex());
-  }
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
 
-  // A writer may write: the lock is held, or no program can take it.
-  bool may_write() const { return held_ || unlocked_; }
+  bool held() const { return hold_.held(); }
   // Its last holder ended inside, perhaps between the mark and the delete.
-  bool abandoned() const { return abandoned_; }
+  bool abandoned() const { return hold_.abandoned(); }
 
  private:
-  bool held_ = false;
-  bool unlocked_ = false;
-  bool abandoned_ = false;
+  NamedLockHold hold_;
 };
 
 NativePath mark_path() { return child_path(state_dir(), TUNNEL_CHANGE_FILE); }
@@ -76,10 +79,8 @@ void clear_cache(const NativePath& path) {
 // Read under the lock, so that the tray's delete never meets one of ours.
 std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs) {
   const CacheLock lock;
-  if (lock.abandoned()) {
-    clear_cache(path);
-    return std::nullopt;
-  }
+  if (lock.abandoned()) clear_cache(path);
+  if (!lock.held() || lock.abandoned()) return std::nullopt;
   const auto text = read_text_file(path, ONE_VALUE_FILE_CAP);
   return text ? read_cache_entry(*text, unix_now(), max_age_secs) : std::nullopt;
 }
@@ -99,7 +100,7 @@ std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
     const std::int64_t now = unix_now();
     // Without the lock a change could land between the check and the write:
     // the answer counts for this caller only.
-    if (lock.may_write()) write_file_whole(path, format_cache_line(now, ip));
+    if (lock.held()) write_file_whole(path, format_cache_line(now, ip));
     return ExitIpLookup{std::move(ip), now};
   }
   return std::nullopt;

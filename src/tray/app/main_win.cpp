@@ -6,6 +6,7 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/probe.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
@@ -66,10 +67,14 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   refresh_tray_icon(tray);
   // The workers are never joined and may be mid-cycle: end the process here,
   // before static destructors could tear their shared records down under them.
-  ::ExitProcess(static_cast<UINT>(run_message_loop()));
+  const int code = run_message_loop();
+  flush_tray_log();
+  ::ExitProcess(static_cast<UINT>(code));
 }
 
 int run(HINSTANCE instance) {
+  // Every mode of the tray logs; a lock it goes on without is said there.
+  set_lock_reporter(tray_log);
   const std::vector<std::string> args = process_arguments();
   const TrayCommand command = choose_tray_command(args);
   switch (command) {

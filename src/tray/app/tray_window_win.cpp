@@ -42,8 +42,14 @@ void on_taskbar_created(const Tray& tray) { readd_tray_icon_silently(tray.shell)
 
 void on_destroy(const Tray& tray) {
   tray_log("wndproc: WM_DESTROY \u2014 exiting");
+  flush_tray_log();
   delete_tray_icon(tray.shell);
   ::PostQuitMessage(0);
+}
+
+// The session ends, and the process with it once this returns.
+void on_end_session(bool ending) {
+  if (ending) flush_tray_log();
 }
 
 // The record comes with the window's first message and stays with it; the
@@ -72,6 +78,9 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DESTROY:
       on_destroy(*tray);
+      return 0;
+    case WM_ENDSESSION:
+      on_end_session(wparam != FALSE);
       return 0;
     default:
       break;
