@@ -56,5 +56,8 @@ std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs);
 // and an answer from a probe that began before now never enters it, in
 // either program (both take the same lock to write it).
 void mark_tunnel_change_in_cache();
+// The tray's current tunnel-change mark (0 before the first), for a program
+// that wakes on it.
+std::uint64_t read_tunnel_change_mark();
 
 }  // namespace qw

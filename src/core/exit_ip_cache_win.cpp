@@ -111,6 +111,8 @@ std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
   return lookup ? std::move(lookup->ip) : std::nullopt;
 }
 
+std::uint64_t read_tunnel_change_mark() { return read_mark(); }
+
 void mark_tunnel_change_in_cache() {
   const CacheLock lock;
   write_file_whole(mark_path(), std::to_string(next_change_mark(read_mark(), unix_now())));

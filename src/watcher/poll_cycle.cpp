@@ -42,4 +42,19 @@ void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollSeams&
   seams.post_state(result.state);
 }
 
+std::uint32_t pause_slice_ms(std::uint32_t remaining_ms, bool tunnel_unwaitable, bool mark_watched) {
+  if (!tunnel_unwaitable && mark_watched) return remaining_ms;
+  return remaining_ms < FAST_POLL_MS ? remaining_ms : FAST_POLL_MS;
+}
+
+bool listed_tunnel_gone(const std::vector<std::uint32_t>& before,
+                        const std::vector<std::uint32_t>& now) {
+  for (const std::uint32_t pid : before) {
+    bool listed = false;
+    for (const std::uint32_t other : now) listed = listed || other == pid;
+    if (!listed) return true;
+  }
+  return false;
+}
+
 }  // namespace qw

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/exit_ip_cache.hpp"
 #include "watcher/banner_state.hpp"
@@ -50,6 +51,16 @@ struct PollLoopState {
 };
 
 PollLoopState start_poll_loop(WatcherShared& shared);
+
+// One slice of the pause between polls, with remaining_ms of it left: all
+// of it while every listed tunnel is waited on and the tray's change mark
+// is watched, FAST_POLL_MS at most while a listed tunnel could not be
+// opened (its end shows only in the process list) or the mark is not
+// watched (its change shows only when read).
+std::uint32_t pause_slice_ms(std::uint32_t remaining_ms, bool tunnel_unwaitable, bool mark_watched);
+// Whether a tunnel listed before is gone from the list now.
+bool listed_tunnel_gone(const std::vector<std::uint32_t>& before,
+                        const std::vector<std::uint32_t>& now);
 // Texts first, then the state byte, then the post, so that the window never
 // paints a state newer than its texts. A cycle that learned nothing new (no
 // answer counted, or the same failed probe again) changes nothing.

@@ -32,35 +32,81 @@ PollSeams real_seams(HWND window) {
   };
 }
 
-// Until the next poll is due or a running tunnel process ends, whichever
-// comes first: a tunnel's death is reported within moments, not at the
-// next turn of the 15 s rhythm. True when a tunnel process ended.
-bool wait_for_tunnel_or_poll() {
+// The state folder watched for the tray's tunnel-change mark, made at the
+// first pause and kept for the loop's life; invalid when the folder cannot
+// be watched, and then the mark is read at every slice instead.
+ScopedChangeNotification& state_folder_watch() {
+  static ScopedChangeNotification watch(::FindFirstChangeNotificationW(
+      state_dir().c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME));
+  return watch;
+}
+
+// The tunnel processes the list shows, opened to be waited on, and the ids
+// of those whose end shows only in the list: one that could not be opened
+// (a tunnel run as SYSTEM denies a standard user SYNCHRONIZE), and one that
+// ended but is still listed, which would end every wait at once.
+struct TunnelWaits {
   std::vector<ScopedHandle> owned;
   std::vector<HANDLE> handles;
+  std::vector<std::uint32_t> unwaitable;
+};
+
+TunnelWaits open_tunnels() {
+  TunnelWaits waits;
   for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
     // Waiting needs nothing more than SYNCHRONIZE.
     ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process || handles.size() == MAXIMUM_WAIT_OBJECTS) continue;
-    handles.push_back(process.get());
-    owned.push_back(std::move(process));
+    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+      waits.unwaitable.push_back(pid);
+      continue;
+    }
+    if (waits.handles.size() == MAXIMUM_WAIT_OBJECTS - 1) continue;  // one slot for the folder
+    waits.handles.push_back(process.get());
+    waits.owned.push_back(std::move(process));
   }
-  const DWORD count = static_cast<DWORD>(handles.size());
-  // One that ended but is still listed would end the wait at once, every
-  // time: then the plain pause.
-  if (count == 0 || ::WaitForMultipleObjects(count, handles.data(), FALSE, 0) != WAIT_TIMEOUT) {
-    ::Sleep(POLL_INTERVAL_MS);
-    return false;
+  return waits;
+}
+
+// Until the next poll is due, a running tunnel process ends or the tray
+// marks a tunnel change, whichever comes first: a tunnel's death is
+// reported within moments, not at the next turn of the 15 s rhythm. True
+// when the next cycle must not trust the cache (a tunnel ended, or changed
+// since mark was read before the cycle).
+bool wait_for_tunnel_or_poll(std::uint64_t mark) {
+  const TunnelWaits waits = open_tunnels();
+  const std::size_t tunnels = waits.handles.size();
+  const bool unwaitable = !waits.unwaitable.empty();
+  ScopedChangeNotification& watch = state_folder_watch();
+  const ULONGLONG deadline = ::GetTickCount64() + POLL_INTERVAL_MS;
+  for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+    std::vector<HANDLE> objects = waits.handles;
+    if (watch) objects.push_back(watch.get());
+    const DWORD slice = pause_slice_ms(static_cast<std::uint32_t>(deadline - now), unwaitable,
+                                       static_cast<bool>(watch));
+    const DWORD count = static_cast<DWORD>(objects.size());
+    const DWORD woke = count == 0 ? (::Sleep(slice), WAIT_TIMEOUT)
+                                  : ::WaitForMultipleObjects(count, objects.data(), FALSE, slice);
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + tunnels) return true;
+    if (woke == WAIT_OBJECT_0 + tunnels && watch) {
+      // Something in the folder changed (our own cache writes too): only a
+      // new mark counts. A watch that cannot be re-armed is read instead.
+      if (!::FindNextChangeNotification(watch.get())) watch.reset();
+    } else if (woke == WAIT_FAILED) {
+      ::Sleep(slice);
+    }
+    if (read_tunnel_change_mark() != mark) return true;
+    if (unwaitable && listed_tunnel_gone(waits.unwaitable, find_pids_by_image(TUNNEL_IMAGE))) {
+      return true;
+    }
   }
-  const DWORD woke = ::WaitForMultipleObjects(count, handles.data(), FALSE, POLL_INTERVAL_MS);
-  return woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count;
+  return false;
 }
 
 // The pause after every cycle; a wait that fails (out of memory) is the
 // plain interval.
-bool wait_for_next_poll() noexcept {
+bool wait_for_next_poll(std::uint64_t mark) noexcept {
   try {
-    return wait_for_tunnel_or_poll();
+    return wait_for_tunnel_or_poll(mark);
   } catch (...) {
     ::Sleep(POLL_INTERVAL_MS);
     return false;
@@ -77,9 +123,14 @@ void poll_loop(HWND window, WatcherShared* shared) noexcept {
     PollLoopState loop = start_poll_loop(*shared);
     const PollSeams seams = real_seams(window);
     bool tunnel_ended = false;
+    std::uint64_t mark = 0;  // the tray's change mark as the cycle began
     run_worker_loop(
-        "poll cycle", [&] { run_poll_cycle(loop, *shared, seams, tunnel_ended); },
-        [&](bool) { tunnel_ended = wait_for_next_poll(); }, report_panic);
+        "poll cycle",
+        [&] {
+          mark = read_tunnel_change_mark();
+          run_poll_cycle(loop, *shared, seams, tunnel_ended);
+        },
+        [&](bool) { tunnel_ended = wait_for_next_poll(mark); }, report_panic);
   } catch (...) {
   }
 }

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "watcher/watcher_constants.hpp"
+
 namespace {
 
 using qw::BannerState;
@@ -176,6 +178,46 @@ TEST(PollCycle, UsesTheExpectedIpCopiedAtStart) {
   qw::set_expected_ip(loop.shared, RAW);
   loop.run({EXPECTED});
   EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{0});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PollPause, SlicesShortWhileItCannotWaitOnWhatItWaitsFor) {
+  struct Row {
+    const char* name;
+    std::uint32_t remaining;
+    bool unwaitable, watched;
+    std::uint32_t slice;
+  } rows[] = {
+      {"every tunnel waited on, the mark watched: the whole rest", 15000, false, true, 15000},
+      {"a listed tunnel it may not open", 15000, true, true, qw::FAST_POLL_MS},
+      {"the mark not watched", 15000, false, false, qw::FAST_POLL_MS},
+      {"both", 15000, true, false, qw::FAST_POLL_MS},
+      {"less left than a slice", 300, true, true, 300},
+      {"nothing left", 0, true, false, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(qw::pause_slice_ms(row.remaining, row.unwaitable, row.watched), row.slice) << row.name;
+  }
+}
+
+TEST(PollPause, ADeniedTunnelEndsWhenTheListLosesIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint32_t> before, now;
+    bool gone;
+  } rows[] = {
+      {"still listed", {4120}, {4120}, false},
+      {"gone", {4120}, {}, true},
+      {"gone while another started", {4120}, {5000}, true},
+      {"one of two gone", {4120, 77}, {77}, true},
+      {"none was denied", {}, {4120}, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(qw::listed_tunnel_gone(row.before, row.now), row.gone) << row.name;
+  }
 }
 
 }  // namespace
