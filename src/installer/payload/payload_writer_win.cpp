@@ -75,6 +75,23 @@ bool same_folder(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
+BOOL CALLBACK close_window_of(HWND window, LPARAM pid) {
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == static_cast<DWORD>(pid)) ::PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// Asks the process to end as a user's close would (the tray writes what its
+// log still holds), and waits for that a moment; true when it ended.
+bool closed_on_request(HANDLE process, std::uint32_t pid, ULONGLONG deadline) {
+  ::EnumWindows(close_window_of, static_cast<LPARAM>(pid));
+  const ULONGLONG now = ::GetTickCount64();
+  const ULONGLONG until = now + CLOSE_WAIT_MS < deadline ? now + CLOSE_WAIT_MS : deadline;
+  return now < until &&
+         ::WaitForSingleObject(process, static_cast<DWORD>(until - now)) == WAIT_OBJECT_0;
+}
+
 // Every running program of the suite, or those in folder when there is one.
 void stop_apps(const std::optional<std::wstring>& folder) {
   const ULONGLONG deadline = ::GetTickCount64() + STOP_WAIT_MS;
@@ -93,6 +110,7 @@ void stop_apps(const std::optional<std::wstring>& folder) {
       const auto from = program_folder(process.get());
       if (!from || !same_folder(*from, *folder)) continue;
     }
+    if (closed_on_request(process.get(), entry.pid, deadline)) continue;
     if (!::TerminateProcess(process.get(), 0)) continue;
     // Ended, its files are free: no retry needed for them, and no
     // keep-alive finds it half gone.

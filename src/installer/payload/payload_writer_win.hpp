@@ -23,8 +23,9 @@ std::optional<std::string> write_payloads(std::string_view folder, RunningCopies
 // on success, else one line of error text.
 std::optional<std::string> create_install_folder(std::string_view folder);
 
-// Terminates every running vidiz-ovuv.exe, then every quillon-watch.exe,
-// and waits for each to end (a few seconds at most in all); best effort.
+// Asks every running vidiz-ovuv.exe, then every quillon-watch.exe, to close,
+// ends one that does not within moments, and waits for each to end (a few
+// seconds at most in all); best effort.
 void stop_running_apps();
 // The same for the copies whose program file lies directly in folder.
 void stop_running_apps_in(std::string_view folder);
