@@ -86,5 +86,20 @@ TEST(TunnelChangeMark, NextNeverGoesBack) {
   EXPECT_EQ(next_change_mark(UINT64_MAX, 1000), 1000000u);
 }
 
+TEST(TunnelChangeMark, NextAlwaysReadsBackAndDiffers) {
+  // A mark at the top of what the reader takes (a file written by hand):
+  // one more would read back as 0, the mark of no change at all.
+  constexpr std::uint64_t top = INT64_MAX;
+  for (const std::uint64_t previous : {top - 1, top, top + 1, std::uint64_t{UINT64_MAX}}) {
+    for (const std::int64_t now : {std::int64_t{1000}, std::int64_t{INT64_MAX}}) {
+      const std::uint64_t next = next_change_mark(previous, now);
+      EXPECT_NE(next, previous) << previous << " at " << now;
+      EXPECT_EQ(parse_change_mark(std::to_string(next)), next) << previous << " at " << now;
+    }
+  }
+  EXPECT_EQ(next_change_mark(top - 1, 1000), top);
+  EXPECT_EQ(next_change_mark(top, 1000), 1000000u);
+}
+
 }  // namespace
 }  // namespace qw
