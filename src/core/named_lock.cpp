@@ -10,7 +10,7 @@ std::string named_lock_sddl(std::string_view user_sid) {
 
 std::string lock_trouble_line(std::string_view name, std::string_view trouble,
                               std::string_view meanwhile) {
-  return "[tray] lock " + std::string(name) + " " + std::string(trouble) + "; " +
+  return "lock " + std::string(name) + " " + std::string(trouble) + "; " +
          std::string(meanwhile);
 }
 

@@ -21,7 +21,7 @@ std::string named_lock_sddl(std::string_view user_sid);
 inline constexpr std::uint32_t NAMED_LOCK_RIGHTS = 0x00100000u | 0x0001u;
 
 // The line a program logs, once, when it goes on without a lock:
-// "[tray] lock {name} {trouble}; {meanwhile}".
+// "lock {name} {trouble}; {meanwhile}".
 std::string lock_trouble_line(std::string_view name, std::string_view trouble,
                               std::string_view meanwhile);
 // The troubles: it could not be made or opened, or another process held it.

@@ -8,6 +8,7 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -63,6 +64,10 @@ void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& 
 }
 
 int run_watcher(HINSTANCE instance) {
+  // The watcher keeps no log: a lock it goes on without is said where its
+  // PANIC goes.
+  set_lock_reporter(
+      [](std::string_view line) { write_stderr("quillon-watch: " + std::string(line) + "\n"); });
   const std::vector<std::string> args = process_arguments();
   const WatcherMode mode = choose_mode(args);
   if (mode == WatcherMode::Install) {

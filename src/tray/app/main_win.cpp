@@ -74,7 +74,7 @@ int run_tray(HINSTANCE instance, TrayState& state) {
 
 int run(HINSTANCE instance) {
   // Every mode of the tray logs; a lock it goes on without is said there.
-  set_lock_reporter(tray_log);
+  set_lock_reporter([](std::string_view line) { tray_log("[tray] " + std::string(line)); });
   const std::vector<std::string> args = process_arguments();
   const TrayCommand command = choose_tray_command(args);
   switch (command) {

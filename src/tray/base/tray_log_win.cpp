@@ -54,8 +54,8 @@ std::string lock_trouble_once(const NamedLockHold& hold) {
   const LogMutex& mutex = log_mutex();
   const std::string trouble = mutex.handle == nullptr ? lock_unavailable_text(mutex.error)
                                                       : lock_busy_text(LOG_MUTEX_WAIT_MS);
-  return format_log_line(unix_now(), lock_trouble_line("QuillonTrayLog", trouble,
-                                                       "lines are appended without it"));
+  return format_log_line(unix_now(), "[tray] " + lock_trouble_line("QuillonTrayLog", trouble,
+                                                                  "lines are appended without it"));
 }
 
 // An SRW lock held exclusively for a scope.

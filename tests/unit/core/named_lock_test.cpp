@@ -25,10 +25,10 @@ TEST(NamedLock, DescriptorNamesTheUserAndSystemAndKeepsLowerLevelsOut) {
 TEST(NamedLock, TroubleLines) {
   EXPECT_EQ(qw::lock_trouble_line("QuillonExitIpCache", qw::lock_unavailable_text(5),
                                   "exit-IP lookups probe without the cache"),
-            "[tray] lock QuillonExitIpCache cannot be made or opened (error 5); exit-IP lookups "
+            "lock QuillonExitIpCache cannot be made or opened (error 5); exit-IP lookups "
             "probe without the cache");
   EXPECT_EQ(qw::lock_trouble_line("QuillonTrayLog", qw::lock_busy_text(200), "x"),
-            "[tray] lock QuillonTrayLog was held by another process for 200 ms; x");
+            "lock QuillonTrayLog was held by another process for 200 ms; x");
 }
 
 }  // namespace
