@@ -108,8 +108,11 @@ struct PassTest : ::testing::Test {
     run_guard_pass(state, own, fake.seams());
     return fake.calls;
   }
-  // A probe that began now and answered ip.
-  void read(std::optional<std::string> ip) { state.reading.offer(state.reading.begin_probe(), ip); }
+  // A probe that began after every earlier one and answered ip.
+  void read(std::optional<std::string> ip) {
+    state.reading.offer(state.reading.begin_probe(++probe_ms), ip);
+  }
+  std::uint64_t probe_ms = 0;
   // Intent on, tunnel up and verified.
   void verified() {
     fake.marked_off = false;
@@ -160,11 +163,12 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(state.last_guard_recheck, 1000);
   fake.apps[8] = Hold::None;
   EXPECT_EQ(pass(), (Calls{"freeze 8"})) << "one re-check in flight";
-  // No connectivity: no leak possible, they thaw; re-checked at the spacing.
+  // No connectivity proves nothing: they stay frozen; re-checked at the
+  // spacing.
   state.recheck_in_flight = false;
   read(std::nullopt);
   fake.now = 1004;
-  EXPECT_EQ(pass(), (Calls{"thaw 7", "thaw 8"}));
+  EXPECT_EQ(pass(), Calls{});
   fake.now = 1005;
   EXPECT_EQ(pass(), (Calls{"re-check"}));
   // Traffic on another address: closed, and the verdict holds for a relaunch.

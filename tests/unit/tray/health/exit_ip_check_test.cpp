@@ -66,14 +66,18 @@ struct FakeWorld {
   int on_writes = 0;
   int refreshes = 0;
   std::function<void()> during_lookup = [] {};
+  std::optional<std::int64_t> cached_at;  // the lookup answers from the cache, probed then
+  std::uint64_t now_ms = 600'000;
 
   CheckerSeams seams() {
     return {
         [] { return NOW; },
+        [this] { return now_ms; },
         [this](std::uint64_t age) -> std::optional<ExitIpLookup> {
           asked_ages.push_back(age);
           during_lookup();
           if (no_answer_counts) return std::nullopt;
+          if (cached_at) return ExitIpLookup{answer, *cached_at, /*cached=*/true};
           return ExitIpLookup{answer, NOW};
         },
         [this] { ++on_writes; },
@@ -197,6 +201,31 @@ TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
   begin_off_request(w.state.off_request);
   run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
+}
+
+// A cached pinned answer 20 s old, looked up after a re-check saw the raw
+// IP 5 s ago, must not turn the tray green nor free the apps.
+TEST(CheckerCycle, ACachedAnswerDoesNotOutrankANewerProbe) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SingBoxState::Running;
+  w.now_ms = 500'000;
+  run_checker_cycle(w.state, w.own, w.seams());  // the first cycle of the epoch
+  w.now_ms = 600'000;
+  w.state.reading.offer(w.state.reading.begin_probe(w.now_ms - 5000), std::string("198.51.100.4"));
+  w.answer = "203.0.113.7";
+  w.cached_at = NOW - 20;
+  const int refreshes = w.refreshes;
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Other);
+  EXPECT_NE(w.state.display_state.load(), DisplayState::On);
+  EXPECT_EQ(w.on_writes, 0);
+  EXPECT_EQ(w.refreshes, refreshes);
+  // The same entry probed after the re-check counts.
+  w.cached_at = NOW - 2;
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Pinned);
+  EXPECT_EQ(w.on_writes, 1);
 }
 
 }  // namespace
