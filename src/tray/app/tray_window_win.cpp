@@ -40,11 +40,15 @@ void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
 
 // The path out may be another when the machine runs again: a sleep counts
 // as a tunnel change (the guard holds the apps at its next pass, before the
-// system sleeps) and so does the wake, whose fresh probe alone may free
-// them. The route watcher marks the cache and wakes the checker.
+// system sleeps, and no reading frees them until the wake) and so does the
+// wake, whose fresh probe alone may free them. The route watcher marks the
+// cache and wakes the checker.
 LRESULT on_power_broadcast(const Tray& tray, WPARAM event) {
   if (event != PBT_APMSUSPEND && event != PBT_APMRESUMEAUTOMATIC) return TRUE;
+  // The mark first: at a wake, no pass may see the sleep ended while a
+  // reading from before it still counts.
   tray.state.reading.mark_tunnel_change();
+  tray.state.asleep.store(event == PBT_APMSUSPEND);
   tray.state.path_change_due.store(true);
   wake_route_watcher(tray.shell);
   tray_log(event == PBT_APMSUSPEND ? SUSPEND_LINE : RESUME_LINE);

@@ -71,6 +71,9 @@ struct TrayState {
   // exchange, before it marks the cache and wakes the checker). Read by: the
   // route watcher.
   std::atomic<bool> path_change_due{false};
+  // From a suspend to the next wake: no reading frees an app meanwhile.
+  // Written by: the window thread (WM_POWERBROADCAST). Read by: the guard.
+  std::atomic<bool> asleep{false};
 
   // An auto-enable worker waits for its verification.
   // Written by: auto_enable (true before its worker starts) and the worker

@@ -3,6 +3,8 @@
 // freezing and thawing, the auto-enable, the re-check and the queries.
 #include "tray/guard/guard_pass.hpp"
 
+#include "tray/guard/guard_constants.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +179,35 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(pass(), (Calls{"close 7", "close 8", "ask"}));
   fake.apps = {{9, Hold::None}};
   EXPECT_EQ(pass(), (Calls{"close 9"}));
+}
+
+// A suspend freezes the apps; a probe before the machine sleeps (the same
+// path) frees nothing, nor does a reading from before the wake; the fresh
+// probe after it does. A suspend that never slept holds for a minute only.
+TEST_F(PassTest, ASleepHoldsTheAppsUntilAProbeAfterTheWake) {
+  verified();
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the window thread, at the suspend
+  state.asleep = true;
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "re-check"}));
+  state.recheck_in_flight = false;
+  read(PINNED);  // probed before the machine slept
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the wake
+  state.asleep = false;
+  EXPECT_EQ(pass(), Calls{}) << "the probe from before the sleep frees nothing";
+  read(PINNED);
+  EXPECT_EQ(pass(), Calls{"thaw all"});
+
+  state.asleep = true;
+  state.reading.mark_tunnel_change();
+  read(PINNED);
+  for (std::uint32_t n = 0; n < SUSPEND_HOLD_PASSES; ++n) {
+    pass();
+    ASSERT_NE(fake.apps[7], Hold::None) << "pass " << n;
+  }
+  EXPECT_EQ(pass(), Calls{"thaw all"}) << "no wake came: the machine did not sleep";
 }
 
 TEST_F(PassTest, AVerifiedAutoEnableLeavesNothingFreeWhenTheTunnelDiesLater) {
