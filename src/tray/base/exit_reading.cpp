@@ -37,6 +37,12 @@ bool ReadingRecord::offer(ProbeStart start, std::optional<std::string> ip) {
   return start.epoch == epoch_.load();
 }
 
+std::optional<ExitReading> ReadingRecord::fresh_reading() const {
+  std::lock_guard<Mutex> hold(lock_);
+  if (!taken_ || last_.start.epoch != epoch_.load()) return std::nullopt;
+  return last_;
+}
+
 ReadingKind ReadingRecord::fresh_kind(std::string_view pinned) const {
   std::lock_guard<Mutex> hold(lock_);
   if (!taken_ || last_.start.epoch != epoch_.load()) return ReadingKind::None;

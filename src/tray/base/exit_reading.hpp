@@ -69,6 +69,8 @@ class ReadingRecord {
   bool offer(ProbeStart start, std::optional<std::string> ip);
   // What the last reading says, or None when a change came since.
   ReadingKind fresh_kind(std::string_view pinned) const;
+  // The last reading itself; none when a change came since.
+  std::optional<ExitReading> fresh_reading() const;
 
  private:
   std::atomic<std::uint64_t> epoch_{0};
