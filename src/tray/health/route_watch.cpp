@@ -13,12 +13,29 @@ bool route_out_changed(const std::optional<RouteOut>& last, const RouteOut& now,
   });
 }
 
-bool run_route_cycle(TrayState& state, RouteThreadState& own, const RouteSeams& seams) {
+namespace {
+
+RouteOut read_route_out(RouteThreadState& own, const RouteSeams& seams, bool woken) {
+  if (!own.last || woken) {
+    RouteOut all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = seams.read(i);
+    return all;
+  }
+  RouteOut now = *own.last;
+  now[own.next] = seams.read(own.next);
+  own.next = (own.next + 1) % now.size();
+  return now;
+}
+
+}  // namespace
+
+bool run_route_cycle(TrayState& state, RouteThreadState& own, const RouteSeams& seams,
+                     bool woken) {
   // Taken before the read: an address change that lands after it is seen,
   // with the read it calls for, by the next cycle.
   const std::vector<std::uint32_t> changes = seams.address_changes();
   const bool power_due = state.path_change_due.exchange(false);
-  const RouteOut now = seams.read();
+  const RouteOut now = read_route_out(own, seams, woken);
   const bool changed = route_out_changed(own.last, now, changes);
   own.last = now;
   if (!changed && !power_due) return false;

@@ -27,8 +27,11 @@ inline constexpr std::array<std::uint32_t, 2> ROUTE_DESTINATIONS = {0x01010101u,
 // destination, in table order; 0 where it gives none.
 using RouteOut = std::array<std::uint32_t, ROUTE_DESTINATIONS.size()>;
 
-// The floor of the watch: read at least once a second, as the system's
-// change notifications may never come (Wine registers them and stays silent).
+// The floor of the watch: a read once a second, as the system's change
+// notifications may never come (Wine registers them and stays silent). A
+// floor read asks for one destination, in turn (a lookup costs about 1 ms
+// under Wine): a new default route shows within a second, a change of one
+// destination's route alone within two. A notification reads them all.
 inline constexpr unsigned ROUTE_POLL_MS = 1000;
 
 inline constexpr const char* ROUTE_CHANGED_LINE =
@@ -45,7 +48,8 @@ bool route_out_changed(const std::optional<RouteOut>& last, const RouteOut& now,
                        const std::vector<std::uint32_t>& address_changes);
 
 struct RouteSeams {
-  std::function<RouteOut()> read;
+  // The interface for ROUTE_DESTINATIONS[destination], 0 for none.
+  std::function<std::uint32_t(std::size_t destination)> read;
   // The interfaces whose addresses changed since the last call (taken).
   std::function<std::vector<std::uint32_t>()> address_changes;
   std::function<void()> mark_cache;    // mark_tunnel_change_in_cache
@@ -56,11 +60,15 @@ struct RouteSeams {
 // What the route watcher keeps for itself.
 struct RouteThreadState {
   std::optional<RouteOut> last;
+  std::size_t next = 0;  // the destination of the next floor read
 };
 
-// One look: a change of the route out is marked as a tunnel change (the
-// reading's epoch and the cache's mark) and has the checker probe at once;
-// so is a sleep or a wake the window thread left due. True when it marked.
-bool run_route_cycle(TrayState& state, RouteThreadState& own, const RouteSeams& seams);
+// One look, of every destination when woken (a notification, a sleep or a
+// wake) and at the first, else of the next one in turn: a change of the
+// route out is marked as a tunnel change (the reading's epoch and the
+// cache's mark) and has the checker probe at once; so is a sleep or a wake
+// the window thread left due. True when it marked.
+bool run_route_cycle(TrayState& state, RouteThreadState& own, const RouteSeams& seams,
+                     bool woken);
 
 }  // namespace qw

@@ -100,18 +100,14 @@ std::vector<std::uint32_t> take_address_changes(NotificationSink& sink) {
   return std::exchange(sink.address_changes, {});
 }
 
-// A routing-table lookup per destination: no packet is sent.
-RouteOut read_route_out() {
-  RouteOut out{};
-  for (std::size_t i = 0; i < ROUTE_DESTINATIONS.size(); ++i) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = ::htonl(ROUTE_DESTINATIONS[i]);
-    DWORD index = 0;
-    const DWORD status = ::GetBestInterfaceEx(reinterpret_cast<sockaddr*>(&to), &index);
-    out[i] = status == NO_ERROR ? index : 0;
-  }
-  return out;
+// A routing-table lookup: no packet is sent.
+std::uint32_t read_route(std::size_t destination) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = ::htonl(ROUTE_DESTINATIONS[destination]);
+  DWORD index = 0;
+  const DWORD status = ::GetBestInterfaceEx(reinterpret_cast<sockaddr*>(&to), &index);
+  return status == NO_ERROR ? index : 0;
 }
 
 }  // namespace
@@ -128,18 +124,19 @@ void route_watcher_main(Tray tray) {
       wake_event != nullptr ? register_notifications(sink) : Registrations{};
   TrayShellObjects& shell = tray.shell;
   const RouteSeams seams{
-      read_route_out,
+      read_route,
       [&sink] { return take_address_changes(sink); },
       [] { mark_tunnel_change_in_cache(); },
       [&shell] { wake_checker(shell); },
       [](const std::string& line) { tray_log(line); },
   };
   RouteThreadState own;
+  bool woken = false;
   run_worker_loop(
-      "route watcher cycle", [&] { run_route_cycle(tray.state, own, seams); },
+      "route watcher cycle", [&] { run_route_cycle(tray.state, own, seams, woken); },
       [&](bool) {
         if (wake_event != nullptr) {
-          ::WaitForSingleObject(wake_event, ROUTE_POLL_MS);
+          woken = ::WaitForSingleObject(wake_event, ROUTE_POLL_MS) == WAIT_OBJECT_0;
         } else {
           ::Sleep(ROUTE_POLL_MS);
         }

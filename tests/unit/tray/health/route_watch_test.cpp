@@ -16,23 +16,28 @@ struct World {
   RouteThreadState own;
   RouteOut route{};
   std::vector<std::uint32_t> changes;
+  int reads = 0;
   int cache_marks = 0;
   int checker_wakes = 0;
   std::vector<std::string> lines;
 
   RouteSeams seams() {
     return {
-        [this] { return route; },
+        [this](std::size_t destination) {
+          ++reads;
+          return route[destination];
+        },
         [this] { return std::exchange(changes, {}); },
         [this] { ++cache_marks; },
         [this] { ++checker_wakes; },
         [this](const std::string& line) { lines.push_back(line); },
     };
   }
+  bool cycle(bool woken = true) { return run_route_cycle(state, own, seams(), woken); }
   // A verified reading of the current epoch, then one cycle.
   bool cycle_after_verified() {
     state.reading.offer(state.reading.begin_probe(0), std::string(PINNED));
-    return run_route_cycle(state, own, seams());
+    return cycle();
   }
 };
 
@@ -79,7 +84,7 @@ TEST(RouteWatch, ARouteChangeStartsANewEpoch) {
   const std::uint64_t epoch = w.state.reading.epoch();
   const ProbeStart before_change = w.state.reading.begin_probe(1);
   w.route = {12, 12};
-  EXPECT_TRUE(run_route_cycle(w.state, w.own, w.seams()));
+  EXPECT_TRUE(w.cycle());
   EXPECT_EQ(w.state.reading.epoch(), epoch + 1);
   EXPECT_EQ(w.state.reading.fresh_kind(PINNED), ReadingKind::None);
   EXPECT_FALSE(w.state.reading.offer(before_change, std::string(PINNED)))
@@ -103,18 +108,41 @@ TEST(RouteWatch, ARouteChangeStartsANewEpoch) {
 TEST(RouteWatch, ASleepOrWakeLeftDueIsMarkedOnce) {
   World w;
   w.route = {7, 7};
-  run_route_cycle(w.state, w.own, w.seams());
+  w.cycle();
   w.state.reading.mark_tunnel_change();
   w.state.path_change_due = true;
   const std::uint64_t epoch = w.state.reading.epoch();
-  EXPECT_TRUE(run_route_cycle(w.state, w.own, w.seams()));
+  EXPECT_TRUE(w.cycle());
   EXPECT_FALSE(w.state.path_change_due);
   EXPECT_EQ(w.state.reading.epoch(), epoch);
   EXPECT_EQ(w.cache_marks, 1);
   EXPECT_EQ(w.checker_wakes, 1);
   EXPECT_TRUE(w.lines.empty()) << "the window thread logs the sleep or wake";
-  EXPECT_FALSE(run_route_cycle(w.state, w.own, w.seams()));
+  EXPECT_FALSE(w.cycle());
   EXPECT_EQ(w.cache_marks, 1);
+}
+
+// Unwoken, each cycle reads one destination in turn (the first reads all):
+// a new default route shows at the next cycle, a change of the second
+// destination's route alone at the cycle that reads it.
+TEST(RouteWatch, TheFloorReadsOneDestinationInTurn) {
+  World w;
+  w.route = {7, 7};
+  EXPECT_FALSE(w.cycle(false));
+  EXPECT_EQ(w.reads, 2) << "the baseline reads every destination";
+  w.route = {12, 12};
+  EXPECT_TRUE(w.cycle(false));
+  EXPECT_EQ(w.reads, 3);
+  EXPECT_TRUE(w.cycle(false)) << "the second destination, read now, moved too";
+  EXPECT_FALSE(w.cycle(false));
+  EXPECT_FALSE(w.cycle(false));
+  w.route = {12, 31};  // only the second destination routed apart
+  EXPECT_FALSE(w.cycle(false)) << "the first destination's turn";
+  EXPECT_TRUE(w.cycle(false));
+  EXPECT_EQ(w.cache_marks, 3);
+  w.route = {7, 31};
+  EXPECT_TRUE(w.cycle(true)) << "a notification reads them all at once";
+  EXPECT_EQ(w.reads, 10);
 }
 
 }  // namespace
