@@ -34,6 +34,20 @@ tunnel was down ends when it comes up again. The windows:
                      in the allow path (close_while_off off)
   ON click           started with the ON click while the tunnel takes 4 s to
                      come up; timed until it is up
+  no connectivity then raw
+                     intent on, tunnel down: started while no endpoint
+                     answers (a blocked port 80 reads so), the raw exit IP
+                     answering 2 to 6 s after the last start
+  route change       running while verified on when the route out changes
+                     (a new default route in the namespace) and the
+                     endpoints answer the raw exit IP, sing-box.exe running
+                     on; timed from the change (the tray reads the route at
+                     least once a second: Wine never sends the notifications)
+  wake on another network
+                     running while verified on when the machine suspends,
+                     then wakes 2 s later on another network (a new default
+                     route, the raw exit IP answering); timed from the
+                     suspend
 
 Also: PowerShell starts per minute while off with three readable node.exe
 running (the fake's process queries), and the CPU per minute of the tray and
@@ -62,6 +76,8 @@ from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa
 from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, start_guarded_tray,  # noqa: E402
                        write_intent, write_settings)
 from lab.menu import choose, click_icon, start_verified_tray  # noqa: E402
+from lab.paths import (PBT_APMRESUMEAUTOMATIC, PBT_APMSUSPEND, RouteOut,  # noqa: E402
+                       post_power)
 from lab.state import set_tunnel, pin, state_file  # noqa: E402
 from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER,  # noqa: E402
                       end_any_tray, log_messages, wait_icon, wait_log)
@@ -93,6 +109,7 @@ class Run:
         self.lab = lab
         self.watch = AppWatch(lab)
         self.tray = None
+        self.route = RouteOut(lab, "qwbench0", "10.78.0")
 
     # --- state ------------------------------------------------------------
     def clear_apps(self):
@@ -109,6 +126,7 @@ class Run:
         self.end_tray()
         self.clear_apps()
         self.watch.release()
+        self.route.remove()
         lab = self.lab
         lab.endpoints.reset()
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
@@ -334,6 +352,52 @@ def tuning_run_allow(run, results, kind):
     tuning_run(run, results, kind, close_while_off=False)
 
 
+def answer_raw(lab):
+    """Traffic leaves past the tunnel although sing-box.exe runs on."""
+    for endpoint in lab.endpoints:
+        endpoint.answer(DEFAULT_RAW_IP)
+
+
+def no_connectivity_then_raw(run, results, kind, per_cycle=10, spacing=1.0):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.guarded_tray("on", tunnel=False, endpoints=lambda: [e.refuse() for e in lab.endpoints])
+        samples = run.start_many(kind, per_cycle, spacing, time.monotonic() + 1)
+        time.sleep(random.uniform(2.0, 6.0))
+        lab.endpoints.reset()  # the tunnel is down: the raw exit IP answers
+        results.extend(free_windows(run, samples))
+
+
+def route_change(run, results, kind, per_cycle=10):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.verified_tray()
+        samples = run.start_many(kind, per_cycle, 0.2)
+        check(run.wait_running(samples), "the apps do not run")
+        time.sleep(random.uniform(0.0, 1.0))  # any moment of the route watcher's second
+        answer_raw(lab)
+        changed = now_ms()
+        run.route.add()
+        results.extend(free_windows(run, samples, exposed_from=changed))
+        run.clear_apps()
+
+
+def wake_on_another_network(run, results, kind, per_cycle=10):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.verified_tray()
+        samples = run.start_many(kind, per_cycle, 0.2)
+        check(run.wait_running(samples), "the apps do not run")
+        suspended = now_ms()
+        post_power(lab, PBT_APMSUSPEND)
+        time.sleep(2.0)  # asleep
+        answer_raw(lab)
+        run.route.add()
+        post_power(lab, PBT_APMRESUMEAUTOMATIC)
+        results.extend(free_windows(run, samples, exposed_from=suspended))
+        run.clear_apps()
+
+
 WINDOWS = (
     ("while off", while_off),
     ("auto-enable", auto_enable_verifying),
@@ -344,6 +408,9 @@ WINDOWS = (
     ("tuning run (keep closed)", tuning_run),
     ("tuning run (allow)", tuning_run_allow),
     ("ON click", on_click),
+    ("no connectivity then raw", no_connectivity_then_raw),
+    ("route change", route_change),
+    ("wake on another network", wake_on_another_network),
 )
 
 

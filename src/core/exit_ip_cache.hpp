@@ -44,10 +44,12 @@ inline constexpr std::uint64_t CACHE_MAX_AGE_SECS = 25;
 // One look at the exit IP through the shared cache.
 struct ExitIpLookup {
   std::optional<std::string> ip;  // none: no endpoint answered
-  std::int64_t probed_at = 0;     // the Unix second of the probe: an entry's own
+  std::int64_t probed_at = 0;     // the Unix second the probe began: an entry's own
+  bool cached = false;            // taken from the cache, not probed by this lookup
 };
 // A cache entry younger than max_age_secs, else a probe that rewrites the
-// cache. A probe during which the tray marked a tunnel change does not
+// cache with the second it began (so an entry's age counts from before its
+// answer, never from after it). A probe during which the tray marked a tunnel change does not
 // count and is made again; none when changes kept coming.
 std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs);
 // The lookup's address (none also when no answer counted).

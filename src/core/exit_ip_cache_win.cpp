@@ -90,18 +90,18 @@ std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_
 std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
   const NativePath path = exit_ip_cache_path();
   if (auto entry = fresh_entry(path, max_age_secs)) {
-    return ExitIpLookup{std::move(entry->ip), entry->written};
+    return ExitIpLookup{std::move(entry->ip), entry->written, /*cached=*/true};
   }
   for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
     const std::uint64_t mark = read_mark();
+    const std::int64_t began = unix_now();
     std::optional<std::string> ip = probe_exit_ip();
     const CacheLock lock;
     if (read_mark() != mark) continue;  // the tunnel changed while it probed
-    const std::int64_t now = unix_now();
     // Without the lock a change could land between the check and the write:
     // the answer counts for this caller only.
-    if (lock.held()) write_file_whole(path, format_cache_line(now, ip));
-    return ExitIpLookup{std::move(ip), now};
+    if (lock.held()) write_file_whole(path, format_cache_line(began, ip));
+    return ExitIpLookup{std::move(ip), began, /*cached=*/false};
   }
   return std::nullopt;
 }

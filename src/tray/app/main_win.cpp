@@ -23,6 +23,7 @@
 #include "tray/guard/guard_pass_win.hpp"
 #include "tray/guard/kill_modes_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
+#include "tray/health/route_watch_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 
@@ -37,9 +38,10 @@ int run_state_once(const TrayState& state) {
   return report.exit_code;
 }
 
-// The three endless workers, in this order.
+// The four endless workers, in this order.
 void start_workers(const Tray& tray) {
   start_worker("sing-box watcher", [tray] { sing_box_watcher_main(tray); });
+  start_worker("route watcher", [tray] { route_watcher_main(tray); });
   start_worker("exit-IP checker", [tray] { exit_ip_checker_main(tray); });
   start_worker("guard", [tray] { guard_main(tray); });
 }

@@ -57,11 +57,23 @@ struct TrayState {
 
   // The tunnel epoch and the last exit-IP reading measured against it.
   // Changes marked by: the sing-box watcher (the tunnel process started or
-  // ended), the toggle (ON and OFF requests), the auto-enable (its ON).
+  // ended), the toggle (ON and OFF requests), the auto-enable (its ON), the
+  // route watcher (the route out changed), the window thread (a sleep or a
+  // wake, WM_POWERBROADCAST).
   // Readings offered by: every probe of the tray (the exit-IP checker, the
   // guard's re-check, the auto-enable's and the tuning run's verification).
   // Read by: the guard, and the workers that verify.
   ReadingRecord reading;
+
+  // A sleep or a wake marked a tunnel change that the shared cache has yet
+  // to learn of, and the checker is to probe at once. Written by: the window
+  // thread (true, at WM_POWERBROADCAST); the route watcher (false by
+  // exchange, before it marks the cache and wakes the checker). Read by: the
+  // route watcher.
+  std::atomic<bool> path_change_due{false};
+  // From a suspend to the next wake: no reading frees an app meanwhile.
+  // Written by: the window thread (WM_POWERBROADCAST). Read by: the guard.
+  std::atomic<bool> asleep{false};
 
   // An auto-enable worker waits for its verification.
   // Written by: auto_enable (true before its worker starts) and the worker

@@ -33,9 +33,11 @@ Fate app_fate(const GuardView& view, Hold hold) {
   if (view.verifying) return Fate::FreezeUntilVerified;
   switch (view.reading) {
     case ReadingKind::None:
-      return Fate::Freeze;
     case ReadingKind::NoConnectivity:
-      return Fate::Free;  // no leak possible; re-checked at the spacing
+      // No answer proves nothing: a blocked port 80, a filter on the echo
+      // hosts or a captive portal read so while the app's own connections
+      // go out. Held until a probe answers the pinned IP.
+      return Fate::Freeze;
     case ReadingKind::Other:
       return leak_fate(view);
     case ReadingKind::Pinned:

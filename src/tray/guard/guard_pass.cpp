@@ -95,6 +95,17 @@ void note_turning_on_end(bool turning_on, const GuardView& view, GuardThreadStat
   own.turning_on_seen = turning_on;
 }
 
+// Between a suspend and the wake no reading frees an app: one taken then
+// tells of the path before the sleep, not of the one after it.
+void hold_through_sleep(const TrayState& state, GuardThreadState& own, GuardView& view) {
+  if (!state.asleep.load()) {
+    own.asleep_since_pass = 0;
+    return;
+  }
+  if (own.asleep_since_pass == 0) own.asleep_since_pass = own.passes;
+  if (own.passes - own.asleep_since_pass < SUSPEND_HOLD_PASSES) view.reading = ReadingKind::None;
+}
+
 }  // namespace
 
 std::string guard_start_message() {
@@ -136,6 +147,7 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
   const std::int64_t now = seams.now();
   const bool turning_on = turning_on_window_open(state, now);
   GuardView view = observe(state, intent_off, now, seams.setting);
+  hold_through_sleep(state, own, view);
   if (rearm_due(intent_off, state.display_state.load())) {
     rearm(state, own, seams);
     view.choice = state.keep_closed_choice.load();

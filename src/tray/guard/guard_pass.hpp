@@ -80,6 +80,8 @@ struct GuardThreadState {
   bool pid_file_written = false;
   // The pass of the last process query; 0: none yet.
   std::uint32_t last_query_pass = 0;
+  // The pass that first saw the machine going to sleep; 0: not asleep.
+  std::uint32_t asleep_since_pass = 0;
 };
 
 void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& seams);

@@ -33,15 +33,21 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   // Taken before the answer is fetched: an OFF request under way at any
   // point of the wait makes the answer too old to write "on" from.
   const OffSnapshot off_at_start = off_snapshot(state.off_request);
-  const ProbeStart start = state.reading.begin_probe();
+  const ProbeStart start = state.reading.begin_probe(seams.now_ms());
   const bool changed = own.last_epoch != start.epoch;
   own.last_epoch = start.epoch;
   const std::optional<ExitIpLookup> lookup = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
   if (!lookup) return checker_wait_ms(/*window_open=*/true);  // nothing learned: again soon
-  const std::optional<std::string>& result = lookup->ip;
-  // An answer that no longer counts (a change came while it was fetched, or
-  // a probe begun later answered first) sets neither the display nor "on".
-  if (!state.reading.offer(start, result)) return checker_wait_ms(/*window_open=*/true);
+  // A cached answer ranks by when its own probe ran, not by this lookup.
+  const ProbeStart probed =
+      lookup->cached ? cached_probe_start(start, lookup->probed_at, seams.now()) : start;
+  state.reading.offer(probed, lookup->ip);
+  // The cycle shows the newest reading: its own answer, or one of a probe
+  // that ran later (a re-check, or this very probe's answer met again in
+  // the cache). A change since leaves nothing to show, nor "on" to write.
+  const std::optional<ExitReading> newest = state.reading.fresh_reading();
+  if (!newest) return checker_wait_ms(/*window_open=*/true);
+  const std::optional<std::string>& result = newest->ip;
   const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);

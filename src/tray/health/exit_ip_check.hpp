@@ -30,6 +30,7 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
 
 struct CheckerSeams {
   std::function<std::int64_t()> now;                                 // unix_now
+  std::function<std::uint64_t()> now_ms;                             // a monotonic clock
   // lookup_exit_ip: none when no answer counted (the tunnel kept changing).
   std::function<std::optional<ExitIpLookup>(std::uint64_t)> lookup;
   std::function<void()> write_on;                                    // write_proxy_state(true)

@@ -20,6 +20,7 @@ void exit_ip_checker_main(Tray tray) {
   const HWND window = tray.window;
   const CheckerSeams seams{
       [] { return unix_now(); },
+      [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
       [](std::uint64_t max_age) { return lookup_exit_ip(max_age); },
       [] { write_proxy_state(true); },
       [window] { post_tray_refresh(window); },

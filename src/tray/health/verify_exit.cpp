@@ -14,7 +14,7 @@ bool verify_exit_ip(ReadingRecord& reading, std::string_view pinned, const Verif
     // What is left of the minute, and for an attempt that falls on its very
     // end (the thirtieth with instant probes) one pause more at most.
     const std::uint64_t budget = deadline - after > VERIFY_PAUSE_MS ? deadline - after : VERIFY_PAUSE_MS;
-    const ProbeStart start = reading.begin_probe();
+    const ProbeStart start = reading.begin_probe(after);
     std::optional<std::string> ip = seams.probe(static_cast<unsigned>(budget));
     const bool pinned_answer = reading_kind(pinned, ip) == ReadingKind::Pinned;
     if (reading.offer(start, std::move(ip)) && pinned_answer) return true;

@@ -61,7 +61,18 @@ TEST(GuardDecision, Table) {
       {"leak, keep closed", view(false, R::Other), H::Reversible, F::Close},
       {"leak, allow", view(false, R::Other, false, C::Allow), H::Reversible, F::FreezeUntilVerified},
       {"leak, held", view(false, R::Other), H::UntilVerified, F::FreezeUntilVerified},
-      {"no connectivity thaws", view(false, R::NoConnectivity), H::Reversible, F::Free},
+      // No connectivity proves nothing: frozen, reversibly, until a probe
+      // answers the pinned IP; a raw answer after it closes or holds.
+      {"no connectivity freezes", view(false, R::NoConnectivity), H::None, F::Freeze},
+      {"no connectivity keeps frozen", view(false, R::NoConnectivity), H::Reversible, F::Freeze},
+      {"no connectivity, allow", view(false, R::NoConnectivity, false, C::Allow), H::Reversible,
+       F::Freeze},
+      {"no connectivity, closing off", view(false, R::NoConnectivity, false, C::KeepClosed, false),
+       H::None, F::Freeze},
+      {"no connectivity, both off",
+       view(false, R::NoConnectivity, false, C::KeepClosed, false, false), H::Reversible, F::Free},
+      {"no connectivity, unpinned",
+       view(false, R::NoConnectivity, false, C::KeepClosed, true, true, false), H::None, F::Free},
       {"no connectivity, held stays", view(false, R::NoConnectivity), H::UntilVerified,
        F::FreezeUntilVerified},
       // An ON or an auto-enable verifying: frozen until verified.
@@ -96,8 +107,8 @@ TEST(GuardDecision, Table) {
 }
 
 // Over every combination: an app runs free only while the proxy counts as
-// verified on, or where the settings, a missing pin or a missing connection
-// say nothing can leak or nothing is to be done; an app held until verified
+// verified on, or where the settings or a missing pin say nothing can be
+// verified or nothing is to be done (no connectivity is no proof); an app held until verified
 // is never closed and thaws only at a verified-on.
 TEST(GuardDecision, ThePromiseHoldsInEveryCombination) {
   const R readings[] = {R::None, R::Pinned, R::Other, R::NoConnectivity};
@@ -118,8 +129,7 @@ TEST(GuardDecision, ThePromiseHoldsInEveryCombination) {
         const bool acting = (close_while_off && choice == C::KeepClosed) || auto_enable;
         if (fate == F::Free && !verified) {
           EXPECT_NE(hold, H::UntilVerified) << where;
-          EXPECT_TRUE(!acting || (!intent_off && (!pinned || (!verifying && reading == R::NoConnectivity))))
-              << where;
+          EXPECT_TRUE(!acting || (!intent_off && !pinned)) << where;
         }
         if (hold == H::UntilVerified) {
           EXPECT_EQ(fate, verified ? F::Free : F::FreezeUntilVerified) << where;

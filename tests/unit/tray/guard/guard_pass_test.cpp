@@ -3,6 +3,8 @@
 // freezing and thawing, the auto-enable, the re-check and the queries.
 #include "tray/guard/guard_pass.hpp"
 
+#include "tray/guard/guard_constants.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,8 +110,11 @@ struct PassTest : ::testing::Test {
     run_guard_pass(state, own, fake.seams());
     return fake.calls;
   }
-  // A probe that began now and answered ip.
-  void read(std::optional<std::string> ip) { state.reading.offer(state.reading.begin_probe(), ip); }
+  // A probe that began after every earlier one and answered ip.
+  void read(std::optional<std::string> ip) {
+    state.reading.offer(state.reading.begin_probe(++probe_ms), ip);
+  }
+  std::uint64_t probe_ms = 0;
   // Intent on, tunnel up and verified.
   void verified() {
     fake.marked_off = false;
@@ -160,11 +165,12 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(state.last_guard_recheck, 1000);
   fake.apps[8] = Hold::None;
   EXPECT_EQ(pass(), (Calls{"freeze 8"})) << "one re-check in flight";
-  // No connectivity: no leak possible, they thaw; re-checked at the spacing.
+  // No connectivity proves nothing: they stay frozen; re-checked at the
+  // spacing.
   state.recheck_in_flight = false;
   read(std::nullopt);
   fake.now = 1004;
-  EXPECT_EQ(pass(), (Calls{"thaw 7", "thaw 8"}));
+  EXPECT_EQ(pass(), Calls{});
   fake.now = 1005;
   EXPECT_EQ(pass(), (Calls{"re-check"}));
   // Traffic on another address: closed, and the verdict holds for a relaunch.
@@ -173,6 +179,35 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(pass(), (Calls{"close 7", "close 8", "ask"}));
   fake.apps = {{9, Hold::None}};
   EXPECT_EQ(pass(), (Calls{"close 9"}));
+}
+
+// A suspend freezes the apps; a probe before the machine sleeps (the same
+// path) frees nothing, nor does a reading from before the wake; the fresh
+// probe after it does. A suspend that never slept holds for a minute only.
+TEST_F(PassTest, ASleepHoldsTheAppsUntilAProbeAfterTheWake) {
+  verified();
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the window thread, at the suspend
+  state.asleep = true;
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "re-check"}));
+  state.recheck_in_flight = false;
+  read(PINNED);  // probed before the machine slept
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the wake
+  state.asleep = false;
+  EXPECT_EQ(pass(), Calls{}) << "the probe from before the sleep frees nothing";
+  read(PINNED);
+  EXPECT_EQ(pass(), Calls{"thaw all"});
+
+  state.asleep = true;
+  state.reading.mark_tunnel_change();
+  read(PINNED);
+  for (std::uint32_t n = 0; n < SUSPEND_HOLD_PASSES; ++n) {
+    pass();
+    ASSERT_NE(fake.apps[7], Hold::None) << "pass " << n;
+  }
+  EXPECT_EQ(pass(), Calls{"thaw all"}) << "no wake came: the machine did not sleep";
 }
 
 TEST_F(PassTest, AVerifiedAutoEnableLeavesNothingFreeWhenTheTunnelDiesLater) {
