@@ -74,26 +74,29 @@ void clear_cache(const NativePath& path) {
 }
 
 // Read under the lock, so that the tray's delete never meets one of ours.
-std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs) {
+std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs,
+                                      IpFamily family) {
   const CacheLock lock;
   if (lock.abandoned()) {
-    clear_cache(path);
+    // Both, as the mark's writer does: either may be from before the change.
+    clear_cache(exit_ip_cache_path());
+    clear_cache(exit_ipv6_cache_path());
     return std::nullopt;
   }
   const auto text = read_text_file(path);
-  return text ? read_cache_entry(*text, unix_now(), max_age_secs) : std::nullopt;
+  return text ? read_cache_entry(*text, unix_now(), max_age_secs, family) : std::nullopt;
 }
 
-}  // namespace
+using Probe = std::optional<std::string> (*)();
 
-std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
-  const NativePath path = exit_ip_cache_path();
-  if (auto entry = fresh_entry(path, max_age_secs)) {
+std::optional<ExitIpLookup> lookup_through(const NativePath& path, IpFamily family, Probe probe,
+                                           std::uint64_t max_age_secs) {
+  if (auto entry = fresh_entry(path, max_age_secs, family)) {
     return ExitIpLookup{std::move(entry->ip), entry->written};
   }
   for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
     const std::uint64_t mark = read_mark();
-    std::optional<std::string> ip = probe_exit_ip();
+    std::optional<std::string> ip = probe();
     const CacheLock lock;
     if (read_mark() != mark) continue;  // the tunnel changed while it probed
     const std::int64_t now = unix_now();
@@ -105,6 +108,16 @@ std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
+  return lookup_through(exit_ip_cache_path(), IpFamily::V4, probe_exit_ip, max_age_secs);
+}
+
+std::optional<ExitIpLookup> lookup_exit_ipv6(std::uint64_t max_age_secs) {
+  return lookup_through(exit_ipv6_cache_path(), IpFamily::V6, probe_exit_ipv6, max_age_secs);
+}
+
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
   auto lookup = lookup_exit_ip(max_age_secs);
   return lookup ? std::move(lookup->ip) : std::nullopt;
@@ -114,6 +127,7 @@ void mark_tunnel_change_in_cache() {
   const CacheLock lock;
   write_file_whole(mark_path(), std::to_string(next_change_mark(read_mark(), unix_now())));
   clear_cache(exit_ip_cache_path());
+  clear_cache(exit_ipv6_cache_path());
 }
 
 }  // namespace qw

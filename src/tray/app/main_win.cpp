@@ -96,6 +96,7 @@ int run(HINSTANCE instance) {
   // Lives as long as the process, like the shell objects.
   TrayState& state = *new TrayState;
   state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
+  state.pinned_exit_ipv6.set(read_expected_ipv6().value_or(std::string()));
   // An OFF from before this start stays in force, as one made now would.
   if (proxy_marked_off()) begin_off_request(state.off_request);
   if (command == TrayCommand::StateOnce) return run_state_once(state);

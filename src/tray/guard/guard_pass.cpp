@@ -111,6 +111,7 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
   view.intent_off = intent_off;
   view.pinned = !pinned.empty();
   view.reading = state.reading.fresh_kind(pinned);
+  view.ipv6 = ipv6_kind(state);
   view.verifying = turning_on_window_open(state, now) || state.auto_enable_verifying.load();
   view.tuning = state.tuning_running.load();
   view.display_off = state.display_state.load() == DisplayState::Off;

@@ -88,6 +88,8 @@ void flip_setting(const Tray& tray, const SettingDef& setting) {
   const bool value = !setting_enabled(setting.key);
   save_setting(setting.key, value);
   tray_log(setting_flipped_line(setting.key, value));
+  // The checker takes up the IPv6 check's switch at its next cycle: now.
+  if (std::string_view(setting.key) == "ipv6_check") wake_checker(tray.shell);
   refresh_tray_icon(tray);  // the countdown setting changes the tooltip at once
 }
 
