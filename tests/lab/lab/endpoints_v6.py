@@ -76,6 +76,11 @@ class Ipv6Endpoints:
                 counts[host] = counts.get(host, 0) + 1
             return counts
 
+    def reset_count(self) -> None:
+        with self._lock:
+            self._requests.clear()
+            self._times.clear()
+
     def reset(self) -> None:
         """Both back to no IPv6 path, counters at zero."""
         self._set(Mode("none"), None)
