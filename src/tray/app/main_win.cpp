@@ -6,7 +6,8 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/message_loop_win.hpp"
-#include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -31,7 +32,11 @@ namespace {
 int run_state_once(const TrayState& state) {
   const std::string pinned = state.pinned_exit_ip.get();
   console_print(state_once_expected_line(pinned));
-  const StateOnceReport report = state_once_report(pinned, probe_exit_ip());
+  const bool ipv6_check = setting_enabled("ipv6_check");
+  ExitPair exits = probe_exit_pair(ipv6_check);
+  std::optional<StateOnceIpv6> ipv6;
+  if (ipv6_check) ipv6 = StateOnceIpv6{state.pinned_exit_ipv6.get(), std::move(exits.ipv6)};
+  const StateOnceReport report = state_once_report(pinned, exits.ipv4, ipv6);
   console_print(report.text);
   return report.exit_code;
 }
