@@ -3,7 +3,8 @@ answering (in another spelling) the icon is green and a matched app runs;
 an IPv6 exit that is not the pinned one is a bypass: the icon turns red,
 the app is frozen (closing is off, so the guard holds it as for a raw
 exit) and the doctor names the bypass and ends with 1; once the IPv6 path
-is gone the icon is green again and the app thaws."""
+is gone the icon is green again and the app thaws. With ipv6_check off an
+IPv6 exit is not asked for at all, and the doctor says the check is off."""
 
 import time
 
@@ -60,6 +61,20 @@ def scenario(lab):
         v6.none()
         wait_beating(lab, app, 60)
         wait_icon(lab, ICON_GREEN, 30, "no-ipv6-path")
+
+    with lab.case("ipv6_check off: no IPv6 lookups, the app runs, the doctor says so"):
+        write_settings(lab, close_while_off=False, enforce_defaults=False, ipv6_check=False)
+        time.sleep(12)  # past the checker's next cycle, which takes the setting up
+        v6.reset_count()
+        v6.answer(DEFAULT_RAW_IPV6)
+        time.sleep(35)  # longer than a bypass takes to be seen
+        check_equal(v6.request_count, 0, "IPv6 requests while the check is off")
+        check(app.running() and lab.fakes.is_beating(app.pid), "the app was frozen")
+        wait_icon(lab, ICON_GREEN, 10, "ipv6-check-off")
+        r = run_doctor(lab)
+        line = f"ipv6       : not checked {DASH} ipv6_check is off {TICK}"
+        check(line in r.text.splitlines(), f"no line {line!r}")
+        check_equal(v6.request_count, 0, "IPv6 requests of the doctor")
         check(not [m for m in log_messages(lab) if m.startswith("PANIC")], "a PANIC line")
         check(tray.running(), "the tray runs on")
     dump_log(lab)
