@@ -85,11 +85,12 @@ void query_unreadable(GuardThreadState& own, const GuardSeams& seams) {
 }
 
 // An ON request whose minute passed without verification leaves what it
-// froze frozen, as a failed auto-enable does, and says so.
+// froze frozen, as a failed auto-enable does, and says so. An IPv6 side not
+// read yet is no failure: the apps thaw once it reads clean.
 void note_turning_on_end(bool turning_on, const GuardView& view, GuardThreadState& own,
                          const GuardSeams& seams) {
-  if (own.turning_on_seen && !turning_on && !verified_on(view) &&
-      seams.held_until_verified() != 0) {
+  const bool failed = !exit_verified(view) || view.ipv6 == Ipv6Kind::Bypass;
+  if (own.turning_on_seen && !turning_on && failed && seams.held_until_verified() != 0) {
     seams.log(not_verified_line(seams.held_until_verified()));
   }
   own.turning_on_seen = turning_on;
