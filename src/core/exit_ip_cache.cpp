@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/ipv4.hpp"
+#include "core/ipv6.hpp"
 #include "core/text.hpp"
 
 namespace qw {
@@ -31,7 +32,7 @@ std::uint64_t next_change_mark(std::uint64_t previous, std::int64_t now_secs) {
 }
 
 std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
-                                           std::uint64_t max_age_secs) {
+                                           std::uint64_t max_age_secs, IpFamily family) {
   const auto fields = split_whitespace(text);
   if (fields.size() < 2) return std::nullopt;
   long long written = 0;
@@ -42,7 +43,8 @@ std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t n
       static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(written);
   if (age >= max_age_secs) return std::nullopt;
   if (fields[1] == "-") return CacheEntry{written, std::nullopt};
-  if (is_valid_ipv4(fields[1])) return CacheEntry{written, std::string(fields[1])};
+  const bool valid = family == IpFamily::V4 ? is_valid_ipv4(fields[1]) : is_valid_ipv6(fields[1]);
+  if (valid) return CacheEntry{written, std::string(fields[1])};
   return std::nullopt;
 }
 

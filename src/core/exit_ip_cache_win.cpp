@@ -77,25 +77,30 @@ void clear_cache(const NativePath& path) {
 }
 
 // Read under the lock, so that the tray's delete never meets one of ours.
-std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs) {
+std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs,
+                                      IpFamily family) {
   const CacheLock lock;
-  if (lock.abandoned()) clear_cache(path);
+  if (lock.abandoned()) {
+    // Both, as the mark's writer does: either may be from before the change.
+    clear_cache(exit_ip_cache_path());
+    clear_cache(exit_ipv6_cache_path());
+  }
   if (!lock.held() || lock.abandoned()) return std::nullopt;
   const auto text = read_text_file(path, ONE_VALUE_FILE_CAP);
-  return text ? read_cache_entry(*text, unix_now(), max_age_secs) : std::nullopt;
+  return text ? read_cache_entry(*text, unix_now(), max_age_secs, family) : std::nullopt;
 }
 
-}  // namespace
+using Probe = std::optional<std::string> (*)();
 
-std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
-  const NativePath path = exit_ip_cache_path();
-  if (auto entry = fresh_entry(path, max_age_secs)) {
+std::optional<ExitIpLookup> lookup_through(const NativePath& path, IpFamily family, Probe probe,
+                                           std::uint64_t max_age_secs) {
+  if (auto entry = fresh_entry(path, max_age_secs, family)) {
     return ExitIpLookup{std::move(entry->ip), entry->written, /*cached=*/true};
   }
   for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
     const std::uint64_t mark = read_mark();
     const std::int64_t began = unix_now();
-    std::optional<std::string> ip = probe_exit_ip();
+    std::optional<std::string> ip = probe();
     const CacheLock lock;
     if (read_mark() != mark) continue;  // the tunnel changed while it probed
     // Without the lock a change could land between the check and the write:
@@ -104,6 +109,16 @@ std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
     return ExitIpLookup{std::move(ip), began, /*cached=*/false};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
+  return lookup_through(exit_ip_cache_path(), IpFamily::V4, probe_exit_ip, max_age_secs);
+}
+
+std::optional<ExitIpLookup> lookup_exit_ipv6(std::uint64_t max_age_secs) {
+  return lookup_through(exit_ipv6_cache_path(), IpFamily::V6, probe_exit_ipv6, max_age_secs);
 }
 
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
@@ -117,6 +132,7 @@ void mark_tunnel_change_in_cache() {
   const CacheLock lock;
   write_file_whole(mark_path(), std::to_string(next_change_mark(read_mark(), unix_now())));
   clear_cache(exit_ip_cache_path());
+  clear_cache(exit_ipv6_cache_path());
 }
 
 }  // namespace qw

@@ -29,6 +29,7 @@ void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& 
       [] { return path_to_utf8(expected_ip_path()); });
   if (!outcome.stderr_text.empty()) write_stderr(outcome.stderr_text);
   set_expected_ip(shared, std::move(outcome.expected));
+  set_expected_ipv6(shared, read_expected_ipv6().value_or(std::string()));
   if (outcome.config_error) {
     set_banner_text(shared, std::move(*outcome.config_error));
     set_banner_state(shared, BannerState::ConfigError);

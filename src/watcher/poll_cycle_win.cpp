@@ -7,6 +7,7 @@
 #include "core/detached_thread_win.hpp"
 #include "core/exit_ip_cache.hpp"
 #include "core/handles_win.hpp"
+#include "core/ipv6_feed_win.hpp"
 #include "core/process_list.hpp"
 #include "core/process_open_win.hpp"
 #include "core/settings.hpp"
@@ -19,7 +20,9 @@
 namespace qw {
 namespace {
 
-PollSeams real_seams(HWND window) {
+bool ipv6_check_on() { return setting_enabled("ipv6_check"); }
+
+PollSeams real_seams(HWND window, WatcherShared& shared, Ipv6Feed& feed) {
   return PollSeams{
       [](bool fresh) { return lookup_exit_ip(fresh ? 0 : CACHE_MAX_AGE_SECS); },
       [] { return proxy_marked_off(); },
@@ -29,7 +32,25 @@ PollSeams real_seams(HWND window) {
       [window](BannerState state) {
         ::PostMessageW(window, WM_APP_STATE, static_cast<WPARAM>(state), 0);
       },
+      [&feed](bool fresh) {
+        if (ipv6_check_on()) feed.kick(fresh ? 0 : CACHE_MAX_AGE_SECS);
+      },
+      [&shared]() -> std::optional<Ipv6Reading> {
+        if (!ipv6_check_on()) return std::nullopt;
+        return ipv6_reading_of(shared);
+      },
   };
+}
+
+// The IPv6 feed's cycle: a reading that differs from the last one is
+// stored and wakes the poll loop, which judges its last IPv4 answer again.
+void ipv6_cycle(WatcherShared& shared, HANDLE read_event, std::uint64_t max_age) {
+  const std::optional<ExitIpLookup> lookup = lookup_exit_ipv6(max_age);
+  if (!lookup) return;
+  const std::optional<Ipv6Reading> before = ipv6_reading_of(shared);
+  if (before && before->ip == lookup->ip) return;
+  set_ipv6_reading(shared, Ipv6Reading{lookup->ip});
+  ::SetEvent(read_event);
 }
 
 // The state folder watched for the tray's tunnel-change mark, made at the
@@ -60,7 +81,8 @@ TunnelWaits open_tunnels() {
       waits.unwaitable.push_back(pid);
       continue;
     }
-    if (waits.handles.size() == MAXIMUM_WAIT_OBJECTS - 1) continue;  // one slot for the folder
+    // Two slots stay for the folder and the IPv6 reading.
+    if (waits.handles.size() == MAXIMUM_WAIT_OBJECTS - 2) continue;
     waits.handles.push_back(process.get());
     waits.owned.push_back(std::move(process));
   }
@@ -69,10 +91,12 @@ TunnelWaits open_tunnels() {
 
 // Until the next poll is due, a running tunnel process ends or the tray
 // marks a tunnel change, whichever comes first: a tunnel's death is
-// reported within moments, not at the next turn of the 15 s rhythm. True
-// when the next cycle must not trust the cache (a tunnel ended, or changed
-// since mark was read before the cycle).
-bool wait_for_tunnel_or_poll(std::uint64_t mark) {
+// reported within moments, not at the next turn of the 15 s rhythm. A new
+// IPv6 reading meanwhile has the last answer judged again. True when the
+// next cycle must not trust the cache (a tunnel ended, or changed since
+// mark was read before the cycle).
+bool wait_for_tunnel_or_poll(std::uint64_t mark, HANDLE ipv6_read,
+                             const std::function<void()>& rejudge) {
   const TunnelWaits waits = open_tunnels();
   const std::size_t tunnels = waits.handles.size();
   const bool unwaitable = !waits.unwaitable.empty();
@@ -80,17 +104,24 @@ bool wait_for_tunnel_or_poll(std::uint64_t mark) {
   const ULONGLONG deadline = ::GetTickCount64() + POLL_INTERVAL_MS;
   for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
     std::vector<HANDLE> objects = waits.handles;
+    const DWORD folder = static_cast<DWORD>(objects.size());
     if (watch) objects.push_back(watch.get());
+    const DWORD reading = static_cast<DWORD>(objects.size());
+    if (ipv6_read != nullptr) objects.push_back(ipv6_read);
     const DWORD slice = pause_slice_ms(static_cast<std::uint32_t>(deadline - now), unwaitable,
                                        static_cast<bool>(watch));
     const DWORD count = static_cast<DWORD>(objects.size());
     const DWORD woke = count == 0 ? (::Sleep(slice), WAIT_TIMEOUT)
                                   : ::WaitForMultipleObjects(count, objects.data(), FALSE, slice);
     if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + tunnels) return true;
-    if (woke == WAIT_OBJECT_0 + tunnels && watch) {
+    if (watch && woke == WAIT_OBJECT_0 + folder) {
       // Something in the folder changed (our own cache writes too): only a
       // new mark counts. A watch that cannot be re-armed is read instead.
       if (!::FindNextChangeNotification(watch.get())) watch.reset();
+    } else if (ipv6_read != nullptr && woke == WAIT_OBJECT_0 + reading) {
+      run_worker_cycle(rejudge, [](const char* what) {
+        write_stderr(std::string("quillon-watch: PANIC: IPv6 judgement: ") + what + "\n");
+      });
     } else if (woke == WAIT_FAILED) {
       ::Sleep(slice);
     }
@@ -104,9 +135,10 @@ bool wait_for_tunnel_or_poll(std::uint64_t mark) {
 
 // The pause after every cycle; a wait that fails (out of memory) is the
 // plain interval.
-bool wait_for_next_poll(std::uint64_t mark) noexcept {
+bool wait_for_next_poll(std::uint64_t mark, HANDLE ipv6_read,
+                        const std::function<void()>& rejudge) noexcept {
   try {
-    return wait_for_tunnel_or_poll(mark);
+    return wait_for_tunnel_or_poll(mark, ipv6_read, rejudge);
   } catch (...) {
     ::Sleep(POLL_INTERVAL_MS);
     return false;
@@ -120,8 +152,16 @@ void report_panic(const std::string& description) {
 
 void poll_loop(HWND window, WatcherShared* shared) noexcept {
   try {
+    // Both live as long as the process, as the feed's thread does.
+    Ipv6Feed& feed = *new Ipv6Feed;
+    const HANDLE ipv6_read = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (ipv6_read != nullptr) {
+      feed.start([shared, ipv6_read](std::uint64_t age) { ipv6_cycle(*shared, ipv6_read, age); },
+                 report_panic);
+    }
     PollLoopState loop = start_poll_loop(*shared);
-    const PollSeams seams = real_seams(window);
+    const PollSeams seams = real_seams(window, *shared, feed);
+    const std::function<void()> rejudge = [&] { rejudge_poll_cycle(loop, *shared, seams); };
     bool tunnel_ended = false;
     std::uint64_t mark = 0;  // the tray's change mark as the cycle began
     run_worker_loop(
@@ -130,7 +170,7 @@ void poll_loop(HWND window, WatcherShared* shared) noexcept {
           mark = read_tunnel_change_mark();
           run_poll_cycle(loop, *shared, seams, tunnel_ended);
         },
-        [&](bool) { tunnel_ended = wait_for_next_poll(mark); }, report_panic);
+        [&](bool) { tunnel_ended = wait_for_next_poll(mark, ipv6_read, rejudge); }, report_panic);
   } catch (...) {
   }
 }

@@ -8,6 +8,8 @@
 #include "core/message_loop_win.hpp"
 #include "core/named_lock_win.hpp"
 #include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -33,7 +35,11 @@ namespace {
 int run_state_once(const TrayState& state) {
   const std::string pinned = state.pinned_exit_ip.get();
   console_print(state_once_expected_line(pinned));
-  const StateOnceReport report = state_once_report(pinned, probe_exit_ip());
+  const bool ipv6_check = setting_enabled("ipv6_check");
+  ExitPair exits = probe_exit_pair(ipv6_check);
+  std::optional<StateOnceIpv6> ipv6;
+  if (ipv6_check) ipv6 = StateOnceIpv6{state.pinned_exit_ipv6.get(), std::move(exits.ipv6)};
+  const StateOnceReport report = state_once_report(pinned, exits.ipv4, ipv6);
   console_print(report.text);
   return report.exit_code;
 }
@@ -103,6 +109,7 @@ int run(HINSTANCE instance) {
   // Lives as long as the process, like the shell objects.
   TrayState& state = *new TrayState;
   state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
+  state.pinned_exit_ipv6.set(read_expected_ipv6().value_or(std::string()));
   // An OFF from before this start stays in force, as one made now would.
   if (proxy_marked_off()) begin_off_request(state.off_request);
   if (command == TrayCommand::StateOnce) return run_state_once(state);

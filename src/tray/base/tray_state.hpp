@@ -10,6 +10,7 @@
 
 #include "tray/base/display_state.hpp"
 #include "tray/base/exit_reading.hpp"
+#include "tray/base/ipv6_reading.hpp"
 #include "tray/base/keep_closed_choice.hpp"
 #include "tray/base/locked_text.hpp"
 #include "tray/base/off_request.hpp"
@@ -74,6 +75,16 @@ struct TrayState {
   // From a suspend to the next wake: no reading frees an app meanwhile.
   // Written by: the window thread (WM_POWERBROADCAST). Read by: the guard.
   std::atomic<bool> asleep{false};
+  // The pinned IPv6 exit as read once at start-up (empty when none).
+  // Written by: start-up only, before any thread starts.
+  // Read by: the exit-IP checker, guard, re-check, icon and tooltip.
+  LockedText pinned_exit_ipv6;
+
+  // The last IPv6 exit reading, measured against the epoch of `reading`.
+  // Offered by: the IPv6 feed's cycle. Checking switched by: the exit-IP
+  // checker (the ipv6_check setting, every cycle). Read by: the checker,
+  // guard, re-check, icon and tooltip.
+  Ipv6ReadingRecord reading_v6;
 
   // An auto-enable worker waits for its verification.
   // Written by: auto_enable (true before its worker starts) and the worker
@@ -125,5 +136,10 @@ struct TrayState {
 // guard holds the apps frozen and the kicker wakes the checker sooner.
 bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now);
 bool turning_on_window_open(const TrayState& state, std::int64_t now);
+
+// What the last IPv6 reading says now against the IPv6 pin, and the address
+// of a fresh bypass (empty when none).
+Ipv6Kind ipv6_kind(const TrayState& state);
+std::string ipv6_bypass_address(const TrayState& state);
 
 }  // namespace qw

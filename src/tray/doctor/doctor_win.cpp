@@ -7,7 +7,8 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
-#include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -56,7 +57,11 @@ StateFilesAccess judge_state_files() {
 DoctorFindings gather_findings() {
   DoctorFindings f;
   f.expected_ip = read_expected_ip().value_or(std::string());
-  f.exit_ip = probe_exit_ip();
+  f.ipv6_checked = setting_enabled("ipv6_check");
+  f.expected_ipv6 = read_expected_ipv6().value_or(std::string());
+  ExitPair exits = probe_exit_pair(f.ipv6_checked);
+  f.exit_ip = std::move(exits.ipv4);
+  f.exit_ipv6 = std::move(exits.ipv6);
   f.sing_box_running = image_running(TUNNEL_IMAGE);
   f.watcher_running = image_running(WATCHER_FILE);
   // A time-out (259) or a failed start is not 0: the task counts as missing.

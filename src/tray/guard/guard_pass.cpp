@@ -85,11 +85,12 @@ void query_unreadable(GuardThreadState& own, const GuardSeams& seams) {
 }
 
 // An ON request whose minute passed without verification leaves what it
-// froze frozen, as a failed auto-enable does, and says so.
+// froze frozen, as a failed auto-enable does, and says so. An IPv6 side not
+// read yet is no failure: the apps thaw once it reads clean.
 void note_turning_on_end(bool turning_on, const GuardView& view, GuardThreadState& own,
                          const GuardSeams& seams) {
-  if (own.turning_on_seen && !turning_on && !verified_on(view) &&
-      seams.held_until_verified() != 0) {
+  const bool failed = !exit_verified(view) || view.ipv6 == Ipv6Kind::Bypass;
+  if (own.turning_on_seen && !turning_on && failed && seams.held_until_verified() != 0) {
     seams.log(not_verified_line(seams.held_until_verified()));
   }
   own.turning_on_seen = turning_on;
@@ -122,6 +123,7 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
   view.intent_off = intent_off;
   view.pinned = !pinned.empty();
   view.reading = state.reading.fresh_kind(pinned);
+  view.ipv6 = ipv6_kind(state);
   view.verifying = turning_on_window_open(state, now) || state.auto_enable_verifying.load();
   view.tuning = state.tuning_running.load();
   view.display_off = state.display_state.load() == DisplayState::Off;

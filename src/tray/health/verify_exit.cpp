@@ -17,7 +17,15 @@ bool verify_exit_ip(ReadingRecord& reading, std::string_view pinned, const Verif
     const ProbeStart start = reading.begin_probe(after);
     std::optional<std::string> ip = seams.probe(static_cast<unsigned>(budget));
     const bool pinned_answer = reading_kind(pinned, ip) == ReadingKind::Pinned;
-    if (reading.offer(start, std::move(ip)) && pinned_answer) return true;
+    if (!reading.offer(start, std::move(ip)) || !pinned_answer) continue;
+    if (!seams.ipv6_clean) return true;
+    // The IPv6 feed reads that side after the same change; a change that
+    // comes meanwhile voids the IPv4 answer, and the loop probes again.
+    while (reading.fresh_kind(pinned) == ReadingKind::Pinned) {
+      if (seams.ipv6_clean()) return true;
+      if (seams.now_ms() >= deadline) return false;
+      seams.sleep(VERIFY_IPV6_LOOK_MS);
+    }
   }
 }
 

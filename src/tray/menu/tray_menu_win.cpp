@@ -92,6 +92,10 @@ void flip_setting(const Tray& tray, const SettingDef& setting) {
   tray_log(outcome == SettingSave::Saved
                ? setting_flipped_line(setting.key, value)
                : setting_not_saved_line(setting.key, value, setting_save_failure_text(outcome)));
+  // The checker takes up the IPv6 check's switch at its next cycle: now.
+  if (outcome == SettingSave::Saved && std::string_view(setting.key) == "ipv6_check") {
+    wake_checker(tray.shell);
+  }
   refresh_tray_icon(tray);  // the countdown setting changes the tooltip at once
 }
 

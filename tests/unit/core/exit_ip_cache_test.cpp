@@ -39,6 +39,33 @@ TEST(CacheLine, FreshnessAndContentRules) {
   }
 }
 
+// The IPv6 cache beside it: the same line, with an IPv6 address, and each
+// file takes only its own family.
+TEST(CacheLine, EachFamilyReadsOnlyItsOwnAddresses) {
+  const struct {
+    const char* text;
+    qw::IpFamily family;
+    bool hit;
+    std::optional<std::string> ip;
+  } cases[] = {
+      {"1799999990 2001:db8::7", qw::IpFamily::V6, true, "2001:db8::7"},
+      {"1799999990 -", qw::IpFamily::V6, true, std::nullopt},
+      {"1799999975 2001:db8::7", qw::IpFamily::V6, false, std::nullopt},
+      {"1799999990 198.51.100.4", qw::IpFamily::V6, false, std::nullopt},
+      {"1799999990 2001:db8::7", qw::IpFamily::V4, false, std::nullopt},
+      {"1799999990 fe80::1%2", qw::IpFamily::V6, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto hit = qw::read_cache_entry(c.text, NOW, 25, c.family);
+    ASSERT_EQ(hit.has_value(), c.hit) << "case: " << c.text;
+    if (hit) EXPECT_EQ(hit->ip, c.ip) << "case: " << c.text;
+  }
+  const auto round_trip = qw::read_cache_entry(
+      qw::format_cache_line(NOW, std::string("2001:db8::7")), NOW, 25, qw::IpFamily::V6);
+  ASSERT_TRUE(round_trip);
+  EXPECT_EQ(round_trip->ip, std::optional<std::string>("2001:db8::7"));
+}
+
 TEST(CacheLine, FormatsBothOutcomes) {
   EXPECT_EQ(qw::format_cache_line(NOW, std::string("1.2.3.4")), "1800000000 1.2.3.4");
   EXPECT_EQ(qw::format_cache_line(NOW, std::nullopt), "1800000000 -");

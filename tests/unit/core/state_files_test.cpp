@@ -31,6 +31,14 @@ TEST(ExpectedIp, TrimmedValidAddressOnly) {
   EXPECT_EQ(qw::expected_ip_from_text("300.0.0.1"), std::nullopt);
 }
 
+TEST(ExpectedIpv6, TrimmedValidAddressOnly) {
+  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7\r\n"), "2001:db8::7");
+  EXPECT_EQ(qw::expected_ipv6_from_text("\xef\xbb\xbf2001:db8::7"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7 # tunnel"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text("203.0.113.7"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text(""), std::nullopt);
+}
+
 class StateDirTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -169,5 +169,107 @@ TEST(GuardDecision, AutoEnableRecheckAndRearm) {
   EXPECT_FALSE(rearm_due(true, DisplayState::On));
 }
 
+GuardView with_ipv6(GuardView v, Ipv6Kind ipv6) {
+  v.ipv6 = ipv6;
+  return v;
+}
+
+using V6 = Ipv6Kind;
+
+// The IPv6 reading beside the IPv4 one: a bypass is a leak like a raw IPv4
+// exit, an IPv6 side not read since the last change holds the app frozen,
+// and apps thaw only when both are clean.
+TEST(GuardDecision, Ipv6Table) {
+  const struct {
+    const char* name;
+    GuardView v;
+    H hold;
+    F fate;
+  } rows[] = {
+      {"verified, no IPv6 path", with_ipv6(view(false, R::Pinned), V6::NoPath), H::None, F::Free},
+      {"verified, pinned IPv6", with_ipv6(view(false, R::Pinned), V6::Pinned), H::UntilVerified,
+       F::Free},
+      {"bypass, keep closed", with_ipv6(view(false, R::Pinned), V6::Bypass), H::None, F::Close},
+      {"bypass, allow", with_ipv6(view(false, R::Pinned, false, C::Allow), V6::Bypass), H::None,
+       F::FreezeUntilVerified},
+      {"bypass, held stays frozen", with_ipv6(view(false, R::Pinned), V6::Bypass),
+       H::UntilVerified, F::FreezeUntilVerified},
+      {"bypass without IPv4 connectivity", with_ipv6(view(false, R::NoConnectivity), V6::Bypass),
+       H::Reversible, F::Close},
+      {"IPv6 not read since the change", with_ipv6(view(false, R::Pinned), V6::None), H::None,
+       F::Freeze},
+      {"IPv6 not read, held", with_ipv6(view(false, R::Pinned), V6::None), H::UntilVerified,
+       F::FreezeUntilVerified},
+      {"IPv6 not read, no IPv4 connectivity", with_ipv6(view(false, R::NoConnectivity), V6::None),
+       H::Reversible, F::Freeze},
+      {"IPv4 leak decides first", with_ipv6(view(false, R::Other, false, C::Allow), V6::None),
+       H::None, F::FreezeUntilVerified},
+      {"bypass, nothing pinned", with_ipv6(view(false, R::Other, false, C::KeepClosed, true, true,
+                                                false),
+                                           V6::Bypass),
+       H::None, F::Free},
+      {"bypass, both settings off",
+       with_ipv6(view(false, R::Pinned, false, C::KeepClosed, false, false), V6::Bypass), H::None,
+       F::Free},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(app_fate(row.v, row.hold), row.fate) << row.name;
+  }
+  EXPECT_FALSE(verified_on(with_ipv6(view(false, R::Pinned), V6::Bypass)));
+  EXPECT_FALSE(verified_on(with_ipv6(view(false, R::Pinned), V6::None)));
+  EXPECT_TRUE(verified_on(with_ipv6(view(false, R::Pinned), V6::Pinned)));
+}
+
+// Over every combination with each IPv6 kind: a clean IPv6 side changes
+// nothing; an app held until verified thaws only when both sides are
+// clean; a bypass never leaves an app free where the guard acts on the
+// IPv4 side's leaks.
+TEST(GuardDecision, TheIpv6SideHoldsInEveryCombination) {
+  const R readings[] = {R::None, R::Pinned, R::Other, R::NoConnectivity};
+  const H holds[] = {H::None, H::Reversible, H::UntilVerified};
+  const V6 kinds[] = {V6::None, V6::NoPath, V6::Pinned, V6::Bypass};
+  for (int bits = 0; bits < 64; ++bits) {
+    for (const R reading : readings) {
+      for (const H hold : holds) {
+        for (const V6 kind : kinds) {
+          const bool intent_off = bits & 1, pinned = bits & 2, verifying = bits & 4;
+          const C choice = bits & 8 ? C::Allow : C::KeepClosed;
+          const bool close_while_off = bits & 16, auto_enable = bits & 32;
+          const GuardView base = view(intent_off, reading, verifying, choice, close_while_off,
+                                      auto_enable, pinned);
+          const GuardView v = with_ipv6(base, kind);
+          const F fate = app_fate(v, hold);
+          const std::string where = "bits " + std::to_string(bits) + " reading " +
+                                    std::to_string(int(reading)) + " hold " +
+                                    std::to_string(int(hold)) + " ipv6 " + std::to_string(int(kind));
+          const bool clean = kind == V6::NoPath || kind == V6::Pinned;
+          const bool verified = !intent_off && reading == R::Pinned && clean;
+          const bool acting = (close_while_off && choice == C::KeepClosed) || auto_enable;
+          if (clean) EXPECT_EQ(fate, app_fate(base, hold)) << where;
+          if (hold == H::UntilVerified) {
+            EXPECT_EQ(fate, verified ? F::Free : F::FreezeUntilVerified) << where;
+          }
+          if (kind == V6::Bypass && acting && pinned && !intent_off) {
+            EXPECT_NE(fate, F::Free) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GuardDecision, Ipv6BypassBringsNoIpv4Recheck) {
+  GuardView bypass = with_ipv6(view(false, R::Pinned), V6::Bypass);
+  bypass.display_off = true;
+  EXPECT_FALSE(recheck_wanted(bypass)) << "an IPv4 probe cannot tell anything new";
+  GuardView unread = with_ipv6(view(false, R::Pinned), V6::None);
+  EXPECT_FALSE(recheck_wanted(unread)) << "the IPv6 feed reads that side";
+  unread.display_off = true;
+  EXPECT_TRUE(recheck_wanted(unread)) << "the tunnel looks down";
+  EXPECT_TRUE(recheck_wanted(with_ipv6(view(false, R::Other), V6::Bypass)));
+  EXPECT_FALSE(auto_enable_wanted(with_ipv6(view(false, R::Pinned, false, C::Allow), V6::Bypass)))
+      << "switching on cannot mend an IPv6 path past the tunnel";
+}
+
 }  // namespace
 }  // namespace qw

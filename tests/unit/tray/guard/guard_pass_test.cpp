@@ -244,6 +244,47 @@ TEST_F(PassTest, AnOnThatNeverVerifiesLeavesItsAppsFrozenAndSaysSo) {
   EXPECT_EQ(std::count(fake.logs.begin(), fake.logs.end(), fake.logs.back()), 1);
 }
 
+// The IPv6 side: a bypass holds the apps as a raw exit does, and they thaw
+// at the first pass that finds both readings clean.
+TEST_F(PassTest, AnIpv6BypassHoldsTheAppsUntilBothSidesAreClean) {
+  fake.close_while_off = false;
+  state.reading_v6.set_checking(true);
+  verified();
+  const auto read_v6 = [&](std::optional<std::string> ip) {
+    state.reading_v6.offer(state.reading_v6.begin(state.reading.epoch()), std::move(ip),
+                           state.reading.epoch());
+  };
+  read_v6("2001:db8::5");
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"hold 7"}));
+  EXPECT_EQ(pass(), Calls{}) << "no IPv4 re-check, no auto-enable: neither mends it";
+  read_v6(std::nullopt);
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+  EXPECT_EQ(fake.apps[7], Hold::None);
+}
+
+// An ON that verified over IPv4 while the IPv6 side was not read yet: the
+// apps stay held without a "did NOT come up" line, and thaw once IPv6
+// reads clean.
+TEST_F(PassTest, AnOnWaitsForTheIpv6SideWithoutCallingItAFailure) {
+  fake.marked_off = false;
+  state.reading_v6.set_checking(true);
+  state.display_state = DisplayState::Unverified;
+  state.turning_on = true;
+  state.turning_on_since = 1000;
+  state.reading.mark_tunnel_change();
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"hold 7"}));
+  read(PINNED);
+  state.display_state = DisplayState::On;
+  state.turning_on = false;  // the checker verified the IPv4 exit
+  EXPECT_EQ(pass(), Calls{});
+  EXPECT_TRUE(fake.logs.empty());
+  state.reading_v6.offer(state.reading_v6.begin(state.reading.epoch()), std::nullopt,
+                         state.reading.epoch());
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+}
+
 TEST_F(PassTest, RearmingClearsTheOffPeriodAndDeletesOnlyAFileAQueryWrote) {
   fake.unreadable = true;
   fake.apps = {{7, Hold::None}};

@@ -57,6 +57,7 @@ TEST(TrayMenu, SettingsSubmenuInTableOrderWithTheirChecks) {
       {"Check BBR2 + WebRTC policy on every enable", true},
       {"Always-on-top warning banner", true},
       {"Renewal countdown in the tooltip", false},
+      {"Check the exit over IPv6 too (IPv6 bypass)", true},
   };
   ASSERT_EQ(settings.size(), std::size(expected));
   for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -87,10 +88,11 @@ TEST(TrayMenu, ChosenIdsAndWhatTheyAskFor) {
       {105, MenuCommand::FlipSetting, "enforce_defaults"},
       {106, MenuCommand::FlipSetting, "banner"},
       {107, MenuCommand::FlipSetting, "renew_countdown"},
+      {108, MenuCommand::FlipSetting, "ipv6_check"},
       {9, MenuCommand::Nothing, nullptr},
       {14, MenuCommand::Nothing, nullptr},
       {99, MenuCommand::Nothing, nullptr},
-      {108, MenuCommand::Nothing, nullptr},
+      {109, MenuCommand::Nothing, nullptr},
       {0xFFFFFFFFu, MenuCommand::Nothing, nullptr},
   };
   for (const auto& row : rows) {
