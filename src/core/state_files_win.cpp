@@ -67,7 +67,7 @@ std::optional<std::string> read_expected_ip() {
 }
 
 std::optional<std::string> read_expected_ipv6() {
-  const auto text = read_hand_written_file(expected_ipv6_path());
+  const auto text = read_hand_written_file(expected_ipv6_path(), HAND_WRITTEN_FILE_CAP);
   if (!text) return std::nullopt;
   return expected_ipv6_from_text(*text);
 }
