@@ -3,6 +3,8 @@
 // prompt. lab.conf:
 //   powershell.consent=approve|decline   the user's answer (default approve)
 //   powershell.delay_ms=N                the user answers after N ms
+//   powershell.cim_delay_ms=N            a process query answers after N ms
+//                                        (a real PowerShell's start)
 //   powershell.elevated_kill_lag_ms=N    every fake sing-box.exe ends N ms
 //                                        after the prompt returned (see
 //                                        fake_support.hpp)
@@ -227,6 +229,7 @@ std::string extra_ids(const qw::lab::Conf& conf) {
 }
 
 int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
+  Sleep(static_cast<DWORD>(qw::lab::conf_int(conf, "powershell.cim_delay_ms", 0)));
   std::vector<DWORD> pids = cim_matches(q);
   std::string ids;
   for (DWORD pid : pids) ids += std::to_string(pid) + "\r\n";
