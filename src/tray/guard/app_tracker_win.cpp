@@ -100,10 +100,11 @@ std::optional<GuardApp> GuardProcesses::app_of(const Tracked& tracked) {
     case AppVerdict::Matched:
       break;
     case AppVerdict::NotMatched:
+      return std::nullopt;
     case AppVerdict::Pending:
-      // Still starting: under Wine its parameters are put in place by its
-      // own start-up, before any of its code runs, and a freeze would stop
-      // that for good.
+      // Still starting, not frozen: under Wine its parameters are put in
+      // place by its own start-up, before any of its code runs, and a freeze
+      // would stop that for good. One that stays unread turns Unreadable.
       return std::nullopt;
     case AppVerdict::Unreadable: {
       const std::optional<bool> listed = listed_by_query(tracked);

@@ -72,12 +72,13 @@ class FrozenSet {
 
   // A process that an earlier run listed as frozen, owing resumes_owed: held
   // until verified. That run may have ended before its suspend or after its
-  // resume, so it is suspended once more and then owes one resume more; a
-  // resume of a process that is not suspended does nothing.
-  void adopt(const ProcessKey& key, Handle handle, unsigned resumes_owed) {
+  // resume, so it is suspended once more (unless the resume that owes could
+  // not be written down: suspend_again false) and then owes one resume
+  // more; a resume of a process that is not suspended does nothing.
+  void adopt(const ProcessKey& key, Handle handle, unsigned resumes_owed, bool suspend_again = true) {
     if (find(key) != nullptr) return;
     const unsigned owed = std::clamp(resumes_owed, 1u, MAX_RESUMES_OWED);
-    const bool suspended = owed < MAX_RESUMES_OWED && calls_.suspend(handle);
+    const bool suspended = suspend_again && owed < MAX_RESUMES_OWED && calls_.suspend(handle);
     entries_.push_back({key, std::move(handle), Hold::UntilVerified, owed + (suspended ? 1u : 0u)});
   }
 

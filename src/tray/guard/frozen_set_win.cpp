@@ -102,13 +102,14 @@ void take_back_frozen_processes() {
   if (!text) return;
   std::vector<FrozenRecord> records = parse_frozen_file(*text);
   // Written down before the suspends, each owing one resume more: a tray
-  // that ends in between leaves at worst one resume too many.
-  save(with_one_more_resume(records));
+  // that ends in between leaves at worst one resume too many. Not written,
+  // no suspend is added that nothing would know to undo.
+  const bool recorded = save(with_one_more_resume(records));
   for (const FrozenRecord& record : records) {
     const ProcessKey key{record.pid, record.created};
     ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
     if (!process || ended(process)) continue;
-    r.set.adopt(key, std::move(process), record.resumes);
+    r.set.adopt(key, std::move(process), record.resumes, recorded);
     tray_log("[guard] pid " + std::to_string(key.pid) +
              " was left frozen by an earlier run \u2014 held until tunnel is verified");
   }

@@ -118,6 +118,19 @@ TEST(FrozenSet, AChainOfThreeTraysThawsTheProcessForGood) {
   }
 }
 
+// A take-back whose extra resume could not be written down adds no suspend:
+// a tray after it would not know to undo one.
+TEST(FrozenSet, ATakeBackThatCouldNotBeWrittenDownSuspendsNoFurther) {
+  int count = 2;  // left by two trays
+  FrozenSet<int> set(FreezeCalls<int>{[&count](const int&) { return ++count, true; },
+                                      [&count](const int&) { count = count > 0 ? count - 1 : 0; }});
+  set.adopt({9, 300}, 9, 2, false);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(set.records(), (std::vector<FrozenRecord>{{9, 300, 2}}));
+  EXPECT_TRUE(set.thaw({9, 300}));
+  EXPECT_EQ(count, 0);
+}
+
 // Wine lists a process it is still creating with a time not yet set: the
 // time its handle shows later is the one kept for the next tray.
 TEST(FrozenSet, TheCreationTimeKeptIsTheOneTheHandleShows) {
