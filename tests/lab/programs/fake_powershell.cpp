@@ -203,11 +203,24 @@ bool regex_hit(const std::wstring& pattern, const std::wstring& text) {
   }
 }
 
+// A real query sees a process's command line from its creation on; a fake
+// app writes its record a moment after it starts, so a record still missing
+// is waited for (at most 3 s; a process that is no fake app has none).
+std::wstring command_line_of(DWORD pid) {
+  constexpr int RECORD_WAIT_STEPS = 60;
+  std::wstring line = recorded_command_line(pid);
+  for (int i = 0; line.empty() && i < RECORD_WAIT_STEPS; ++i) {
+    Sleep(50);
+    line = recorded_command_line(pid);
+  }
+  return line;
+}
+
 std::vector<DWORD> cim_matches(const CimQuery& q) {
   std::vector<DWORD> pids;
   for (const auto& entry : qw::lab::process_snapshot()) {
     if (!iequals(entry.image, q.image)) continue;
-    std::wstring line = recorded_command_line(entry.pid);
+    std::wstring line = command_line_of(entry.pid);
     if (!q.match.empty() && !regex_hit(q.match, line)) continue;
     if (q.has_not_match && regex_hit(q.not_match, line)) continue;
     pids.push_back(entry.pid);
