@@ -204,10 +204,11 @@ bool regex_hit(const std::wstring& pattern, const std::wstring& text) {
 }
 
 // A real query sees a process's command line from its creation on; a fake
-// app writes its record a moment after it starts, so a record still missing
-// is waited for (at most 3 s; a process that is no fake app has none).
+// app writes its record once Wine has started it, which on a loaded machine
+// takes seconds, so a record still missing is waited for (at most 10 s; a
+// process that is no fake app has none).
 std::wstring command_line_of(DWORD pid) {
-  constexpr int RECORD_WAIT_STEPS = 60;
+  constexpr int RECORD_WAIT_STEPS = 200;
   std::wstring line = recorded_command_line(pid);
   for (int i = 0; line.empty() && i < RECORD_WAIT_STEPS; ++i) {
     Sleep(50);
