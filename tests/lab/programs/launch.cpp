@@ -13,7 +13,11 @@
 // that grants everyone only that access to the process, from its first
 // moment: to a normal program of the same user it looks as an elevated one
 // does (0x101000, PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE) or one
-// whose memory it may not read (without PROCESS_VM_READ).
+// whose memory it may not read (without PROCESS_VM_READ). Its command line
+// goes into heartbeat\<pid>.cmdline at once, as a fake app writes it once
+// started: the fake process query reads it there, and a real one sees the
+// command line from the start too, even of a process frozen before its
+// first instruction.
 #include <aclapi.h>
 
 #include <cstdlib>
@@ -65,6 +69,8 @@ std::optional<qw::lab::Started> start_locked(const std::wstring& line, DWORD acc
     return std::nullopt;
   }
   CloseHandle(pi.hThread);
+  qw::lab::write_file(qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(pi.dwProcessId) + L".cmdline",
+                      qw::lab::to_utf8(line));
   return qw::lab::Started{pi.hProcess, pi.dwProcessId};
 }
 
