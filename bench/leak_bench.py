@@ -36,7 +36,8 @@ tunnel was down ends when it comes up again. The windows:
                      come up; timed until it is up
   a 20 Ki line alone claude-code with a 20 Ki-character command line, started
                      while off, each in an off period of its own (these three
-                     rows time that claude-code only)
+                     rows time that claude-code only, and PowerShell answers
+                     a process query after 1 s, as a real one starts)
   a second one       such a claude-code started 2 s after a first one, in an
                      off period of their own; the second is timed
   one while amber    such a claude-code started while nothing is verified
@@ -123,6 +124,7 @@ class Run:
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         lab.fakes.schtasks()
         lab.fakes.powershell()
+        lab.fakes.set(powershell__cim_delay_ms=None)
         set_tunnel(lab, tunnel)
         for path in (lab.host_path(PID_FILE), lab.host_path(FROZEN_FILE),
                      state_file(lab, "exit-ip-cache.txt")):
@@ -343,13 +345,23 @@ def tuning_run_allow(run, results, kind):
     tuning_run(run, results, kind, close_while_off=False)
 
 
+def slow_queries(run):
+    run.lab.fakes.set(powershell__cim_delay_ms=1000)
+
+
 def long_line_alone(run, results, kind):
-    while_off(run, results, kind)
+    for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 10.0))
+        results.extend(free_windows(run, run.start_one(kind), down_since=down))
 
 
 def long_line_second(run, results, kind):
     for _ in range(STARTS):
         run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
         down = time.monotonic()
         time.sleep(random.uniform(0.5, 5.0))
         first = run.start_one(kind)
@@ -363,6 +375,7 @@ def long_line_amber(run, results, kind, per_cycle=15, spacing=1.5):
     for _ in range(math.ceil(STARTS / per_cycle)):
         run.guarded_tray("on", tunnel=True, endpoints=lambda: [
             e.drip(DRIP_IP, interval=1.0) for e in run.lab.endpoints])
+        slow_queries(run)
         samples = run.start_many(kind, per_cycle, spacing, time.monotonic() + 1)
         results.extend(free_windows(run, samples))
 
