@@ -48,6 +48,14 @@ tunnel was down ends when it comes up again. The windows:
                      then wakes 2 s later on another network (a new default
                      route, the raw exit IP answering); timed from the
                      suspend
+  a 20 Ki line alone claude-code with a 20 Ki-character command line, started
+                     while off, each in an off period of its own (these three
+                     rows time that claude-code only, and PowerShell answers
+                     a process query after 1 s, as a real one starts)
+  a second one       such a claude-code started 2 s after a first one, in an
+                     off period of their own; the second is timed
+  one while amber    such a claude-code started while nothing is verified
+                     (the tunnel up, every probe taking 45 s)
 
 Also: PowerShell starts per minute while off with three readable node.exe
 running (the fake's process queries), and the CPU per minute of the tray and
@@ -94,8 +102,10 @@ OTHER_NODE = "C:\\tools\\other-tool\\server.js"
 # Each window is timed for one kind of app at a time: an app of the other
 # kind beside it would be found with it (the earlier build closes every
 # matched app once one of them shows).
-IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE])}
-KINDS = tuple(IMAGES)
+LONG_LINE = "claude-code, 20 Ki line"
+IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE]),
+          LONG_LINE: ("node.exe", [CLAUDE_CODE, "Y" * 20480])}
+KINDS = ("claude.exe", "claude-code")
 WRONG_EXIT_IP = "198.51.100.99"
 DRIP_IP = "192.0.2.9"
 TOGGLE_DONE = "toggle: actions complete"
@@ -132,6 +142,7 @@ class Run:
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         lab.fakes.schtasks()
         lab.fakes.powershell()
+        lab.fakes.set(powershell__cim_delay_ms=None)
         set_tunnel(lab, tunnel)
         for path in (lab.host_path(PID_FILE), lab.host_path(FROZEN_FILE),
                      state_file(lab, "exit-ip-cache.txt")):
@@ -398,6 +409,41 @@ def wake_on_another_network(run, results, kind, per_cycle=10):
         run.clear_apps()
 
 
+def slow_queries(run):
+    run.lab.fakes.set(powershell__cim_delay_ms=1000)
+
+
+def long_line_alone(run, results, kind):
+    for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 10.0))
+        results.extend(free_windows(run, run.start_one(kind), down_since=down))
+
+
+def long_line_second(run, results, kind):
+    for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 5.0))
+        first = run.start_one(kind)
+        time.sleep(2.0)
+        second = run.start_one(kind)
+        free_windows(run, first, down_since=down)
+        results.extend(free_windows(run, second, down_since=down))
+
+
+def long_line_amber(run, results, kind, per_cycle=15, spacing=1.5):
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.guarded_tray("on", tunnel=True, endpoints=lambda: [
+            e.drip(DRIP_IP, interval=1.0) for e in run.lab.endpoints])
+        slow_queries(run)
+        samples = run.start_many(kind, per_cycle, spacing, time.monotonic() + 1)
+        results.extend(free_windows(run, samples))
+
+
 WINDOWS = (
     ("while off", while_off),
     ("auto-enable", auto_enable_verifying),
@@ -411,6 +457,9 @@ WINDOWS = (
     ("no connectivity then raw", no_connectivity_then_raw),
     ("route change", route_change),
     ("wake on another network", wake_on_another_network),
+    ("a 20 Ki line alone", long_line_alone, (LONG_LINE,)),
+    ("a second one", long_line_second, (LONG_LINE,)),
+    ("one while amber", long_line_amber, (LONG_LINE,)),
 )
 
 
@@ -451,10 +500,10 @@ def scenario(lab):
     run = Run(lab)
     figures = {}
     only = {w.strip() for w in os.environ.get("QW_BENCH_WINDOWS", "").split(",") if w.strip()}
-    for name, measure in WINDOWS:
+    for name, measure, *kinds in WINDOWS:
         if only and name not in only:
             continue
-        for kind in KINDS:
+        for kind in (kinds[0] if kinds else KINDS):
             results = []
             with lab.case(f"{name}: {kind}"):
                 measure(run, results, kind)

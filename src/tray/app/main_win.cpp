@@ -24,6 +24,7 @@
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_pass_win.hpp"
 #include "tray/guard/kill_modes_win.hpp"
+#include "tray/guard/matched_apps_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
 #include "tray/health/route_watch_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
@@ -80,6 +81,15 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   ::ExitProcess(static_cast<UINT>(code));
 }
 
+// The doctor sits beside the guard and cannot look at the apps itself.
+std::vector<std::string> elevated_app_names() {
+  std::vector<std::string> names;
+  for (const MatchedTarget& target : out_of_reach_targets()) {
+    names.push_back(target.image + " pid " + std::to_string(target.pid));
+  }
+  return names;
+}
+
 int run(HINSTANCE instance) {
   // Every mode of the tray logs; a lock it goes on without is said there.
   set_lock_reporter([](std::string_view line) { tray_log("[tray] " + std::string(line)); });
@@ -93,7 +103,7 @@ int run(HINSTANCE instance) {
       remove_autostart(TRAY_AUTOSTART_VALUE);
       return 0;
     case TrayCommand::Doctor:
-      return run_doctor();
+      return run_doctor(elevated_app_names());
     case TrayCommand::KillList:
       return run_kill_list();
     case TrayCommand::KillNow:

@@ -127,6 +127,17 @@ DoctorLine state_files_line(const StateFilesAccess& access) {
   return judged("state files: only you, SYSTEM and Administrators can change them" + PASS, true);
 }
 
+std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& apps) {
+  if (apps.empty()) return std::nullopt;
+  std::string names;
+  for (const std::string& app : apps) names += (names.empty() ? "" : ", ") + app;
+  const bool one = apps.size() == 1;
+  return judged("elevated   : " + names + (one ? " runs" : " run") +
+                    " elevated \u2014 the guard cannot close or freeze " + (one ? "it" : "them") +
+                    FAIL + " (start " + (one ? "it" : "them") + " without admin rights)",
+                false);
+}
+
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
   lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
@@ -143,6 +154,9 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   lines.push_back(bypass_line(f.bypass_rules));
   lines.push_back(renewal_line(f.renew_deadline, f.now));
   lines.push_back(state_files_line(f.state_files));
+  if (std::optional<DoctorLine> elevated = elevated_apps_line(f.elevated_apps)) {
+    lines.push_back(std::move(*elevated));
+  }
   return lines;
 }
 

@@ -1,5 +1,6 @@
-// The doctor report: fourteen lines built from a record of check results,
-// the issue count and the RESULT line.
+// The doctor report: fourteen lines built from a record of check results
+// (and one more while matched apps run out of the guard's reach), the issue
+// count and the RESULT line.
 #pragma once
 
 #include <array>
@@ -53,6 +54,8 @@ struct DoctorFindings {
   std::optional<std::int64_t> renew_deadline;
   std::int64_t now = 0;
   StateFilesAccess state_files;
+  // Matched apps the guard cannot close or freeze, "{image} pid {pid}" each.
+  std::vector<std::string> elevated_apps;
 };
 
 struct DoctorLine {
@@ -74,7 +77,10 @@ DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
 DoctorLine state_files_line(const StateFilesAccess& access);
 
-// The fourteen lines in report order.
+// None while every matched app is within the guard's reach.
+std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& apps);
+
+// The fourteen lines in report order, then the elevated apps' line if any.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
 std::size_t count_issues(const std::vector<DoctorLine>& lines);
 // "RESULT     : {n} issue(s)\n"

@@ -54,8 +54,9 @@ StateFilesAccess judge_state_files() {
   return {verdict, {}};
 }
 
-DoctorFindings gather_findings() {
+DoctorFindings gather_findings(const std::vector<std::string>& elevated_apps) {
   DoctorFindings f;
+  f.elevated_apps = elevated_apps;
   f.expected_ip = read_expected_ip().value_or(std::string());
   f.ipv6_checked = setting_enabled("ipv6_check");
   f.expected_ipv6 = read_expected_ipv6().value_or(std::string());
@@ -81,8 +82,8 @@ DoctorFindings gather_findings() {
 
 }  // namespace
 
-int run_doctor() {
-  const std::vector<DoctorLine> lines = doctor_lines(gather_findings());
+int run_doctor(const std::vector<std::string>& elevated_apps) {
+  const std::vector<DoctorLine> lines = doctor_lines(gather_findings(elevated_apps));
   for (const DoctorLine& line : lines) {
     console_print(line.text + "\n");
     tray_log("[doctor] " + line.text);

@@ -7,6 +7,7 @@
 #include "core/process_open_win.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/base/tunnel_feed_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/lower_case.hpp"
@@ -22,6 +23,7 @@ constexpr DWORD GUARD_ACCESS = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_RE
                                PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | SYNCHRONIZE;
 // The same without reading its memory, for a process that denies it.
 constexpr DWORD ACTING_ACCESS = GUARD_ACCESS & ~static_cast<DWORD>(PROCESS_VM_READ);
+constexpr std::size_t NAMED_OUT_OF_REACH_KEPT = 64;
 
 std::uint64_t file_written(const NativePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -30,9 +32,15 @@ std::uint64_t file_written(const NativePath& path) {
          data.ftLastWriteTime.dwLowDateTime;
 }
 
+std::uint64_t system_time_now() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 }  // namespace
 
-void GuardProcesses::examine(Tracked& tracked) const {
+void GuardProcesses::examine(Tracked& tracked) {
   if (!tracked.handle) {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
@@ -42,8 +50,10 @@ void GuardProcesses::examine(Tracked& tracked) const {
       // listed it with a creation time not yet set, which no handle matches:
       // looked at again on the next pass.
       tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, ACTING_ACCESS);
+      tracked.out_of_reach = denied && !tracked.handle && ::GetLastError() == ERROR_ACCESS_DENIED;
       if (tracked.image == MatchedImage::Claude) {
         tracked.verdict = AppVerdict::Matched;
+        if (tracked.out_of_reach) name_out_of_reach(tracked);
       } else {
         tracked.verdict = denied ? AppVerdict::Unreadable : AppVerdict::Pending;
       }
@@ -54,16 +64,8 @@ void GuardProcesses::examine(Tracked& tracked) const {
     tracked.verdict = AppVerdict::Matched;
     return;
   }
-  // A process still starting has no command line to read yet; one longer
-  // than the reading takes is left to the process query once that length
-  // holds for a few passes.
-  const CommandLineRead read = read_command_line_of(tracked.handle.get());
-  tracked.too_long_reads = read.too_long ? tracked.too_long_reads + 1 : 0;
-  if (tracked.too_long_reads >= TOO_LONG_READS) {
-    tracked.verdict = AppVerdict::Unreadable;
-    return;
-  }
-  const std::optional<std::string>& line = read.line;
+  // A process still starting has no command line to read yet.
+  const std::optional<std::string> line = read_process_command_line(tracked.handle.get());
   if (!line || line->empty()) {
     tracked.verdict = AppVerdict::Pending;
     return;
@@ -73,10 +75,51 @@ void GuardProcesses::examine(Tracked& tracked) const {
   if (tracked.verdict == AppVerdict::NotMatched) tracked.handle.reset();
 }
 
-bool GuardProcesses::listed_by_query(const Tracked& tracked) const {
-  return tracked.image == MatchedImage::Node && tracked.verdict == AppVerdict::Unreadable &&
-         query_written_ >= tracked.key.created &&
-         std::find(query_ids_.begin(), query_ids_.end(), tracked.key.pid) != query_ids_.end();
+std::optional<bool> GuardProcesses::listed_by_query(const Tracked& tracked) const {
+  const bool listed = std::find(query_ids_.begin(), query_ids_.end(), tracked.key.pid) != query_ids_.end();
+  if (listed && query_written_ >= tracked.key.created) return true;
+  if (query_started_ >= tracked.key.created && query_written_ >= query_started_) return false;
+  return std::nullopt;
+}
+
+void GuardProcesses::name_out_of_reach(const Tracked& tracked) {
+  if (std::find(named_out_of_reach_.begin(), named_out_of_reach_.end(), tracked.key) !=
+      named_out_of_reach_.end()) {
+    return;
+  }
+  // Bounded: the oldest names go first, long after their processes ended.
+  if (named_out_of_reach_.size() == NAMED_OUT_OF_REACH_KEPT) named_out_of_reach_.erase(named_out_of_reach_.begin());
+  named_out_of_reach_.push_back(tracked.key);
+  tray_log(out_of_reach_line(tracked.image == MatchedImage::Claude ? CLAUDE_IMAGE : NODE_IMAGE,
+                             tracked.key.pid));
+}
+
+std::optional<GuardApp> GuardProcesses::app_of(const Tracked& tracked) {
+  bool classified = true;
+  switch (tracked.verdict) {
+    case AppVerdict::Matched:
+      break;
+    case AppVerdict::NotMatched:
+      return std::nullopt;
+    case AppVerdict::Pending:
+      // Still starting, not frozen: under Wine its parameters are put in
+      // place by its own start-up, before any of its code runs, and a freeze
+      // would stop that for good. One that stays unread turns Unreadable.
+      return std::nullopt;
+    case AppVerdict::Unreadable: {
+      const std::optional<bool> listed = listed_by_query(tracked);
+      if (listed && !*listed) return std::nullopt;
+      classified = listed.has_value();
+      break;
+    }
+  }
+  if (classified && tracked.out_of_reach) name_out_of_reach(tracked);
+  return GuardApp{tracked.key, frozen_hold(tracked.key), classified};
+}
+
+void GuardProcesses::refresh_query() {
+  query_started_ = system_time_now();
+  refresh_pid_file();
 }
 
 std::vector<GuardApp> GuardProcesses::matched_apps() {
@@ -101,8 +144,12 @@ std::vector<GuardApp> GuardProcesses::matched_apps() {
   }
   std::vector<GuardApp> apps;
   for (const Tracked& tracked : tracker_.tracked()) {
-    if (tracked.verdict == AppVerdict::Matched || listed_by_query(tracked)) {
-      apps.push_back({tracked.key, frozen_hold(tracked.key)});
+    if (std::optional<GuardApp> app = app_of(tracked)) {
+      apps.push_back(*app);
+    } else if (tracked.verdict == AppVerdict::Unreadable && frozen_hold(tracked.key) != Hold::None) {
+      // Frozen while it could not be told, and the query says it is no
+      // matched app.
+      thaw_process(tracked.key);
     }
   }
   return apps;
@@ -120,9 +167,10 @@ bool GuardProcesses::close(const GuardApp& app) {
   return tracked != nullptr && tracked->handle && ::TerminateProcess(tracked->handle.get(), 1);
 }
 
-void GuardProcesses::freeze(const GuardApp& app, Hold hold) {
+FreezeResult GuardProcesses::freeze(const GuardApp& app, Hold hold) {
   const Tracked* tracked = find(app.key);
-  if (tracked != nullptr && tracked->handle) freeze_process(app.key, hold, tracked->handle.get());
+  if (tracked == nullptr || !tracked->handle) return FreezeResult::Failed;
+  return freeze_process(app.key, hold, tracked->handle.get());
 }
 
 void GuardProcesses::thaw(const GuardApp& app, const std::atomic<bool>& kept_by) {

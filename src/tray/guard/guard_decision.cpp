@@ -17,6 +17,8 @@ Fate leak_fate(const GuardView& view) {
 
 bool guard_acts(const GuardView& view) { return keep_closed(view) || view.auto_enable; }
 
+bool closing_chosen(const GuardView& view) { return keep_closed(view); }
+
 bool exit_verified(const GuardView& view) {
   return !view.intent_off && view.reading == ReadingKind::Pinned;
 }

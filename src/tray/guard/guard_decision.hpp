@@ -55,6 +55,8 @@ bool verified_on(const GuardView& view);
 bool exit_verified(const GuardView& view);
 // Closing or the auto-enable is in force: otherwise nothing is done to apps.
 bool guard_acts(const GuardView& view);
+// The user keeps the apps closed (close_while_off, and the choice is so).
+bool closing_chosen(const GuardView& view);
 Fate app_fate(const GuardView& view, Hold hold);
 // An app frozen now is to be handed to an auto-enable that switches the
 // proxy on (the "allow" path), not just kept frozen.

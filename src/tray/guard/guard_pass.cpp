@@ -8,12 +8,13 @@
 namespace qw {
 namespace {
 
-void rearm(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
+void rearm(TrayState& state, GuardThreadState& own, const GuardView& view,
+           const GuardSeams& seams) {
   state.auto_enable_latch.store(false);
   own.dns_seen_names.clear();
   state.keep_closed_choice.store(KeepClosedChoice::KeepClosed);
   state.asked_latch.store(false);
-  if (own.pid_file_written) {
+  if (own.pid_file_written && verified_on(view)) {
     seams.delete_pid_file();
     own.pid_file_written = false;
   }
@@ -26,21 +27,36 @@ struct PassOutcome {
   std::size_t thawed_held = 0;  // UntilVerified apps thawed at a verified-on
 };
 
+// A freeze that could not be written down is not made (a tray that ended
+// would leave the app suspended for good): the app is closed where closing
+// is the user's choice, and otherwise runs on as after any failed freeze.
+void freeze_app(const GuardView& view, const GuardApp& app, Hold hold, const GuardSeams& seams,
+                PassOutcome& outcome) {
+  if (seams.freeze(app, hold) != FreezeResult::Unrecorded) return;
+  if (app.classified && closing_chosen(view) && seams.close(app)) ++outcome.closed;
+}
+
 PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps,
                         const GuardSeams& seams) {
   PassOutcome outcome;
   for (const GuardApp& app : apps) {
     switch (app_fate(view, app.hold)) {
       case Fate::Close:
-        outcome.close_wanted = true;
-        if (seams.close(app)) ++outcome.closed;
+        // One that may be anybody's node.exe asks nothing yet.
+        outcome.close_wanted = outcome.close_wanted || app.classified;
+        if (!app.classified) {
+          if (app.hold == Hold::None) freeze_app(view, app, Hold::Reversible, seams, outcome);
+        } else if (seams.close(app)) {
+          ++outcome.closed;
+        }
         break;
       case Fate::Freeze:
-        if (app.hold == Hold::None) seams.freeze(app, Hold::Reversible);
+        if (app.hold == Hold::None) freeze_app(view, app, Hold::Reversible, seams, outcome);
         break;
       case Fate::FreezeUntilVerified:
-        if (app.hold != Hold::UntilVerified) seams.freeze(app, Hold::UntilVerified);
-        outcome.frozen_for_auto_enable = true;
+        if (app.hold != Hold::UntilVerified) freeze_app(view, app, Hold::UntilVerified, seams, outcome);
+        // Nor does it switch the proxy on.
+        outcome.frozen_for_auto_enable = outcome.frozen_for_auto_enable || app.classified;
         break;
       case Fate::Free:
         if (app.hold == Hold::None) break;
@@ -151,7 +167,7 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
   GuardView view = observe(state, intent_off, now, seams.setting);
   hold_through_sleep(state, own, view);
   if (rearm_due(intent_off, state.display_state.load())) {
-    rearm(state, own, seams);
+    rearm(state, own, view, seams);
     view.choice = state.keep_closed_choice.load();
   }
   if (verified_on(view) && !view.display_off) {

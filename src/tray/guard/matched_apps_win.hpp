@@ -36,6 +36,11 @@ struct ConfirmedTarget {
 std::vector<ConfirmedTarget> enumerate_matched(DWORD access);
 // The same, for listing.
 std::vector<MatchedTarget> list_matched_targets();
+// The matched processes of this session that deny the tray the rights to
+// close or freeze them (elevated ones), in list order. A node.exe whose
+// command line cannot be read either is not among them: nothing tells
+// whether it is claude-code.
+std::vector<MatchedTarget> out_of_reach_targets();
 // Ends the matched processes at once; the number ended. Logs nothing.
 unsigned fast_kill_matched();
 // Freezes every matched process of a fresh enumeration until the next

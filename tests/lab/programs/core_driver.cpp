@@ -153,6 +153,20 @@ std::string run_open_listed(const Args& a) {
       static_cast<std::uint32_t>(std::stoul(a[0])), std::stoull(a[1]), SYNCHRONIZE);
   return line(process ? "opened" : "refused");
 }
+// Suspends pid times times (NtSuspendProcess), as trays before a fixed one
+// could leave a process: "suspended" or "refused".
+std::string run_suspend(const Args& a) {
+  using Suspend = LONG(NTAPI*)(HANDLE);
+  const auto suspend = reinterpret_cast<Suspend>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSuspendProcess")));
+  const qw::ScopedHandle process(
+      OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, static_cast<DWORD>(std::stoul(a[0]))));
+  if (!process || suspend == nullptr) return line("refused");
+  for (unsigned long i = std::stoul(a[1]); i > 0; --i) {
+    if (suspend(process.get()) != 0) return line("refused");
+  }
+  return line("suspended");
+}
 std::string run_console_print(const Args& a) {
   qw::console_print(a[0]);
   return {};
@@ -247,6 +261,7 @@ const std::map<std::string, Command>& commands() {
       {"listed-created", {1, run_listed_created}},
       {"open-listed", {2, run_open_listed}},
       {"console-print", {1, run_console_print}},
+      {"suspend", {2, run_suspend}},
       {"sleep", {1, run_sleep}},
       {"security", {1, run_security}},
       {"write-access", {1, run_write_access}},

@@ -167,6 +167,31 @@ TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
   }
 }
 
+// Matched apps out of the guard's reach add a line of their own, an issue;
+// none adds nothing, so the report keeps its thirteen lines.
+TEST(Doctor, ElevatedAppsAddOneLineThatIsAnIssue) {
+  struct Row {
+    std::vector<std::string> apps;
+    const char* line;  // nullptr: no line
+  } rows[] = {
+      {{}, nullptr},
+      {{"claude.exe pid 1234"},
+       "elevated   : claude.exe pid 1234 runs elevated \u2014 the guard cannot close or freeze it "
+       "\u2717 (start it without admin rights)"},
+      {{"claude.exe pid 1234", "node.exe pid 77"},
+       "elevated   : claude.exe pid 1234, node.exe pid 77 run elevated \u2014 the guard cannot "
+       "close or freeze them \u2717 (start them without admin rights)"},
+  };
+  for (const Row& row : rows) {
+    DoctorFindings f = all_passing();
+    f.elevated_apps = row.apps;
+    const auto lines = doctor_lines(f);
+    ASSERT_EQ(lines.size(), row.line == nullptr ? 13u : 14u) << row.apps.size();
+    EXPECT_EQ(count_issues(lines), row.line == nullptr ? 0u : 1u) << row.apps.size();
+    if (row.line != nullptr) EXPECT_EQ(lines.back().text, row.line);
+  }
+}
+
 TEST(DoctorRenewal, DaysAndTheFiveDayEdge) {
   struct Row {
     std::optional<std::int64_t> deadline;

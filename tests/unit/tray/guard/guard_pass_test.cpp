@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Fake {
   int scans = 0;
   // The running matched apps by id (creation time 1) and what holds them.
   std::map<std::uint32_t, Hold> apps;
+  // Of them, the node.exe processes not yet classified.
+  std::set<std::uint32_t> unclassified;
+  // frozen-pids.txt cannot be written.
+  bool unrecorded = false;
   Calls calls;
   std::vector<std::string> logs;
   const DnsSeenNames* seen_by_scan = nullptr;
@@ -52,7 +57,7 @@ struct Fake {
         [this] {
           ++lists_read;
           std::vector<GuardApp> list;
-          for (const auto& [pid, hold] : apps) list.push_back({{pid, 1}, hold});
+          for (const auto& [pid, hold] : apps) list.push_back({{pid, 1}, hold, !unclassified.contains(pid)});
           return list;
         },
         [this] { return unreadable; },
@@ -62,8 +67,13 @@ struct Fake {
           return true;
         },
         [this](const GuardApp& app, Hold hold) {
+          if (unrecorded) {
+            call("unrecorded " + id(app));
+            return FreezeResult::Unrecorded;
+          }
           call((hold == Hold::UntilVerified ? "hold " : "freeze ") + id(app));
           apps[app.key.pid] = hold;
+          return FreezeResult::Held;
         },
         [this](const GuardApp& app) {
           call("thaw " + id(app));
@@ -98,12 +108,12 @@ struct Fake {
   }
 };
 
-struct PassTest : ::testing::Test {
+struct Guard {
   TrayState state;
   GuardThreadState own;
   Fake fake;
 
-  void SetUp() override { state.pinned_exit_ip.set(PINNED); }
+  Guard() { state.pinned_exit_ip.set(PINNED); }
 
   Calls pass() {
     fake.calls.clear();
@@ -122,6 +132,8 @@ struct PassTest : ::testing::Test {
     read(PINNED);
   }
 };
+
+struct PassTest : ::testing::Test, Guard {};
 
 TEST_F(PassTest, KeepClosedClosesEveryPassAndAsksOncePerOffPeriod) {
   fake.apps = {{42, Hold::None}};
@@ -299,6 +311,77 @@ TEST_F(PassTest, RearmingClearsTheOffPeriodAndDeletesOnlyAFileAQueryWrote) {
   EXPECT_EQ(state.keep_closed_choice, C::KeepClosed);
   EXPECT_TRUE(own.dns_seen_names.empty());
   EXPECT_EQ(pass(), Calls{}) << "no file to delete: the disk is not touched";
+}
+
+// A query's file is what tells the node.exe processes that cannot be read:
+// while the icon is amber it stays, and goes only once the proxy counts as
+// verified on.
+TEST_F(PassTest, ThePidFileOutlivesTheAmberPassesAndGoesAtTheVerifiedOn) {
+  fake.unreadable = true;
+  fake.apps = {{7, Hold::None}};
+  fake.unclassified = {7};
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "query"}));
+  fake.marked_off = false;  // switched on: amber, nothing verified yet
+  state.display_state = DisplayState::Unverified;
+  for (int i = 0; i < 30; ++i) {
+    const Calls calls = pass();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete pid file"), 0) << "amber pass " << i;
+  }
+  read(PINNED);
+  EXPECT_EQ(pass(), (Calls{"delete pid file", "thaw all"}));
+}
+
+// A node.exe that only the query can tell shares a matched app's fate but is
+// frozen where a matched one is closed, and neither asks the keep-closed
+// question nor starts the auto-enable: it may be anybody's node.exe.
+TEST_F(PassTest, AnUnclassifiedNodeIsFrozenWhereAMatchedAppIsClosed) {
+  struct Row {
+    const char* name;
+    bool marked_off;
+    KeepClosedChoice choice;
+    std::optional<std::string> reading;
+    Calls unclassified_calls;
+    Calls classified_calls;
+  } rows[] = {
+      {"off, kept closed", true, C::KeepClosed, std::nullopt, {"freeze 9"}, {"close 9", "ask"}},
+      {"off, allowed", true, C::Allow, std::nullopt, {"hold 9"}, {"hold 9", "auto-enable"}},
+      {"on, the raw IP seen", false, C::KeepClosed, "203.0.113.50", {"freeze 9", "re-check"},
+       {"close 9", "ask", "re-check"}},
+      {"on and verified", false, C::KeepClosed, PINNED, {}, {}},
+  };
+  for (const Row& row : rows) {
+    for (const bool classified : {false, true}) {
+      Guard t;
+      t.fake.marked_off = row.marked_off;
+      t.state.keep_closed_choice = row.choice;
+      t.state.display_state = row.marked_off ? DisplayState::Off : DisplayState::Unverified;
+      if (row.reading) t.read(row.reading);
+      t.fake.apps = {{9, Hold::None}};
+      if (!classified) t.fake.unclassified = {9};
+      EXPECT_EQ(t.pass(), classified ? row.classified_calls : row.unclassified_calls)
+          << row.name << (classified ? ", classified" : ", unclassified");
+    }
+  }
+}
+
+// Where frozen-pids.txt cannot be written nothing is suspended: closed when
+// the user keeps the apps closed, otherwise left running as after a failed
+// freeze (the auto-enable still starts).
+TEST_F(PassTest, AFreezeThatCannotBeWrittenDownClosesOnlyWhereClosingIsChosen) {
+  fake.unrecorded = true;
+  fake.marked_off = false;
+  state.display_state = DisplayState::Unverified;
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"unrecorded 7", "close 7", "re-check"})) << "nothing read yet: kept closed";
+  fake.apps = {{8, Hold::None}};
+  fake.unclassified = {8};
+  EXPECT_EQ(pass(), (Calls{"unrecorded 8"})) << "an unclassified node.exe is never closed";
+  fake.unclassified.clear();
+  fake.marked_off = true;
+  state.display_state = DisplayState::Off;
+  state.keep_closed_choice = C::Allow;
+  EXPECT_EQ(pass(), (Calls{"unrecorded 8", "auto-enable"}));
+  EXPECT_EQ(fake.apps[8], Hold::None) << "left running";
 }
 
 TEST_F(PassTest, AClosingThatEndsNothingStillAsks) {
