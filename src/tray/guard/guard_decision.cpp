@@ -67,7 +67,11 @@ Fate ipv6_fate(const GuardView& view, Hold hold) {
 
 Fate app_fate(const GuardView& view, Hold hold) {
   const Fate fate = exit_fate(view, hold);
-  return fate == Fate::Free ? ipv6_fate(view, hold) : fate;
+  // An IPv6 bypass is a leak even while the IPv4 side is only unproven (no
+  // answer over IPv4 does not stop traffic over IPv6).
+  if (fate != Fate::Free && fate != Fate::Freeze) return fate;
+  const Fate ipv6 = ipv6_fate(view, hold);
+  return ipv6 == Fate::Free ? fate : ipv6;
 }
 
 bool auto_enable_wanted(const GuardView& view) {
