@@ -26,7 +26,7 @@ ResumeCall resume_call() {
 
 std::size_t thaw_recorded_processes(const NativePath& frozen_file) {
   const ResumeCall resume = resume_call();
-  const std::optional<std::string> text = read_file_bytes(frozen_file);
+  const std::optional<std::string> text = read_file_bytes(frozen_file, ID_LIST_FILE_CAP);
   if (resume == nullptr || !text) return 0;
   std::size_t thawed = 0;
   for (const FrozenRecord& record : parse_frozen_file(*text)) {
