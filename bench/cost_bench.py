@@ -19,8 +19,12 @@ itself. For the build under $QW_BUILD_ROOT (default build) and for REV
 to two cores, by default the two least busy when the bench starts (--cpus
 quiet): on a shared machine the spread between rounds is then a quarter or
 less of what it is on all cores (--cpus all). The question and the
-defaults check are off, the DNS watch on (Wine's resolver cache failing).
-Nothing passes or fails on the numbers. About 15
+defaults check are off, the DNS watch on (Wine's resolver cache failing),
+and the namespace has a default route (over a veth pair of its own) as a
+real machine does, so the tray's route reads find one. Each tray state is
+also given as its distance from the floor (the mean of the rounds), the
+measure of the bar "verified on within 0.2 % of a core above an idle
+program". Nothing passes or fails on the numbers. About 15
 minutes per build; needs the windows and windows-lab presets built.
 """
 
@@ -39,6 +43,7 @@ from lab.cost import (IDLE_IMAGE, RELAY_ENV, ListCounter, describe_lists,  # noq
                       enable_list_trace, program_and_server_minute, start_idle_processes,
                       stop_idle_processes)
 from lab.guard import start_guarded_tray, write_intent, write_settings  # noqa: E402
+from lab.paths import RouteOut  # noqa: E402
 from lab.state import pin, set_tunnel, state_file  # noqa: E402
 from lab.tray import ICON_GREEN, TRAY, end_any_tray, start_tray, wait_icon  # noqa: E402
 
@@ -126,10 +131,14 @@ class Bench:
 
     def figures(self):
         figures = {}
+        floor = mean_share([r for r in self.cpu[FLOOR] if None not in r])
         for state in STATES:
             rows = [r for r in self.cpu[state] if None not in r]
             program = "program" if state == FLOOR else "tray"
             figures[f"{state}: CPU"] = describe_rounds(rows, program)
+            share = mean_share(rows)
+            if state != FLOOR and share is not None and floor is not None:
+                figures[f"{state}: above the floor"] = f"{share - floor:+.2f} % of one core"
             if state in self.lists:
                 figures[f"{state}: process lists"] = describe_lists(self.lists[state])
         return figures
@@ -153,6 +162,14 @@ def span(values, digits=0):
     return f"{lo:,.{digits}f}\u2013{hi:,.{digits}f}"
 
 
+def mean_share(rows):
+    """The program and wineserver together, as a mean % of one core; None
+    when nothing was measured."""
+    if not rows:
+        return None
+    return sum(p + s for p, s in rows) / len(rows) / 60000.0 * 100
+
+
 def describe_rounds(rows, program):
     """"tray 290–339 ms/min, wineserver 271–348 ms/min, together 1.0–1.1 % of
     one core (2 rounds)"."""
@@ -168,6 +185,8 @@ def scenario(lab):
     pin(lab, DEFAULT_TUNNEL_IP)
     write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
     bench = Bench(lab)
+    route = RouteOut(lab, "qwcost0", "10.79.0")
+    route.add()
     for n in range(ROUNDS):
         with lab.case(f"CPU, round {n + 1}"):
             bench.one_round()
@@ -177,4 +196,5 @@ def scenario(lab):
         bench.count_lists()
     stop_idle_processes(bench.crowd)
     bench.end_tray()
+    route.remove()
     save_figures(f"{TRAY} cost", bench.figures())

@@ -41,6 +41,28 @@ tunnel was down ends when it comes up again. The windows:
   descendant after a tunnel death
                      the same children when the tunnel dies under a
                      verified tray; timed from the drop
+  no connectivity then raw
+                     intent on, tunnel down: started while no endpoint
+                     answers (a blocked port 80 reads so), the raw exit IP
+                     answering 2 to 6 s after the last start
+  route change       running while verified on when the route out changes
+                     (a new default route in the namespace) and the
+                     endpoints answer the raw exit IP, sing-box.exe running
+                     on; timed from the change (the tray reads the route at
+                     least once a second: Wine never sends the notifications)
+  wake on another network
+                     running while verified on when the machine suspends,
+                     then wakes 2 s later on another network (a new default
+                     route, the raw exit IP answering); timed from the
+                     suspend
+  a 20 Ki line alone claude-code with a 20 Ki-character command line, started
+                     while off, each in an off period of its own (these three
+                     rows time that claude-code only, and PowerShell answers
+                     a process query after 1 s, as a real one starts)
+  a second one       such a claude-code started 2 s after a first one, in an
+                     off period of their own; the second is timed
+  one while amber    such a claude-code started while nothing is verified
+                     (the tunnel up, every probe taking 45 s)
 
 Also: PowerShell starts per minute while off with three readable node.exe
 running (the fake's process queries), and the CPU per minute of the tray and
@@ -69,6 +91,8 @@ from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa
 from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, created_ms,  # noqa: E402
                        start_guarded_tray, wait_child, write_intent, write_settings)
 from lab.menu import choose, click_icon, start_verified_tray  # noqa: E402
+from lab.paths import (PBT_APMRESUMEAUTOMATIC, PBT_APMSUSPEND, RouteOut,  # noqa: E402
+                       post_power)
 from lab.state import set_tunnel, pin, state_file  # noqa: E402
 from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER,  # noqa: E402
                       end_any_tray, log_messages, wait_icon, wait_log)
@@ -85,10 +109,12 @@ OTHER_NODE = "C:\\tools\\other-tool\\server.js"
 # Each window is timed for one kind of app at a time: an app of the other
 # kind beside it would be found with it (the earlier build closes every
 # matched app once one of them shows).
-IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE])}
+LONG_LINE = "claude-code, 20 Ki line"
+IMAGES = {"claude.exe": ("claude.exe", ["--bench"]), "claude-code": ("node.exe", [CLAUDE_CODE]),
+          LONG_LINE: ("node.exe", [CLAUDE_CODE, "Y" * 20480])}
+KINDS = ("claude.exe", "claude-code")
 # What each kind of app starts in the descendant windows.
 CHILDREN = {"claude.exe": "node.exe", "claude-code": "curl.exe"}
-KINDS = tuple(IMAGES)
 WRONG_EXIT_IP = "198.51.100.99"
 DRIP_IP = "192.0.2.9"
 TOGGLE_DONE = "toggle: actions complete"
@@ -102,6 +128,7 @@ class Run:
         self.lab = lab
         self.watch = AppWatch(lab)
         self.tray = None
+        self.route = RouteOut(lab, "qwbench0", "10.78.0")
 
     # --- state ------------------------------------------------------------
     def clear_apps(self):
@@ -118,11 +145,13 @@ class Run:
         self.end_tray()
         self.clear_apps()
         self.watch.release()
+        self.route.remove()
         lab = self.lab
         lab.endpoints.reset()
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         lab.fakes.schtasks()
         lab.fakes.powershell()
+        lab.fakes.set(powershell__cim_delay_ms=None)
         set_tunnel(lab, tunnel)
         for path in (lab.host_path(PID_FILE), lab.host_path(FROZEN_FILE),
                      state_file(lab, "exit-ip-cache.txt")):
@@ -392,6 +421,87 @@ def descendant_after_drop(run, results, kind, per_cycle=3):
         results.extend(free_windows(run, samples, exposed_from=dropped))
 
 
+def answer_raw(lab):
+    """Traffic leaves past the tunnel although sing-box.exe runs on."""
+    for endpoint in lab.endpoints:
+        endpoint.answer(DEFAULT_RAW_IP)
+
+
+def no_connectivity_then_raw(run, results, kind, per_cycle=10, spacing=1.0):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.guarded_tray("on", tunnel=False, endpoints=lambda: [e.refuse() for e in lab.endpoints])
+        samples = run.start_many(kind, per_cycle, spacing, time.monotonic() + 1)
+        time.sleep(random.uniform(2.0, 6.0))
+        lab.endpoints.reset()  # the tunnel is down: the raw exit IP answers
+        results.extend(free_windows(run, samples))
+
+
+def route_change(run, results, kind, per_cycle=10):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.verified_tray()
+        samples = run.start_many(kind, per_cycle, 0.2)
+        check(run.wait_running(samples), "the apps do not run")
+        time.sleep(random.uniform(0.0, 1.0))  # any moment of the route watcher's second
+        answer_raw(lab)
+        changed = now_ms()
+        run.route.add()
+        results.extend(free_windows(run, samples, exposed_from=changed))
+        run.clear_apps()
+
+
+def wake_on_another_network(run, results, kind, per_cycle=10):
+    lab = run.lab
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.verified_tray()
+        samples = run.start_many(kind, per_cycle, 0.2)
+        check(run.wait_running(samples), "the apps do not run")
+        suspended = now_ms()
+        post_power(lab, PBT_APMSUSPEND)
+        time.sleep(2.0)  # asleep
+        answer_raw(lab)
+        run.route.add()
+        post_power(lab, PBT_APMRESUMEAUTOMATIC)
+        results.extend(free_windows(run, samples, exposed_from=suspended))
+        run.clear_apps()
+
+
+def slow_queries(run):
+    run.lab.fakes.set(powershell__cim_delay_ms=1000)
+
+
+def long_line_alone(run, results, kind):
+    for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 10.0))
+        results.extend(free_windows(run, run.start_one(kind), down_since=down))
+
+
+def long_line_second(run, results, kind):
+    for _ in range(STARTS):
+        run.guarded_tray("off", tunnel=False)
+        slow_queries(run)
+        down = time.monotonic()
+        time.sleep(random.uniform(0.5, 5.0))
+        first = run.start_one(kind)
+        time.sleep(2.0)
+        second = run.start_one(kind)
+        free_windows(run, first, down_since=down)
+        results.extend(free_windows(run, second, down_since=down))
+
+
+def long_line_amber(run, results, kind, per_cycle=15, spacing=1.5):
+    for _ in range(math.ceil(STARTS / per_cycle)):
+        run.guarded_tray("on", tunnel=True, endpoints=lambda: [
+            e.drip(DRIP_IP, interval=1.0) for e in run.lab.endpoints])
+        slow_queries(run)
+        samples = run.start_many(kind, per_cycle, spacing, time.monotonic() + 1)
+        results.extend(free_windows(run, samples))
+
+
 WINDOWS = (
     ("while off", while_off),
     ("auto-enable", auto_enable_verifying),
@@ -404,6 +514,12 @@ WINDOWS = (
     ("ON click", on_click),
     ("descendant after OFF", descendant_after_off),
     ("descendant after a tunnel death", descendant_after_drop),
+    ("no connectivity then raw", no_connectivity_then_raw),
+    ("route change", route_change),
+    ("wake on another network", wake_on_another_network),
+    ("a 20 Ki line alone", long_line_alone, (LONG_LINE,)),
+    ("a second one", long_line_second, (LONG_LINE,)),
+    ("one while amber", long_line_amber, (LONG_LINE,)),
 )
 
 
@@ -444,10 +560,10 @@ def scenario(lab):
     run = Run(lab)
     figures = {}
     only = {w.strip() for w in os.environ.get("QW_BENCH_WINDOWS", "").split(",") if w.strip()}
-    for name, measure in WINDOWS:
+    for name, measure, *kinds in WINDOWS:
         if only and name not in only:
             continue
-        for kind in KINDS:
+        for kind in (kinds[0] if kinds else KINDS):
             results = []
             with lab.case(f"{name}: {kind}"):
                 measure(run, results, kind)

@@ -9,7 +9,7 @@ tasklist /FI "USERNAME eq %USERDOMAIN%\%USERNAME%" /FI "IMAGENAME eq quillon-wat
 
 rem The tunnel is started again only when the user has not switched the proxy off.
 set "STATE=%~dp0proxy-state.txt"
-if not exist "%STATE%" set "STATE=%USERPROFILE%\.quillon-watch\proxy-state.txt"
+if not exist "%~dp0expected-exit-ip.txt" if defined USERPROFILE set "STATE=%USERPROFILE%\.quillon-watch\proxy-state.txt"
 find /I "off" "%STATE%" >nul 2>&1
 if errorlevel 1 (
   tasklist /FI "USERNAME eq %USERDOMAIN%\%USERNAME%" /FI "IMAGENAME eq sing-box.exe" 2>nul | find /I "sing-box.exe" >nul || schtasks /Run /TN "%TASK%" >nul 2>&1

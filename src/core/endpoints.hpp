@@ -1,4 +1,5 @@
-// The IP echo endpoints, asked strictly in this order on TCP port 80.
+// The IP echo endpoints, asked strictly in this order on TCP port 80: the
+// IPv4 ones over IPv4 sockets only.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,14 @@ inline constexpr IpEchoEndpoint IP_ECHO_ENDPOINTS[] = {
     {"ip-api.com", "/line?fields=query"},
     {"api.ipify.org", "/"},
     {"checkip.amazonaws.com", "/"},
+};
+
+// The IPv6 echo endpoints: names with only IPv6 addresses, asked in this
+// order over IPv6 sockets only, with the same request, limits and parser.
+// An answer from them means traffic has a way out over IPv6.
+inline constexpr IpEchoEndpoint IP_ECHO_ENDPOINTS_V6[] = {
+    {"api6.ipify.org", "/"},
+    {"v6.ident.me", "/"},
 };
 
 // Each send and receive call, and each connection attempt.

@@ -1,6 +1,7 @@
-// The exit-IP cache that both programs share: the format and freshness rule
-// of exit-ip-cache.txt ("{seconds} {ip}" or "{seconds} -") and of the tray's
-// tunnel-change mark (platform-free), and the lookups through it (Windows).
+// The exit-IP caches that both programs share: the format and freshness rule
+// of exit-ip-cache.txt and of exit-ipv6-cache.txt ("{seconds} {ip}" or
+// "{seconds} -") and of the tray's tunnel-change mark (platform-free), and
+// the lookups through them (Windows).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <string_view>
 
 namespace qw {
+
+// Which cache: the IPv4 exit, or the IPv6 one beside it.
+enum class IpFamily : std::uint8_t { V4, V6 };
 
 struct CacheHit {
   std::optional<std::string> ip;  // none: a fresh recorded failure
@@ -23,8 +27,10 @@ struct CacheEntry {
   std::int64_t written = 0;
   std::optional<std::string> ip;  // none: a recorded failure
 };
+// family: whose address the second field must be.
 std::optional<CacheEntry> read_cache_entry(std::string_view text, std::int64_t now,
-                                           std::uint64_t max_age_secs);
+                                           std::uint64_t max_age_secs,
+                                           IpFamily family = IpFamily::V4);
 
 // tunnel-change.txt: a number the tray makes anew at each tunnel change,
 // 0 before the first (also for a file that is missing or damaged).
@@ -44,17 +50,25 @@ inline constexpr std::uint64_t CACHE_MAX_AGE_SECS = 25;
 // One look at the exit IP through the shared cache.
 struct ExitIpLookup {
   std::optional<std::string> ip;  // none: no endpoint answered
-  std::int64_t probed_at = 0;     // the Unix second of the probe: an entry's own
+  std::int64_t probed_at = 0;     // the Unix second the probe began: an entry's own
+  bool cached = false;            // taken from the cache, not probed by this lookup
 };
 // A cache entry younger than max_age_secs, else a probe that rewrites the
-// cache. A probe during which the tray marked a tunnel change does not
+// cache with the second it began (so an entry's age counts from before its
+// answer, never from after it). A probe during which the tray marked a tunnel change does not
 // count and is made again; none when changes kept coming.
 std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs);
+// The same for the IPv6 exit, with its own cache file under the same lock
+// and change marks: none in ip is no IPv6 path out.
+std::optional<ExitIpLookup> lookup_exit_ipv6(std::uint64_t max_age_secs);
 // The lookup's address (none also when no answer counted).
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs);
-// The tray, when the tunnel process starts or ends: the cache is emptied,
+// The tray, when the tunnel process starts or ends: both caches are emptied,
 // and an answer from a probe that began before now never enters it, in
 // either program (both take the same lock to write it).
 void mark_tunnel_change_in_cache();
+// The tray's current tunnel-change mark (0 before the first), for a program
+// that wakes on it.
+std::uint64_t read_tunnel_change_mark();
 
 }  // namespace qw

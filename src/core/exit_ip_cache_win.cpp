@@ -7,6 +7,8 @@
 #include "core/exit_ip_cache.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
+#include "core/named_lock.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/probe.hpp"
 #include "core/state_files.hpp"
 
@@ -19,46 +21,47 @@ constexpr const wchar_t* CACHE_MUTEX_NAME = L"QuillonExitIpCache";
 constexpr DWORD CACHE_LOCK_WAIT_MS = 2000;
 constexpr int PROBE_ATTEMPTS = 3;
 
-HANDLE cache_mutex() {
-  // Kept for the process's life; null when it cannot be made (then writes
-  // go unlocked, as older programs' always do).
-  static const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, CACHE_MUTEX_NAME);
+// The lock of the cache's files, made once and kept for the process's life;
+// a null handle when it cannot be had at all, with the system's reason.
+struct CacheMutex {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = create_named_lock(CACHE_MUTEX_NAME, error);
+};
+
+const CacheMutex& cache_mutex() {
+  static const CacheMutex mutex;
   return mutex;
 }
 
+std::atomic<bool> cache_lock_reported{false};
+
+// Without the lock nothing is read from the cache or written to it: a change
+// could land between any look and the use of what it saw. Every lookup
+// then probes, and the log tells why, once.
 class CacheLock {
  public:
-  CacheLock() {
-    const HANDLE mutex = cache_mutex();
-    if (mutex == nullptr) {
-      unlocked_ = true;
-      return;
-    }
-    const DWORD got = ::WaitForSingleObject(mutex, CACHE_LOCK_WAIT_MS);
-    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-    abandoned_ = got == WAIT_ABANDONED;
+  CacheLock() : hold_(cache_mutex().handle, CACHE_LOCK_WAIT_MS) {
+    if (hold_.held()) return;
+    const CacheMutex& mutex = cache_mutex();
+    const std::string trouble = mutex.handle == nullptr ? lock_unavailable_text(mutex.error)
+                                                        : lock_busy_text(CACHE_LOCK_WAIT_MS);
+    report_lock_trouble_once(cache_lock_reported,
+                             lock_trouble_line("QuillonExitIpCache", trouble,
+                                               "exit-IP lookups probe without the cache"));
   }
-  ~CacheLock() {
-    if (held_) ::ReleaseMutex(cache_mutex());
-  }
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
 
-  // A writer may write: the lock is held, or no program can take it.
-  bool may_write() const { return held_ || unlocked_; }
+  bool held() const { return hold_.held(); }
   // Its last holder ended inside, perhaps between the mark and the delete.
-  bool abandoned() const { return abandoned_; }
+  bool abandoned() const { return hold_.abandoned(); }
 
  private:
-  bool held_ = false;
-  bool unlocked_ = false;
-  bool abandoned_ = false;
+  NamedLockHold hold_;
 };
 
 NativePath mark_path() { return child_path(state_dir(), TUNNEL_CHANGE_FILE); }
 
 std::uint64_t read_mark() {
-  return parse_change_mark(read_text_file(mark_path()).value_or(std::string()));
+  return parse_change_mark(read_text_file(mark_path(), ONE_VALUE_FILE_CAP).value_or(std::string()));
 }
 
 // Empties the cache. A reader that opened it without sharing delete (an
@@ -74,35 +77,48 @@ void clear_cache(const NativePath& path) {
 }
 
 // Read under the lock, so that the tray's delete never meets one of ours.
-std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs) {
+std::optional<CacheEntry> fresh_entry(const NativePath& path, std::uint64_t max_age_secs,
+                                      IpFamily family) {
   const CacheLock lock;
   if (lock.abandoned()) {
-    clear_cache(path);
-    return std::nullopt;
+    // Both, as the mark's writer does: either may be from before the change.
+    clear_cache(exit_ip_cache_path());
+    clear_cache(exit_ipv6_cache_path());
   }
-  const auto text = read_text_file(path);
-  return text ? read_cache_entry(*text, unix_now(), max_age_secs) : std::nullopt;
+  if (!lock.held() || lock.abandoned()) return std::nullopt;
+  const auto text = read_text_file(path, ONE_VALUE_FILE_CAP);
+  return text ? read_cache_entry(*text, unix_now(), max_age_secs, family) : std::nullopt;
+}
+
+using Probe = std::optional<std::string> (*)();
+
+std::optional<ExitIpLookup> lookup_through(const NativePath& path, IpFamily family, Probe probe,
+                                           std::uint64_t max_age_secs) {
+  if (auto entry = fresh_entry(path, max_age_secs, family)) {
+    return ExitIpLookup{std::move(entry->ip), entry->written, /*cached=*/true};
+  }
+  for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
+    const std::uint64_t mark = read_mark();
+    const std::int64_t began = unix_now();
+    std::optional<std::string> ip = probe();
+    const CacheLock lock;
+    if (read_mark() != mark) continue;  // the tunnel changed while it probed
+    // Without the lock a change could land between the check and the write:
+    // the answer counts for this caller only.
+    if (lock.held()) write_file_whole(path, format_cache_line(began, ip));
+    return ExitIpLookup{std::move(ip), began, /*cached=*/false};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<ExitIpLookup> lookup_exit_ip(std::uint64_t max_age_secs) {
-  const NativePath path = exit_ip_cache_path();
-  if (auto entry = fresh_entry(path, max_age_secs)) {
-    return ExitIpLookup{std::move(entry->ip), entry->written};
-  }
-  for (int attempt = 0; attempt < PROBE_ATTEMPTS; ++attempt) {
-    const std::uint64_t mark = read_mark();
-    std::optional<std::string> ip = probe_exit_ip();
-    const CacheLock lock;
-    if (read_mark() != mark) continue;  // the tunnel changed while it probed
-    const std::int64_t now = unix_now();
-    // Without the lock a change could land between the check and the write:
-    // the answer counts for this caller only.
-    if (lock.may_write()) write_file_whole(path, format_cache_line(now, ip));
-    return ExitIpLookup{std::move(ip), now};
-  }
-  return std::nullopt;
+  return lookup_through(exit_ip_cache_path(), IpFamily::V4, probe_exit_ip, max_age_secs);
+}
+
+std::optional<ExitIpLookup> lookup_exit_ipv6(std::uint64_t max_age_secs) {
+  return lookup_through(exit_ipv6_cache_path(), IpFamily::V6, probe_exit_ipv6, max_age_secs);
 }
 
 std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
@@ -110,10 +126,13 @@ std::optional<std::string> cached_exit_ip(std::uint64_t max_age_secs) {
   return lookup ? std::move(lookup->ip) : std::nullopt;
 }
 
+std::uint64_t read_tunnel_change_mark() { return read_mark(); }
+
 void mark_tunnel_change_in_cache() {
   const CacheLock lock;
   write_file_whole(mark_path(), std::to_string(next_change_mark(read_mark(), unix_now())));
   clear_cache(exit_ip_cache_path());
+  clear_cache(exit_ipv6_cache_path());
 }
 
 }  // namespace qw

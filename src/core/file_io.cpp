@@ -76,13 +76,14 @@ std::optional<NativePath> folder_of(const NativePath& path) {
 #endif
 }
 
-std::optional<std::string> read_file_bytes(const NativePath& path) {
+std::optional<std::string> read_file_bytes(const NativePath& path, std::size_t max_bytes) {
   const FileOwner file = open_file(path, QW_MODE("rb"));
   if (!file) return std::nullopt;
   std::string bytes;
   char chunk[16384];
   while (true) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+    if (n > max_bytes - bytes.size()) return std::nullopt;  // past its cap: damaged
     bytes.append(chunk, n);
     if (n < sizeof chunk) break;
   }
@@ -91,14 +92,14 @@ std::optional<std::string> read_file_bytes(const NativePath& path) {
   return bytes;
 }
 
-std::optional<std::string> read_text_file(const NativePath& path) {
-  auto bytes = read_file_bytes(path);
+std::optional<std::string> read_text_file(const NativePath& path, std::size_t max_bytes) {
+  auto bytes = read_file_bytes(path, max_bytes);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   return bytes;
 }
 
-std::optional<std::string> read_hand_written_file(const NativePath& path) {
-  const auto bytes = read_file_bytes(path);
+std::optional<std::string> read_hand_written_file(const NativePath& path, std::size_t max_bytes) {
+  const auto bytes = read_file_bytes(path, max_bytes);
   if (!bytes) return std::nullopt;
   return decode_text_file(*bytes);
 }

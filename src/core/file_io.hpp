@@ -5,6 +5,7 @@
 // filesystem would bring about a megabyte of locale code to each program.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,13 +33,23 @@ bool path_exists(const NativePath& path);
 // cannot tell it (Windows only).
 std::optional<NativePath> own_program_path();
 
-// The raw bytes, or none when the file cannot be opened or read.
-std::optional<std::string> read_file_bytes(const NativePath& path);
-// The content when it is readable and valid UTF-8, else none.
-std::optional<std::string> read_text_file(const NativePath& path);
+// Every read names the most its file can sensibly hold: a file past that
+// (a runaway writer, a hostile one) counts as damaged, as one that cannot
+// be read does, and is never loaded into memory whole.
+inline constexpr std::size_t ONE_VALUE_FILE_CAP = 4 * 1024;     // a word, an address, a number
+inline constexpr std::size_t HAND_WRITTEN_FILE_CAP = 16 * 1024; // settings, lists users edit
+inline constexpr std::size_t ID_LIST_FILE_CAP = 64 * 1024;      // process lists the tray keeps
+inline constexpr std::size_t TOOL_OUTPUT_CAP = 1024 * 1024;     // a system tool's output, a config
+
+// The raw bytes, or none when the file cannot be opened or read or holds
+// more than max_bytes.
+std::optional<std::string> read_file_bytes(const NativePath& path, std::size_t max_bytes);
+// The content when it is readable, within max_bytes and valid UTF-8, else none.
+std::optional<std::string> read_text_file(const NativePath& path, std::size_t max_bytes);
 // A file that users write by hand: also UTF-8 after a byte-order mark and
-// UTF-16 after its byte-order mark, as UTF-8; none when unreadable.
-std::optional<std::string> read_hand_written_file(const NativePath& path);
+// UTF-16 after its byte-order mark, as UTF-8; none when unreadable or
+// longer than max_bytes.
+std::optional<std::string> read_hand_written_file(const NativePath& path, std::size_t max_bytes);
 // Writes bytes to a fresh file beside path and swaps it in for path in one
 // step, so that a reader, or a power loss, finds the old content or the new,
 // never a part of either. 0 on success, else the system's error code; a

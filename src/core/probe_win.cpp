@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "core/endpoints.hpp"
 #include "core/handles_win.hpp"
@@ -72,18 +75,38 @@ bool connect_within(SOCKET s, const sockaddr* address, int length, DWORD ms) {
   return ::ioctlsocket(s, FIONBIO, &blocking) == 0;
 }
 
-// The first resolved address that accepts a connection before the
-// deadline. Overlapped sockets, because only those honour SO_RCVTIMEO and
-// SO_SNDTIMEO.
-ScopedSocket connect_to(const char* host, Clock::time_point deadline) {
+// One family's probe: its endpoints, its address family and its reply check.
+struct ProbeFamily {
+  const IpEchoEndpoint* begin;
+  const IpEchoEndpoint* end;
+  int address_family;  // AF_INET or AF_INET6
+  std::optional<std::string> (*extract)(std::string_view raw_reply);
+};
+
+constexpr ProbeFamily IPV4_PROBE{std::begin(IP_ECHO_ENDPOINTS), std::end(IP_ECHO_ENDPOINTS), AF_INET,
+                                 extract_exit_ip};
+constexpr ProbeFamily IPV6_PROBE{std::begin(IP_ECHO_ENDPOINTS_V6), std::end(IP_ECHO_ENDPOINTS_V6),
+                                 AF_INET6, extract_exit_ipv6};
+
+// The first resolved address of the family that accepts a connection before
+// the deadline. The resolver is asked for that family only, and what it
+// returns is checked again: under Wine a lookup limited to IPv4 of a name
+// with only an IPv6 entry still succeeds. Overlapped sockets, because only
+// those honour SO_RCVTIMEO and SO_SNDTIMEO.
+ScopedSocket connect_to(const char* host, int family, Clock::time_point deadline) {
   AddrInfoList list;
   ADDRINFOW hints{};
-  hints.ai_family = AF_UNSPEC;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   std::wstring wide_host;
   for (const char* p = host; *p; ++p) wide_host += static_cast<wchar_t>(*p);
   if (::GetAddrInfoW(wide_host.c_str(), L"80", &hints, &list.head) != 0) return {};
   for (ADDRINFOW* ai = list.head; ai != nullptr; ai = ai->ai_next) {
+    const std::size_t least = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (ai->ai_family != family || ai->ai_addr == nullptr || ai->ai_addrlen < least ||
+        ai->ai_addr->sa_family != family) {
+      continue;
+    }
     ScopedSocket s(
         ::WSASocketW(ai->ai_family, ai->ai_socktype, ai->ai_protocol, nullptr, 0, WSA_FLAG_OVERLAPPED));
     if (!s) continue;
@@ -136,11 +159,11 @@ std::optional<std::string> receive_all(SOCKET s, Clock::time_point deadline) {
 }
 
 // overall: the whole probe's deadline, which may end the exchange earlier.
-std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint,
+std::optional<std::string> ask_endpoint(const ProbeFamily& family, const IpEchoEndpoint& endpoint,
                                         Clock::time_point overall) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(IP_ECHO_EXCHANGE_DEADLINE_MS);
   if (overall < deadline) deadline = overall;
-  ScopedSocket s = connect_to(endpoint.host, deadline);
+  ScopedSocket s = connect_to(endpoint.host, family.address_family, deadline);
   if (!s || !set_timeouts(s.get()) ||
       !send_all(s.get(), build_echo_request(endpoint), deadline)) {
     return std::nullopt;
@@ -148,24 +171,30 @@ std::optional<std::string> ask_endpoint(const IpEchoEndpoint& endpoint,
   const auto reply = receive_all(s.get(), deadline);
   s.reset();
   if (!reply) return std::nullopt;
-  return extract_exit_ip(*reply);
+  return family.extract(*reply);
 }
 
-std::optional<std::string> probe_until(Clock::time_point overall) {
+std::optional<std::string> probe_until(const ProbeFamily& family, Clock::time_point overall) {
   ensure_winsock();
-  for (const IpEchoEndpoint& endpoint : IP_ECHO_ENDPOINTS) {
+  for (const IpEchoEndpoint* endpoint = family.begin; endpoint != family.end; ++endpoint) {
     if (Clock::now() >= overall) break;
-    if (auto ip = ask_endpoint(endpoint, overall)) return ip;
+    if (auto ip = ask_endpoint(family, *endpoint, overall)) return ip;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> probe_exit_ip() { return probe_until(Clock::time_point::max()); }
+std::optional<std::string> probe_exit_ip() {
+  return probe_until(IPV4_PROBE, Clock::time_point::max());
+}
 
 std::optional<std::string> probe_exit_ip_within(unsigned budget_ms) {
-  return probe_until(Clock::now() + std::chrono::milliseconds(budget_ms));
+  return probe_until(IPV4_PROBE, Clock::now() + std::chrono::milliseconds(budget_ms));
+}
+
+std::optional<std::string> probe_exit_ipv6() {
+  return probe_until(IPV6_PROBE, Clock::time_point::max());
 }
 
 }  // namespace qw

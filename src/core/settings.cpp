@@ -103,17 +103,29 @@ std::optional<std::string> render_saved_settings(const std::optional<std::string
                                                  std::string_view key, bool value) {
   if (find_setting_def(key) == nullptr) return std::nullopt;
   if (!file) return edit_text(std::string(), key, value);
+  // A file that does not decode in its own encoding is not ours to mend: a
+  // UTF-8 rewrite of a damaged UTF-16 file would turn it all into noise.
+  const std::optional<std::string> text = decode_text_file(*file);
+  if (!text) return std::nullopt;
   const std::string_view bytes = *file;
   // The byte-order marks as decode_text_file reads them.
   const std::string_view bom = bytes.substr(0, 3) == UTF8_BOM ? UTF8_BOM : std::string_view();
   const std::string_view rest = bytes.substr(bom.size());
   if (rest.substr(0, 2) == "\xFF\xFE" || rest.substr(0, 2) == "\xFE\xFF") {
-    if (const auto text = decode_text_file(bytes)) {
-      return std::string(bom) + utf16_bytes(edit_text(*text, key, value), rest[0] == '\xFF');
-    }
+    return std::string(bom) + utf16_bytes(edit_text(*text, key, value), rest[0] == '\xFF');
   }
-  const std::string text = is_valid_utf8(rest) ? std::string(rest) : sanitize_utf8(rest);
-  return std::string(bom) + edit_text(text, key, value);
+  return std::string(bom) + edit_text(std::string(rest), key, value);
+}
+
+const char* setting_save_failure_text(SettingSave outcome) {
+  switch (outcome) {
+    case SettingSave::Saved: return "";
+    case SettingSave::Unreadable: return "settings.txt could not be read";
+    case SettingSave::Undecodable: return "settings.txt is not valid text in its encoding";
+    case SettingSave::NotWritten: return "settings.txt could not be written";
+    case SettingSave::UnknownKey: return "not a setting";
+  }
+  return "";
 }
 
 }  // namespace qw

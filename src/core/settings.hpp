@@ -1,4 +1,4 @@
-// The eight switches, the settings.txt format and its lookup and rewrite
+// The switches, the settings.txt format and its lookup and rewrite
 // rules (platform-free), and settings.txt in the state folder with a
 // per-process one-second cache (Windows).
 #pragma once
@@ -31,6 +31,7 @@ inline constexpr SettingDef SETTING_DEFS[] = {
     {"enforce_defaults", true, "Check BBR2 + WebRTC policy on every enable"},
     {"banner", true, "Always-on-top warning banner"},
     {"renew_countdown", true, "Renewal countdown in the tooltip"},
+    {"ipv6_check", true, "Check the exit over IPv6 too (IPv6 bypass)"},
 };
 
 using SettingsList = std::vector<std::pair<std::string, bool>>;
@@ -45,9 +46,9 @@ bool lookup_setting(const SettingsList& list, std::string_view key);
 // "{key}={on|off}" and keeps its line end; every other byte stays, comments
 // and unknown keys included; a key the file lacks gets a line of its own at
 // the end, with the file's kind of line end. A file in UTF-16 stays UTF-16
-// with its byte-order mark; one that is not valid in its encoding has its
-// invalid sequences replaced, so that readers can read it at all. None when
-// key is not a table key.
+// with its byte-order mark. None when key is not a table key, and for a file
+// that is not valid in its own encoding (decode_text_file), which is left
+// as it is rather than rewritten into something else.
 std::optional<std::string> render_saved_settings(const std::optional<std::string>& file,
                                                  std::string_view key, bool value);
 
@@ -57,8 +58,14 @@ NativePath settings_path();
 SettingsList load_settings();
 // Thread-safe; reads the file at most once per wall-clock second.
 bool setting_enabled(std::string_view key);
+// What became of a save.
+enum class SettingSave { Saved, Unreadable, Undecodable, NotWritten, UnknownKey };
+// Why a save did not happen, for the log ("" for Saved).
+const char* setting_save_failure_text(SettingSave outcome);
+
 // Changes the one line that lookups honour for key (render_saved_settings);
-// ignores keys outside the table; failures are absorbed.
-void save_setting(std::string_view key, bool value);
+// keys outside the table change nothing. A file that cannot be read, or
+// does not decode, is left as it is.
+SettingSave save_setting(std::string_view key, bool value);
 
 }  // namespace qw

@@ -30,7 +30,7 @@ SettingsCache& cache() {
 NativePath settings_path() { return child_path(state_dir(), SETTINGS_FILE); }
 
 SettingsList load_settings() {
-  const auto text = read_hand_written_file(settings_path());
+  const auto text = read_hand_written_file(settings_path(), HAND_WRITTEN_FILE_CAP);
   return parse_settings(text ? *text : std::string());
 }
 
@@ -45,17 +45,19 @@ bool setting_enabled(std::string_view key) {
   return lookup_setting(c.list, key);
 }
 
-void save_setting(std::string_view key, bool value) {
+SettingSave save_setting(std::string_view key, bool value) {
+  if (find_setting_def(key) == nullptr) return SettingSave::UnknownKey;
   const NativePath path = settings_path();
-  const auto file = read_file_bytes(path);
+  const auto file = read_file_bytes(path, HAND_WRITTEN_FILE_CAP);
   // A file that is there but cannot be read is not replaced by one line.
-  if (!file && path_exists(path)) return;
+  if (!file && path_exists(path)) return SettingSave::Unreadable;
   const auto bytes = render_saved_settings(file, key, value);
-  if (!bytes) return;
-  write_file_whole(path, *bytes);
+  if (!bytes) return SettingSave::Undecodable;
+  if (!write_file_whole(path, *bytes)) return SettingSave::NotWritten;
   SettingsCache& c = cache();
   std::lock_guard<Mutex> guard(c.lock);
   c.loaded_at = STALE;
+  return SettingSave::Saved;
 }
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 
 #include "core/file_io.hpp"
 #include "core/ipv4.hpp"
+#include "core/ipv6.hpp"
 #include "core/text.hpp"
 
 namespace qw {
@@ -20,6 +21,12 @@ bool intent_text_is_off(std::string_view text) {
 std::optional<std::string> expected_ip_from_text(std::string_view text) {
   const std::string_view ip = trim(text);
   if (!is_valid_ipv4(ip)) return std::nullopt;
+  return std::string(ip);
+}
+
+std::optional<std::string> expected_ipv6_from_text(std::string_view text) {
+  const std::string_view ip = trim(text);
+  if (!is_valid_ipv6(ip)) return std::nullopt;
   return std::string(ip);
 }
 

@@ -57,22 +57,30 @@ NativePath state_dir() {
 NativePath proxy_state_path() { return child_path(state_dir(), PROXY_STATE_FILE); }
 NativePath expected_ip_path() { return child_path(state_dir(), EXPECTED_IP_FILE); }
 NativePath exit_ip_cache_path() { return child_path(state_dir(), EXIT_IP_CACHE_FILE); }
+NativePath expected_ipv6_path() { return child_path(state_dir(), EXPECTED_IPV6_FILE); }
+NativePath exit_ipv6_cache_path() { return child_path(state_dir(), EXIT_IPV6_CACHE_FILE); }
 
 std::optional<std::string> read_expected_ip() {
-  const auto text = read_hand_written_file(expected_ip_path());
+  const auto text = read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP);
   if (!text) return std::nullopt;
   return expected_ip_from_text(*text);
 }
 
+std::optional<std::string> read_expected_ipv6() {
+  const auto text = read_hand_written_file(expected_ipv6_path(), HAND_WRITTEN_FILE_CAP);
+  if (!text) return std::nullopt;
+  return expected_ipv6_from_text(*text);
+}
+
 bool proxy_marked_off() {
-  const auto text = read_text_file(proxy_state_path());
+  const auto text = read_text_file(proxy_state_path(), ONE_VALUE_FILE_CAP);
   return text && intent_text_is_off(*text);
 }
 
 void write_proxy_state(bool on) { write_file_whole(proxy_state_path(), on ? "on" : "off"); }
 
 std::optional<std::int64_t> read_renew_deadline() {
-  const auto text = read_hand_written_file(child_path(exe_dir(), RENEW_DEADLINE_FILE));
+  const auto text = read_hand_written_file(child_path(exe_dir(), RENEW_DEADLINE_FILE), HAND_WRITTEN_FILE_CAP);
   if (!text) return std::nullopt;
   return parse_renew_deadline(*text);
 }

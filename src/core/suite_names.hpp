@@ -31,6 +31,12 @@ inline constexpr const char* KEEPALIVE_TASK = "quillon-apps-keepalive";
 // elevated (the defaults check's launch and "Apply tuning").
 inline constexpr const char* APPLY_TUNING_SCRIPT = "apply-tuning.cmd";
 
+// The tray's own files in its program folder, which the uninstall deletes
+// besides frozen-pids.txt (core/frozen_file.hpp): the process query's ids,
+// and the defaults check's captures (enforce-cc.txt, enforce-webrtc.txt).
+inline constexpr const char* PID_FILE = "claude-pids.txt";
+inline constexpr const char* ENFORCE_FILES_PATTERN = "enforce-*.txt";
+
 // The tunnel: the image name both programs and the installer look for, and
 // the scheduled task that starts it unless QUILLON_WATCH_TASK names another.
 inline constexpr const char* TUNNEL_IMAGE = "sing-box.exe";

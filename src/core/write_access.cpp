@@ -15,7 +15,11 @@ std::optional<std::string> outside_writer(const SecurityRecord& record, std::str
   if (!record.has_dacl) return std::string("S-1-1-0");  // no list: Everyone, for everything
   for (const AccessEntry& entry : record.dacl) {
     if (!entry.allow || (entry.mask & CHANGE_RIGHTS) == 0) continue;
-    if (entry.sid == SID_CREATOR_OWNER || entry.sid == SID_CREATOR_GROUP) continue;
+    // On inheritance Windows puts the creator's primary group in place of
+    // creator group ("None", "Domain Users"): other users. Creator owner
+    // becomes the file's owner, who is this user only where this user owns
+    // the folder too.
+    if (entry.sid == SID_CREATOR_OWNER && record.owner == user_sid) continue;
     // Owner rights are the owner's, whom the check above judged.
     if (entry.sid == SID_OWNER_RIGHTS) continue;
     if (!trusted(entry.sid, user_sid)) return entry.sid;

@@ -50,7 +50,9 @@ struct SecurityRecord {
 // always change the access rights); so does an entry that only children
 // inherit (files created there later would be theirs to change). Denying
 // entries are not weighed against allowing ones: an allowed change counts.
-// "Creator owner" entries stand for the creator, who is the user.
+// "Creator group" entries count as outside writers (the group that stands in
+// for it holds other users), and so do "creator owner" ones unless the
+// user owns the object.
 std::optional<std::string> outside_writer(const SecurityRecord& record, std::string_view user_sid);
 
 // The descriptor of folders the installer creates: this user, SYSTEM and

@@ -29,6 +29,13 @@ BannerText tunnel_bypassed_text(std::string_view ip, std::string_view expected,
               " · DO NOT USE tunneled apps — restart the tunnel task"};
 }
 
+BannerText ipv6_bypass_text(std::string_view ipv6, std::string_view pin) {
+  const std::string pinned = pin.empty() ? "nothing pinned for IPv6" : "pinned " + std::string(pin);
+  return {"IPv6 BYPASS — TRAFFIC LEAVES PAST THE TUNNEL",
+          "IPv6 exit " + std::string(ipv6) + " (" + pinned +
+              ") · carry IPv6 in the tunnel and pin its exit, or turn IPv6 off on the adapter"};
+}
+
 BannerText test_banner_text() {
   return {"SING-BOX DOWN — TUNNEL BYPASSED  (TEST BANNER)",
           "This is what the real warning looks like · left-click: snooze 2 min · right-click: "

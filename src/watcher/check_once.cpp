@@ -1,5 +1,7 @@
 #include "watcher/check_once.hpp"
 
+#include "core/ipv6_exit.hpp"
+
 namespace qw {
 
 std::string check_once_expected_line(std::string_view expected) {
@@ -7,9 +9,10 @@ std::string check_once_expected_line(std::string_view expected) {
          "\n";
 }
 
-CheckOnceVerdict check_once_verdict(std::string_view expected,
-                                    const std::optional<std::string>& exit_ip,
-                                    std::string_view first_host) {
+namespace {
+
+CheckOnceVerdict ipv4_verdict(std::string_view expected, const std::optional<std::string>& exit_ip,
+                              std::string_view first_host) {
   if (!exit_ip) {
     return {"STATUS   : OFFLINE — cannot reach " + std::string(first_host) + "\n", 2};
   }
@@ -17,6 +20,23 @@ CheckOnceVerdict check_once_verdict(std::string_view expected,
   if (expected.empty()) return {text + "CONFIG   : no expected IP\n", 3};
   if (*exit_ip == expected) return {text + "STATUS   : OK — tunnel healthy\n", 0};
   return {text + "STATUS   : LEAK — exit IP mismatch!\n", 1};
+}
+
+}  // namespace
+
+CheckOnceVerdict check_once_verdict(std::string_view expected,
+                                    const std::optional<std::string>& exit_ip,
+                                    std::string_view first_host,
+                                    const std::optional<Ipv6CheckInput>& ipv6) {
+  CheckOnceVerdict verdict = ipv4_verdict(expected, exit_ip, first_host);
+  if (verdict.exit_code == 1 || !ipv6 || ipv6_verdict(ipv6->pin, ipv6->ip) != Ipv6Verdict::Bypass) {
+    return verdict;
+  }
+  std::string text = exit_ip ? "exit IP  : " + *exit_ip + "\n" : std::string();
+  text += "IPv6 exit: " + *ipv6->ip + " (pinned " + (ipv6->pin.empty() ? "<none>" : ipv6->pin) +
+          ")\n";
+  return {text + "STATUS   : LEAK — IPv6 bypass, traffic leaves past the tunnel!\n",
+          CHECK_ONCE_IPV6_BYPASS};
 }
 
 }  // namespace qw

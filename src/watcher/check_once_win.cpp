@@ -2,7 +2,8 @@
 
 #include "core/console.hpp"
 #include "core/endpoints.hpp"
-#include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "watcher/check_once.hpp"
 
 namespace qw {
@@ -11,8 +12,13 @@ int run_check_once(WatcherShared& shared) {
   const std::string expected = expected_ip_of(shared);
   // First, so that a slow probe does not leave the console silent.
   console_print(check_once_expected_line(expected));
-  const auto exit_ip = probe_exit_ip();
-  const CheckOnceVerdict verdict = check_once_verdict(expected, exit_ip, IP_ECHO_ENDPOINTS[0].host);
+  std::optional<Ipv6CheckInput> ipv6;
+  if (setting_enabled("ipv6_check")) ipv6 = Ipv6CheckInput{expected_ipv6_of(shared), std::nullopt};
+  // Side by side: the check takes as long as the slower of the two.
+  ExitPair exits = probe_exit_pair(ipv6.has_value());
+  if (ipv6) ipv6->ip = std::move(exits.ipv6);
+  const CheckOnceVerdict verdict =
+      check_once_verdict(expected, exits.ipv4, IP_ECHO_ENDPOINTS[0].host, ipv6);
   console_print(verdict.text);
   return verdict.exit_code;
 }

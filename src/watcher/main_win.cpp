@@ -8,6 +8,7 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -24,10 +25,11 @@ namespace {
 
 void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& shared) {
   ExpectedIpOutcome outcome = resolve_expected_ip(
-      args, [] { return read_hand_written_file(expected_ip_path()); },
+      args, [] { return read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP); },
       [] { return path_to_utf8(expected_ip_path()); });
   if (!outcome.stderr_text.empty()) write_stderr(outcome.stderr_text);
   set_expected_ip(shared, std::move(outcome.expected));
+  set_expected_ipv6(shared, read_expected_ipv6().value_or(std::string()));
   if (outcome.config_error) {
     set_banner_text(shared, std::move(*outcome.config_error));
     set_banner_state(shared, BannerState::ConfigError);
@@ -63,6 +65,10 @@ void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& 
 }
 
 int run_watcher(HINSTANCE instance) {
+  // The watcher keeps no log: a lock it goes on without is said where its
+  // PANIC goes.
+  set_lock_reporter(
+      [](std::string_view line) { write_stderr("quillon-watch: " + std::string(line) + "\n"); });
   const std::vector<std::string> args = process_arguments();
   const WatcherMode mode = choose_mode(args);
   if (mode == WatcherMode::Install) {

@@ -7,6 +7,7 @@
 #include "core/detached_thread_win.hpp"
 #include "core/exit_ip_cache.hpp"
 #include "core/handles_win.hpp"
+#include "core/ipv6_feed_win.hpp"
 #include "core/process_list.hpp"
 #include "core/process_open_win.hpp"
 #include "core/settings.hpp"
@@ -19,7 +20,9 @@
 namespace qw {
 namespace {
 
-PollSeams real_seams(HWND window) {
+bool ipv6_check_on() { return setting_enabled("ipv6_check"); }
+
+PollSeams real_seams(HWND window, WatcherShared& shared, Ipv6Feed& feed) {
   return PollSeams{
       [](bool fresh) { return lookup_exit_ip(fresh ? 0 : CACHE_MAX_AGE_SECS); },
       [] { return proxy_marked_off(); },
@@ -29,38 +32,113 @@ PollSeams real_seams(HWND window) {
       [window](BannerState state) {
         ::PostMessageW(window, WM_APP_STATE, static_cast<WPARAM>(state), 0);
       },
+      [&feed](bool fresh) {
+        if (ipv6_check_on()) feed.kick(fresh ? 0 : CACHE_MAX_AGE_SECS);
+      },
+      [&shared]() -> std::optional<Ipv6Reading> {
+        if (!ipv6_check_on()) return std::nullopt;
+        return ipv6_reading_of(shared);
+      },
   };
 }
 
-// Until the next poll is due or a running tunnel process ends, whichever
-// comes first: a tunnel's death is reported within moments, not at the
-// next turn of the 15 s rhythm. True when a tunnel process ended.
-bool wait_for_tunnel_or_poll() {
+// The IPv6 feed's cycle: a reading that differs from the last one is
+// stored and wakes the poll loop, which judges its last IPv4 answer again.
+void ipv6_cycle(WatcherShared& shared, HANDLE read_event, std::uint64_t max_age) {
+  const std::optional<ExitIpLookup> lookup = lookup_exit_ipv6(max_age);
+  if (!lookup) return;
+  const std::optional<Ipv6Reading> before = ipv6_reading_of(shared);
+  if (before && before->ip == lookup->ip) return;
+  set_ipv6_reading(shared, Ipv6Reading{lookup->ip});
+  ::SetEvent(read_event);
+}
+
+// The state folder watched for the tray's tunnel-change mark, made at the
+// first pause and kept for the loop's life; invalid when the folder cannot
+// be watched, and then the mark is read at every slice instead.
+ScopedChangeNotification& state_folder_watch() {
+  static ScopedChangeNotification watch(::FindFirstChangeNotificationW(
+      state_dir().c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME));
+  return watch;
+}
+
+// The tunnel processes the list shows, opened to be waited on, and the ids
+// of those whose end shows only in the list: one that could not be opened
+// (a tunnel run as SYSTEM denies a standard user SYNCHRONIZE), and one that
+// ended but is still listed, which would end every wait at once.
+struct TunnelWaits {
   std::vector<ScopedHandle> owned;
   std::vector<HANDLE> handles;
+  std::vector<std::uint32_t> unwaitable;
+};
+
+TunnelWaits open_tunnels() {
+  TunnelWaits waits;
   for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
     // Waiting needs nothing more than SYNCHRONIZE.
     ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process || handles.size() == MAXIMUM_WAIT_OBJECTS) continue;
-    handles.push_back(process.get());
-    owned.push_back(std::move(process));
+    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+      waits.unwaitable.push_back(pid);
+      continue;
+    }
+    // Two slots stay for the folder and the IPv6 reading.
+    if (waits.handles.size() == MAXIMUM_WAIT_OBJECTS - 2) continue;
+    waits.handles.push_back(process.get());
+    waits.owned.push_back(std::move(process));
   }
-  const DWORD count = static_cast<DWORD>(handles.size());
-  // One that ended but is still listed would end the wait at once, every
-  // time: then the plain pause.
-  if (count == 0 || ::WaitForMultipleObjects(count, handles.data(), FALSE, 0) != WAIT_TIMEOUT) {
-    ::Sleep(POLL_INTERVAL_MS);
-    return false;
+  return waits;
+}
+
+// Until the next poll is due, a running tunnel process ends or the tray
+// marks a tunnel change, whichever comes first: a tunnel's death is
+// reported within moments, not at the next turn of the 15 s rhythm. A new
+// IPv6 reading meanwhile has the last answer judged again. True when the
+// next cycle must not trust the cache (a tunnel ended, or changed since
+// mark was read before the cycle).
+bool wait_for_tunnel_or_poll(std::uint64_t mark, HANDLE ipv6_read,
+                             const std::function<void()>& rejudge) {
+  const TunnelWaits waits = open_tunnels();
+  const std::size_t tunnels = waits.handles.size();
+  const bool unwaitable = !waits.unwaitable.empty();
+  ScopedChangeNotification& watch = state_folder_watch();
+  const ULONGLONG deadline = ::GetTickCount64() + POLL_INTERVAL_MS;
+  for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+    std::vector<HANDLE> objects = waits.handles;
+    const DWORD folder = static_cast<DWORD>(objects.size());
+    if (watch) objects.push_back(watch.get());
+    const DWORD reading = static_cast<DWORD>(objects.size());
+    if (ipv6_read != nullptr) objects.push_back(ipv6_read);
+    const DWORD slice = pause_slice_ms(static_cast<std::uint32_t>(deadline - now), unwaitable,
+                                       static_cast<bool>(watch));
+    const DWORD count = static_cast<DWORD>(objects.size());
+    const DWORD woke = count == 0 ? (::Sleep(slice), WAIT_TIMEOUT)
+                                  : ::WaitForMultipleObjects(count, objects.data(), FALSE, slice);
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + tunnels) return true;
+    if (watch && woke == WAIT_OBJECT_0 + folder) {
+      // Something in the folder changed (our own cache writes too): only a
+      // new mark counts. A watch that cannot be re-armed is read instead.
+      if (!::FindNextChangeNotification(watch.get())) watch.reset();
+    } else if (ipv6_read != nullptr && woke == WAIT_OBJECT_0 + reading) {
+      run_worker_cycle(rejudge, [](const char* what) {
+        write_stderr(std::string("quillon-watch: PANIC: IPv6 judgement: ") + what + "\n");
+      });
+    } else if (woke == WAIT_FAILED) {
+      ::Sleep(slice);
+    }
+    if (read_tunnel_change_mark() != mark) return true;
+    if (unwaitable && listed_tunnel_gone(waits.unwaitable, find_pids_by_image(TUNNEL_IMAGE))) {
+      return true;
+    }
   }
-  const DWORD woke = ::WaitForMultipleObjects(count, handles.data(), FALSE, POLL_INTERVAL_MS);
-  return woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + count;
+  return false;
 }
 
 // The pause after every cycle; a wait that fails (out of memory) is the
 // plain interval.
-bool wait_for_next_poll() noexcept {
+bool wait_for_next_poll(std::uint64_t mark, HANDLE ipv6_read,
+                        const std::function<void()>& rejudge) noexcept {
   try {
-    return wait_for_tunnel_or_poll();
+    return wait_for_tunnel_or_poll(mark, ipv6_read, rejudge);
   } catch (...) {
     ::Sleep(POLL_INTERVAL_MS);
     return false;
@@ -74,12 +152,25 @@ void report_panic(const std::string& description) {
 
 void poll_loop(HWND window, WatcherShared* shared) noexcept {
   try {
+    // Both live as long as the process, as the feed's thread does.
+    Ipv6Feed& feed = *new Ipv6Feed;
+    const HANDLE ipv6_read = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (ipv6_read != nullptr) {
+      feed.start([shared, ipv6_read](std::uint64_t age) { ipv6_cycle(*shared, ipv6_read, age); },
+                 report_panic);
+    }
     PollLoopState loop = start_poll_loop(*shared);
-    const PollSeams seams = real_seams(window);
+    const PollSeams seams = real_seams(window, *shared, feed);
+    const std::function<void()> rejudge = [&] { rejudge_poll_cycle(loop, *shared, seams); };
     bool tunnel_ended = false;
+    std::uint64_t mark = 0;  // the tray's change mark as the cycle began
     run_worker_loop(
-        "poll cycle", [&] { run_poll_cycle(loop, *shared, seams, tunnel_ended); },
-        [&](bool) { tunnel_ended = wait_for_next_poll(); }, report_panic);
+        "poll cycle",
+        [&] {
+          mark = read_tunnel_change_mark();
+          run_poll_cycle(loop, *shared, seams, tunnel_ended);
+        },
+        [&](bool) { tunnel_ended = wait_for_next_poll(mark, ipv6_read, rejudge); }, report_panic);
   } catch (...) {
   }
 }

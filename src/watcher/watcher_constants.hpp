@@ -18,6 +18,10 @@ inline constexpr unsigned TOPMOST_TIMER_ID = 1;
 inline constexpr unsigned TOPMOST_TIMER_MS = 5000;
 
 inline constexpr std::uint32_t POLL_INTERVAL_MS = 15000;
+// The pause between polls in slices this short while it cannot wait on what
+// it waits for: a listed tunnel it may not open (one run as SYSTEM), or a
+// state folder whose changes it cannot watch (the tray's change mark).
+inline constexpr std::uint32_t FAST_POLL_MS = 1000;
 // One failed lookup is noise; this many in a row mean no connectivity.
 inline constexpr std::uint32_t FAILURES_BEFORE_WARNING = 2;
 inline constexpr std::int64_t START_QUIET_SECS = 120;

@@ -15,6 +15,26 @@ std::string expected_ip_of(WatcherShared& shared) {
   return shared.expected_ip;
 }
 
+void set_expected_ipv6(WatcherShared& shared, std::string ip) {
+  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
+  shared.expected_ipv6 = std::move(ip);
+}
+
+std::string expected_ipv6_of(WatcherShared& shared) {
+  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
+  return shared.expected_ipv6;
+}
+
+void set_ipv6_reading(WatcherShared& shared, Ipv6Reading reading) {
+  std::lock_guard<Mutex> guard(shared.ipv6_lock);
+  shared.ipv6 = std::move(reading);
+}
+
+std::optional<Ipv6Reading> ipv6_reading_of(WatcherShared& shared) {
+  std::lock_guard<Mutex> guard(shared.ipv6_lock);
+  return shared.ipv6;
+}
+
 void set_banner_text(WatcherShared& shared, BannerText text) {
   std::lock_guard<Mutex> guard(shared.banner_text_lock);
   shared.banner_text = std::move(text);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/mutex.hpp"
@@ -13,11 +14,24 @@
 
 namespace qw {
 
+// One IPv6 lookup that counted.
+struct Ipv6Reading {
+  std::optional<std::string> ip;  // none: no IPv6 path out
+};
+
 struct WatcherShared {
   // Written by the entry once, before the window and the poll thread exist.
   // Read by check_once and by the poll loop once at its start. Empty: none.
   Mutex expected_ip_lock;
   std::string expected_ip;
+  // The same for the optional IPv6 pin (expected-exit-ipv6.txt), under the
+  // same lock. Empty: nothing pinned for IPv6.
+  std::string expected_ipv6;
+
+  // The last IPv6 reading. Written by: the IPv6 feed's thread after each
+  // lookup that counted. Read by: the poll loop.
+  Mutex ipv6_lock;
+  std::optional<Ipv6Reading> ipv6;  // none: nothing read yet
 
   // Written by the entry (configuration error, test banner) and the poll
   // loop; read by the painter. Title and detail change together.
@@ -38,6 +52,11 @@ struct WatcherShared {
 
 void set_expected_ip(WatcherShared& shared, std::string ip);
 std::string expected_ip_of(WatcherShared& shared);
+void set_expected_ipv6(WatcherShared& shared, std::string ip);
+std::string expected_ipv6_of(WatcherShared& shared);
+
+void set_ipv6_reading(WatcherShared& shared, Ipv6Reading reading);
+std::optional<Ipv6Reading> ipv6_reading_of(WatcherShared& shared);
 
 void set_banner_text(WatcherShared& shared, BannerText text);
 BannerText banner_text_of(WatcherShared& shared);

@@ -105,7 +105,7 @@ void check_descriptor(FuzzedDataProvider& in) {
   for (int i = 15; i >= 8; --i) buffer = buffer << 8 | bytes[i];
   QW_FUZZ_CHECK(descriptor.buffer == buffer);
   const auto units = qw::command_line_units(descriptor);
-  const bool usable = descriptor.length >= 1 && descriptor.length <= 16384 && buffer != 0;
+  const bool usable = descriptor.length >= 1 && descriptor.length <= qw::COMMAND_LINE_MAX_BYTES && buffer != 0;
   QW_FUZZ_CHECK(units.has_value() == usable);
   if (units) QW_FUZZ_CHECK(*units == descriptor.length / 2u && *units * 2 <= qw::COMMAND_LINE_MAX_BYTES);
 }

@@ -1,7 +1,8 @@
 // settings.txt, a file users edit by hand. The bytes take the programs' own
 // path (decode_text_file: UTF-8, or UTF-16 after its byte-order mark; an
 // undecodable file reads as empty); the parser also gets them raw, on which
-// it must be total; and a save edits them.
+// it must be total; and a save either edits them, keeping every other line
+// byte for byte, or, for a file that does not decode, refuses and leaves it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <optional>
@@ -36,6 +37,21 @@ bool one_line_changed(std::string_view before, std::string_view after) {
   return changed <= 1;
 }
 
+std::string_view after_utf8_bom(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+}
+
+bool is_utf16(std::string_view bytes) {
+  const std::string_view rest = after_utf8_bom(bytes);
+  return rest.substr(0, 2) == "\xFF\xFE" || rest.substr(0, 2) == "\xFE\xFF";
+}
+
+// The same byte-order marks in front, and so the same encoding.
+bool same_encoding(std::string_view before, std::string_view after) {
+  const std::size_t marks = (before.size() - after_utf8_bom(before).size()) + (is_utf16(before) ? 2 : 0);
+  return after.substr(0, marks) == before.substr(0, marks) && is_utf16(after) == is_utf16(before);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = row < std::size(qw::SETTING_DEFS) ? qw::SETTING_DEFS[row].key : other_key;
   const std::optional<std::string> file = has_file ? std::optional<std::string>(bytes) : std::nullopt;
   const auto saved = qw::render_saved_settings(file, key, value);
-  QW_FUZZ_CHECK(saved.has_value() == (qw::find_setting_def(key) != nullptr));
+  const bool decodes = !has_file || text.has_value();
+  QW_FUZZ_CHECK(saved.has_value() == (qw::find_setting_def(key) != nullptr && decodes));
   if (!saved) return 0;
 
   // Readers can read what was saved, and read the new value for key.
@@ -65,14 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QW_FUZZ_CHECK(saved_text.has_value());
   const qw::SettingsList reread = qw::parse_settings(*saved_text);
   QW_FUZZ_CHECK(qw::lookup_setting(reread, key) == value);
-  // A file that readers could read before answers every other lookup as it
-  // did, and keeps all its other lines.
-  if (has_file && text) {
+  // A file answers every other lookup as it did, and keeps all its other
+  // lines: as text, and as bytes in the encoding it came in.
+  if (has_file) {
     for (const qw::SettingDef& def : qw::SETTING_DEFS) {
       if (def.key == key) continue;
       QW_FUZZ_CHECK(qw::lookup_setting(reread, def.key) == qw::lookup_setting(list, def.key));
     }
     QW_FUZZ_CHECK(one_line_changed(*text, *saved_text));
+    QW_FUZZ_CHECK(same_encoding(bytes, *saved));
+    if (!is_utf16(bytes)) QW_FUZZ_CHECK(one_line_changed(bytes, *saved));
   }
   // Saving the same again leaves the file as it is.
   QW_FUZZ_CHECK(qw::render_saved_settings(saved, key, value) == saved);

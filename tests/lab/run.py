@@ -114,9 +114,10 @@ def main(argv) -> int:
     if os.environ.get(namespace.IN_NAMESPACE_ENV) != "1":
         namespace.reexec_in_namespace([str(Path(__file__).resolve()), *argv])
     hosts = namespace.endpoint_hosts(LAB_DIR.parent.parent)
+    ipv6_hosts = tuple(namespace.ipv6_endpoint_hosts(LAB_DIR.parent.parent))
     out = args.build_dir.resolve() / "lab" / "out" / args.scenario.stem
     out.mkdir(parents=True, exist_ok=True)
-    namespace.setup_namespace(out.parent / f".{args.scenario.stem}-etc", hosts)
+    namespace.setup_namespace(out.parent / f".{args.scenario.stem}-etc", hosts, ipv6_hosts)
     return namespace.run_as_init(lambda: run_scenario(args))
 
 

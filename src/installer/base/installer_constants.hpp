@@ -24,5 +24,8 @@ inline constexpr int PAYLOAD_WRITE_ATTEMPTS = 10;
 inline constexpr unsigned PAYLOAD_RETRY_PAUSE_MS = 500;
 // How long stopping the programs waits, all of them together, for their end.
 inline constexpr unsigned STOP_WAIT_MS = 5000;
+// How long a program asked to close (WM_CLOSE to its windows) may take
+// before it is ended.
+inline constexpr unsigned CLOSE_WAIT_MS = 2000;
 
 }  // namespace qw

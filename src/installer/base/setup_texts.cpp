@@ -43,12 +43,21 @@ std::string install_refused_text(std::string_view folder, std::string_view who,
                 "example " + std::string(default_folder) + ".";
 }
 
-std::string pin_prompt_text(std::string_view ip) {
+std::string pin_prompt_text(std::string_view ip, std::string_view ipv6) {
   const std::string address(ip);
+  if (ipv6.empty()) {
+    return "No pinned exit IP yet \u2014 the apps compare against it to tell ON from OFF.\n\n"
+           "Your public IP right now is " + address +
+           ".\n\nIs the proxy ON at the moment, so this is your tunnel's exit IP?\n\nYes \u2014 pin " +
+           address + "\nNo \u2014 skip (create expected-exit-ip.txt yourself later)";
+  }
+  const std::string address6(ipv6);
   return "No pinned exit IP yet \u2014 the apps compare against it to tell ON from OFF.\n\n"
-         "Your public IP right now is " + address +
-         ".\n\nIs the proxy ON at the moment, so this is your tunnel's exit IP?\n\nYes \u2014 pin " +
-         address + "\nNo \u2014 skip (create expected-exit-ip.txt yourself later)";
+         "Your public IP right now is " + address + ", and over IPv6 " + address6 +
+         ".\n\nIs the proxy ON at the moment, and does your tunnel carry IPv6 too, so these are "
+         "your tunnel's exits? (If it carries only IPv4, IPv6 traffic leaves past it: answer No.)"
+         "\n\nYes \u2014 pin " + address + " and " + address6 +
+         "\nNo \u2014 skip (create expected-exit-ip.txt yourself later)";
 }
 
 std::string summary_text(const std::vector<std::string>& lines) {

@@ -19,7 +19,9 @@ std::string install_failed_text(std::string_view error);
 // it cannot be read), and the default folder as the way out.
 std::string install_refused_text(std::string_view folder, std::string_view who,
                                  std::string_view default_folder);
-std::string pin_prompt_text(std::string_view ip);
+// ipv6: the IPv6 exit seen, empty when there is none; pinned with the IPv4
+// one on Yes.
+std::string pin_prompt_text(std::string_view ip, std::string_view ipv6 = {});
 std::string summary_text(const std::vector<std::string>& lines);
 std::string uninstall_prompt_text(std::string_view folder);
 std::string removed_text();

@@ -45,8 +45,12 @@ int run_install_into(const std::string& folder) {
 
 int run_install(const std::string& folder) {
   const std::string target = absolute_path(folder);
-  stop_running_apps();
-  if (const auto error = write_payloads(target)) fail_and_exit(install_failed_text(*error));
+  // Only the copies this install replaces: a suite that runs from another
+  // folder is not this install's to end.
+  stop_running_apps_in(target);
+  if (const auto error = write_payloads(target, RunningCopies::StopThoseInFolder)) {
+    fail_and_exit(install_failed_text(*error));
+  }
   register_and_start(target);
   return 0;
 }

@@ -41,7 +41,11 @@ std::string entry_line(bool ok) {
   return std::string("Apps & Features entry: ") + (ok ? "added" : "FAILED");
 }
 
-std::string pin_set_line(std::string_view ip) { return "pinned exit IP: " + std::string(ip); }
+std::string pin_set_line(std::string_view ip, std::string_view ipv6) {
+  std::string line = "pinned exit IP: " + std::string(ip);
+  if (!ipv6.empty()) line += " and IPv6 " + std::string(ipv6);
+  return line;
+}
 
 std::string pin_already_set_line() { return "pinned exit IP: already set"; }
 

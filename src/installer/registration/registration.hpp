@@ -29,7 +29,8 @@ std::string installed_line(std::string_view folder);
 std::string autostart_line(std::string_view program, bool ok);
 std::string keepalive_line(bool ok);
 std::string entry_line(bool ok);
-std::string pin_set_line(std::string_view ip);
+// ipv6: the IPv6 exit pinned beside it, empty when none.
+std::string pin_set_line(std::string_view ip, std::string_view ipv6 = {});
 std::string pin_already_set_line();
 std::string pin_not_set_line(std::string_view pin_path);
 std::string started_line();

@@ -5,7 +5,7 @@
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
-#include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "core/windows_paths.hpp"
@@ -80,13 +80,21 @@ std::string pin_exit_ip(const std::string& folder) {
   if (is_file(folder_pin) || is_file(state_pin_path(read_env_var("USERPROFILE")))) {
     return pin_already_set_line();
   }
-  const auto ip = probe_exit_ip();
+  const ExitPair exits = probe_exit_pair(/*want_ipv6=*/true);
+  const auto& ip = exits.ipv4;
   if (!ip) return pin_not_set_line(folder_pin);
-  if (ask_user(pin_prompt_text(*ip), Ask::PinPrompt) != ANSWER_YES) {
+  const std::string ipv6 = exits.ipv6.value_or(std::string());
+  if (ask_user(pin_prompt_text(*ip, ipv6), Ask::PinPrompt) != ANSWER_YES) {
+    return pin_not_set_line(folder_pin);
+  }
+  // The IPv6 pin first: an IPv4 pin alone would make that IPv6 exit a
+  // bypass the user just said is the tunnel's.
+  if (!ipv6.empty() &&
+      replace_file(path_from_utf8(join_path(folder, EXPECTED_IPV6_FILE)), ipv6) != 0) {
     return pin_not_set_line(folder_pin);
   }
   if (replace_file(path_from_utf8(folder_pin), *ip) != 0) return pin_not_set_line(folder_pin);
-  return pin_set_line(*ip);
+  return pin_set_line(*ip, ipv6);
 }
 
 // Started as the shell starts it, apart from the installer. explorer.exe

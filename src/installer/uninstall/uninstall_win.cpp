@@ -5,7 +5,11 @@
 #include "core/autostart.hpp"
 #include "core/child_process.hpp"
 #include "core/file_io.hpp"
+#include "core/frozen_file.hpp"
+#include "core/handles_win.hpp"
+#include "core/process_thaw_win.hpp"
 #include "core/process_list.hpp"
+#include "core/suite_names.hpp"
 #include "core/text.hpp"
 #include "core/windows_paths.hpp"
 #include "installer/base/installer_constants.hpp"
@@ -80,6 +84,33 @@ void stop_programs(Leftovers& left) {
   }
 }
 
+// Once the tray has ended: what it froze would otherwise stay suspended for
+// good (a tunnel that never verified is a likely reason to uninstall).
+void thaw_frozen_apps(const std::string& folder) {
+  thaw_recorded_processes(utf8_to_wide(join_path(folder, FROZEN_FILE)));
+}
+
+void delete_file_and_note(const std::string& path, Leftovers& left) {
+  const std::wstring wide = utf8_to_wide(path);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileW(wide.c_str());
+  if (path_exists(wide)) left.files.push_back(path);
+}
+
+// The tray's own files beside the programs; one left behind is named, as a
+// payload is.
+void delete_tray_files(const std::string& folder, Leftovers& left) {
+  delete_file_and_note(join_path(folder, FROZEN_FILE), left);
+  delete_file_and_note(join_path(folder, PID_FILE), left);
+  WIN32_FIND_DATAW found;
+  ScopedFind find(::FindFirstFileW(utf8_to_wide(join_path(folder, ENFORCE_FILES_PATTERN)).c_str(), &found));
+  if (!find) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    delete_file_and_note(join_path(folder, wide_to_utf8(std::wstring_view(found.cFileName))), left);
+  } while (::FindNextFileW(find.get(), &found));
+}
+
 void remove_autostart_values(Leftovers& left) {
   for (const wchar_t* value : {TRAY_AUTOSTART_VALUE, WATCHER_AUTOSTART_VALUE}) {
     remove_autostart(value);
@@ -120,8 +151,10 @@ int run_uninstall() {
   Leftovers left;
   delete_keepalive_task(left);
   stop_programs(left);
+  thaw_frozen_apps(*folder);
   remove_autostart_values(left);
   delete_payloads(*folder, left);
+  delete_tray_files(*folder, left);
   const bool keep = keep_uninstaller(left);
   if (!keep) delete_entry(left);
   // Told before the deferred removal starts: a message still open when it

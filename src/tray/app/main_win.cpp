@@ -6,7 +6,10 @@
 #include "core/command_line.hpp"
 #include "core/console.hpp"
 #include "core/message_loop_win.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "core/single_instance.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -21,7 +24,9 @@
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_pass_win.hpp"
 #include "tray/guard/kill_modes_win.hpp"
+#include "tray/guard/matched_apps_win.hpp"
 #include "tray/health/exit_ip_check_win.hpp"
+#include "tray/health/route_watch_win.hpp"
 #include "tray/health/sing_box_watch_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 
@@ -31,14 +36,19 @@ namespace {
 int run_state_once(const TrayState& state) {
   const std::string pinned = state.pinned_exit_ip.get();
   console_print(state_once_expected_line(pinned));
-  const StateOnceReport report = state_once_report(pinned, probe_exit_ip());
+  const bool ipv6_check = setting_enabled("ipv6_check");
+  ExitPair exits = probe_exit_pair(ipv6_check);
+  std::optional<StateOnceIpv6> ipv6;
+  if (ipv6_check) ipv6 = StateOnceIpv6{state.pinned_exit_ipv6.get(), std::move(exits.ipv6)};
+  const StateOnceReport report = state_once_report(pinned, exits.ipv4, ipv6);
   console_print(report.text);
   return report.exit_code;
 }
 
-// The three endless workers, in this order.
+// The four endless workers, in this order.
 void start_workers(const Tray& tray) {
   start_worker("sing-box watcher", [tray] { sing_box_watcher_main(tray); });
+  start_worker("route watcher", [tray] { route_watcher_main(tray); });
   start_worker("exit-IP checker", [tray] { exit_ip_checker_main(tray); });
   start_worker("guard", [tray] { guard_main(tray); });
 }
@@ -66,10 +76,23 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   refresh_tray_icon(tray);
   // The workers are never joined and may be mid-cycle: end the process here,
   // before static destructors could tear their shared records down under them.
-  ::ExitProcess(static_cast<UINT>(run_message_loop()));
+  const int code = run_message_loop();
+  flush_tray_log();
+  ::ExitProcess(static_cast<UINT>(code));
+}
+
+// The doctor sits beside the guard and cannot look at the apps itself.
+std::vector<std::string> elevated_app_names() {
+  std::vector<std::string> names;
+  for (const MatchedTarget& target : out_of_reach_targets()) {
+    names.push_back(target.image + " pid " + std::to_string(target.pid));
+  }
+  return names;
 }
 
 int run(HINSTANCE instance) {
+  // Every mode of the tray logs; a lock it goes on without is said there.
+  set_lock_reporter([](std::string_view line) { tray_log("[tray] " + std::string(line)); });
   const std::vector<std::string> args = process_arguments();
   const TrayCommand command = choose_tray_command(args);
   switch (command) {
@@ -80,7 +103,7 @@ int run(HINSTANCE instance) {
       remove_autostart(TRAY_AUTOSTART_VALUE);
       return 0;
     case TrayCommand::Doctor:
-      return run_doctor();
+      return run_doctor(elevated_app_names());
     case TrayCommand::KillList:
       return run_kill_list();
     case TrayCommand::KillNow:
@@ -96,6 +119,7 @@ int run(HINSTANCE instance) {
   // Lives as long as the process, like the shell objects.
   TrayState& state = *new TrayState;
   state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
+  state.pinned_exit_ipv6.set(read_expected_ipv6().value_or(std::string()));
   // An OFF from before this start stays in force, as one made now would.
   if (proxy_marked_off()) begin_off_request(state.off_request);
   if (command == TrayCommand::StateOnce) return run_state_once(state);

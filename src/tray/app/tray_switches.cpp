@@ -1,5 +1,7 @@
 #include "tray/app/tray_switches.hpp"
 
+#include "core/ipv6_exit.hpp"
+
 namespace qw {
 namespace {
 
@@ -23,10 +25,20 @@ std::string state_once_expected_line(std::string_view pinned) {
   return "expected: " + std::string(pinned.empty() ? "<none>" : pinned) + "\n";
 }
 
-StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed) {
-  if (!probed) return {"state   : UNKNOWN (no connectivity)\n", 2};
-  const bool on = !pinned.empty() && *probed == pinned;
-  return {"exit IP : " + *probed + "\nstate   : " + (on ? "ON" : "OFF") + "\n", 0};
+StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed,
+                                  const std::optional<StateOnceIpv6>& ipv6) {
+  std::string ipv6_line;
+  bool bypass = false;
+  if (ipv6 && ipv6->probed) {
+    bypass = ipv6_verdict(ipv6->pin, ipv6->probed) == Ipv6Verdict::Bypass;
+    ipv6_line = "IPv6    : " + *ipv6->probed + (bypass ? " (BYPASS)\n" : " (pinned)\n");
+  }
+  if (!probed) {
+    if (bypass) return {ipv6_line + "state   : OFF\n", 0};
+    return {"state   : UNKNOWN (no connectivity)\n", 2};
+  }
+  const bool on = !pinned.empty() && *probed == pinned && !bypass;
+  return {"exit IP : " + *probed + "\n" + ipv6_line + "state   : " + (on ? "ON" : "OFF") + "\n", 0};
 }
 
 }  // namespace qw

@@ -46,8 +46,16 @@ struct StateOnceReport {
   std::string text;
   int exit_code;
 };
+// The IPv6 side when the ipv6_check setting is on: its pin (empty: none)
+// and the IPv6 exit probed (none: no IPv6 path).
+struct StateOnceIpv6 {
+  std::string pin;
+  std::optional<std::string> probed;
+};
 // The lines after the probe: UNKNOWN (exit 2) without an answer, else the
-// exit IP and ON or OFF (exit 0).
-StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed);
+// exit IP and ON or OFF (exit 0). An IPv6 answer adds its line; an IPv6
+// bypass is OFF, and connectivity, whatever the IPv4 side says.
+StateOnceReport state_once_report(std::string_view pinned, const std::optional<std::string>& probed,
+                                  const std::optional<StateOnceIpv6>& ipv6 = std::nullopt);
 
 }  // namespace qw

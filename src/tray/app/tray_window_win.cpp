@@ -5,6 +5,7 @@
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/tray_state_win.hpp"
+#include "tray/health/route_watch.hpp"
 #include "tray/icon/tray_icon_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu_win.hpp"
@@ -37,13 +38,36 @@ void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
   }
 }
 
+// The path out may be another when the machine runs again: a sleep counts
+// as a tunnel change (the guard holds the apps at its next pass, before the
+// system sleeps, and no reading frees them until the wake) and so does the
+// wake, whose fresh probe alone may free them. The route watcher marks the
+// cache and wakes the checker.
+LRESULT on_power_broadcast(const Tray& tray, WPARAM event) {
+  if (event != PBT_APMSUSPEND && event != PBT_APMRESUMEAUTOMATIC) return TRUE;
+  // The mark first: at a wake, no pass may see the sleep ended while a
+  // reading from before it still counts.
+  tray.state.reading.mark_tunnel_change();
+  tray.state.asleep.store(event == PBT_APMSUSPEND);
+  tray.state.path_change_due.store(true);
+  wake_route_watcher(tray.shell);
+  tray_log(event == PBT_APMSUSPEND ? SUSPEND_LINE : RESUME_LINE);
+  return TRUE;
+}
+
 // The shell was restarted and forgot every icon: add ours back as it is.
 void on_taskbar_created(const Tray& tray) { readd_tray_icon_silently(tray.shell); }
 
 void on_destroy(const Tray& tray) {
   tray_log("wndproc: WM_DESTROY \u2014 exiting");
+  flush_tray_log();
   delete_tray_icon(tray.shell);
   ::PostQuitMessage(0);
+}
+
+// The session ends, and the process with it once this returns.
+void on_end_session(bool ending) {
+  if (ending) flush_tray_log();
 }
 
 // The record comes with the window's first message and stays with it; the
@@ -70,8 +94,13 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TRAY_REFRESH_ID:
       refresh_tray_icon(*tray);
       return 0;
+    case WM_POWERBROADCAST:
+      return on_power_broadcast(*tray, wparam);
     case WM_DESTROY:
       on_destroy(*tray);
+      return 0;
+    case WM_ENDSESSION:
+      on_end_session(wparam != FALSE);
       return 0;
     default:
       break;

@@ -25,7 +25,7 @@ CaptureFile program_folder_file(const char* name) {
 std::string run_captured_query(const std::string& line, const CaptureFile& file) {
   ::DeleteFileW(file.path.c_str());
   run_hidden(line, CAPTURED_QUERY_TIMEOUT_MS);
-  return read_text_file(file.path).value_or(std::string());
+  return read_text_file(file.path, TOOL_OUTPUT_CAP).value_or(std::string());
 }
 
 bool file_info_readable(const NativePath& path) {

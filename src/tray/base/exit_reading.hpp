@@ -2,9 +2,9 @@
 //
 // A reading tells the truth about the tunnel only when its probe began after
 // the last tunnel change (the tunnel process starting or ending, an ON or an
-// OFF): every change bumps the epoch, every reading carries the epoch at the
-// start of its probe, and one whose epoch is not the current one counts as
-// no reading at all.
+// OFF, the route out changing, a sleep or a wake): every change bumps the
+// epoch, every reading carries the epoch at the start of its probe, and one
+// whose epoch is not the current one counts as no reading at all.
 #pragma once
 
 #include <atomic>
@@ -28,12 +28,21 @@ enum class ReadingKind : std::uint8_t {
 // An empty pin never makes a reading Pinned.
 ReadingKind reading_kind(std::string_view pinned, const std::optional<std::string>& ip);
 
-// When a probe began: the tunnel epoch then, and its place among all the
-// probes begun (the later one tells more, whichever ends first).
+// When a probe began: the tunnel epoch then, the moment (a monotonic
+// millisecond) and its place among all the probes begun here. The later
+// one tells more, whichever ends first.
 struct ProbeStart {
   std::uint64_t epoch = 0;
+  std::uint64_t at_ms = 0;
   std::uint64_t order = 0;
 };
+
+// The start of an answer taken from the shared cache, from the start taken
+// as it was looked up (at now_unix) and the Unix second its probe began:
+// the earliest moment that probe can have begun, so a cached answer never
+// outranks a probe begun after it.
+ProbeStart cached_probe_start(ProbeStart looked_up, std::int64_t probed_unix,
+                              std::int64_t now_unix);
 
 struct ExitReading {
   ProbeStart start;
@@ -48,15 +57,20 @@ class ReadingRecord {
   // A tunnel change: every reading taken so far stops counting.
   void mark_tunnel_change() { epoch_.fetch_add(1); }
   std::uint64_t epoch() const { return epoch_.load(); }
-  // Taken as a probe begins; hand it to offer with the probe's answer.
-  ProbeStart begin_probe() { return {epoch_.load(), order_.fetch_add(1) + 1}; }
+  // Taken as a probe begins (now_ms: a monotonic clock, the same for every
+  // caller); hand it to offer with the probe's answer.
+  ProbeStart begin_probe(std::uint64_t now_ms) {
+    return {epoch_.load(), now_ms, order_.fetch_add(1) + 1};
+  }
   // Keeps the reading unless one of a probe begun later is kept already (a
   // long probe that began before a short one must not overwrite its
-  // answer). True when it counts now: kept, and no change came since its
-  // probe began.
+  // answer, nor an old cached answer a newer probe's). True when it counts
+  // now: kept, and no change came since its probe began.
   bool offer(ProbeStart start, std::optional<std::string> ip);
   // What the last reading says, or None when a change came since.
   ReadingKind fresh_kind(std::string_view pinned) const;
+  // The last reading itself; none when a change came since.
+  std::optional<ExitReading> fresh_reading() const;
 
  private:
   std::atomic<std::uint64_t> epoch_{0};

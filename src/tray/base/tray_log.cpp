@@ -48,6 +48,8 @@ std::string lines_to_log(RepeatRun& run, std::string_view message, std::int64_t 
   return lines + format_log_line(unix_now, message);
 }
 
+std::string held_repeat_line(RepeatRun& run) { return take_held(run); }
+
 std::string due_repeat_line(RepeatRun& run, std::uint64_t now_ms) {
   if (run.held == 0 || now_ms - run.last_ms <= REPEAT_WINDOW_MS) return {};
   return take_held(run);

@@ -46,5 +46,8 @@ std::string lines_to_log(RepeatRun& run, std::string_view message, std::int64_t 
 // for a logger that writes it without waiting for the next message; empty
 // when there is none due.
 std::string due_repeat_line(RepeatRun& run, std::uint64_t now_ms);
+// The count line of every repeat still held, whatever its age, for a
+// logger that ends; empty when none is held.
+std::string held_repeat_line(RepeatRun& run);
 
 }  // namespace qw

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/handles_win.hpp"
+#include "core/named_lock.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/state_files.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log.hpp"
@@ -15,9 +17,12 @@ namespace {
 // tray, a doctor run beside it, the one-shot switches), so that only one
 // of them moves the log aside when it is full. An append takes moments; a
 // holder that does not let go within this long is passed by: the line is
-// appended all the same, the log is not moved aside this time.
+// appended all the same, and the log is moved aside only when it is still
+// full as its path shows it (a process that moved it meanwhile made it new).
 constexpr const wchar_t* LOG_MUTEX_NAME = L"QuillonTrayLog";
 constexpr DWORD LOG_MUTEX_WAIT_MS = 200;
+// About 20 ms in all: a PANIC does not wait on another thread's lock.
+constexpr int PANIC_LOCK_TRIES = 20;
 
 const std::wstring& log_path() {
   static const std::wstring path = child_path(exe_dir(), TRAY_LOG_FILE);
@@ -30,29 +35,28 @@ const std::wstring& old_log_path() {
   return path;
 }
 
-HANDLE log_mutex() {
-  static const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, LOG_MUTEX_NAME);
+struct LogMutex {
+  DWORD error = ERROR_SUCCESS;
+  HANDLE handle = create_named_lock(LOG_MUTEX_NAME, error);
+};
+
+const LogMutex& log_mutex() {
+  static const LogMutex mutex;
   return mutex;
 }
 
-// The log mutex for one append, released on every way out.
-class LogMutexHold {
- public:
-  LogMutexHold() : mutex_(log_mutex()) {
-    const DWORD waited = mutex_ ? ::WaitForSingleObject(mutex_, LOG_MUTEX_WAIT_MS) : WAIT_FAILED;
-    owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  }
-  ~LogMutexHold() {
-    if (owned_) ::ReleaseMutex(mutex_);
-  }
-  LogMutexHold(const LogMutexHold&) = delete;
-  LogMutexHold& operator=(const LogMutexHold&) = delete;
-  bool owned() const { return owned_; }
+std::atomic<bool> log_lock_reported{false};
 
- private:
-  HANDLE mutex_;
-  bool owned_ = false;
-};
+// The line to write first when the lock was not had, the first time only;
+// written by the append itself, which cannot log through tray_log.
+std::string lock_trouble_once(const NamedLockHold& hold) {
+  if (hold.held() || log_lock_reported.exchange(true)) return {};
+  const LogMutex& mutex = log_mutex();
+  const std::string trouble = mutex.handle == nullptr ? lock_unavailable_text(mutex.error)
+                                                      : lock_busy_text(LOG_MUTEX_WAIT_MS);
+  return format_log_line(unix_now(), "[tray] " + lock_trouble_line("QuillonTrayLog", trouble,
+                                                                  "lines are appended without it"));
+}
 
 // An SRW lock held exclusively for a scope.
 class ExclusiveHold {
@@ -72,13 +76,23 @@ ScopedFile open_log() {
                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Only with the mutex held: no other process appends meanwhile.
-void move_aside_when_full(ScopedFile& file, std::size_t adding) {
+std::uint64_t size_by_path() {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(log_path().c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// With the mutex held no other process appends meanwhile and the open
+// file's size tells. Without it another may have moved the file this one
+// opened: then only the path's size counts, or the full log it moved
+// aside would be replaced by the fresh one.
+void move_aside_when_full(ScopedFile& file, std::size_t adding, bool locked) {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart == 0 ||
       static_cast<std::uint64_t>(size.QuadPart) + adding <= TRAY_LOG_CAP_BYTES) {
     return;
   }
+  if (!locked && size_by_path() + adding <= TRAY_LOG_CAP_BYTES) return;
   file.reset();
   // Every appender shares deleting; a reader that does not keeps the log in
   // place until it lets go, and a later append moves it.
@@ -86,12 +100,13 @@ void move_aside_when_full(ScopedFile& file, std::size_t adding) {
   file = open_log();
 }
 
-void append(const std::string& lines) {
-  const LogMutexHold hold;
+void append(std::string lines) {
+  const NamedLockHold hold(log_mutex().handle, LOG_MUTEX_WAIT_MS);
+  lines.insert(0, lock_trouble_once(hold));
   // Append mode puts every write at the end, so even a writer that passed
   // the mutex by never overwrites another's line.
   ScopedFile file = open_log();
-  if (file && hold.owned()) move_aside_when_full(file, lines.size());
+  if (file) move_aside_when_full(file, lines.size(), hold.held());
   DWORD written = 0;
   if (file) ::WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
 }
@@ -142,13 +157,37 @@ void wake_flusher(Repeats& r) {
   ::SetEvent(r.wake);
 }
 
+// The held count before the PANIC itself, which ends the process. The
+// thread that faulted may be the one holding the lock, inside this very
+// file: the lock is tried for a moment, never waited on, and without it
+// the PANIC goes alone.
+void log_panic(std::string_view message) {
+  Repeats& r = repeats();
+  std::string lines;
+  for (int attempt = 0; attempt < PANIC_LOCK_TRIES; ++attempt) {
+    if (::TryAcquireSRWLockExclusive(&r.lock)) {
+      lines = held_repeat_line(r.run);
+      ::ReleaseSRWLockExclusive(&r.lock);
+      break;
+    }
+    ::Sleep(1);
+  }
+  append(lines + format_log_line(unix_now(), message));
+}
+
 }  // namespace
 
+void flush_tray_log() {
+  Repeats& r = repeats();
+  const ExclusiveHold hold(r.lock);
+  const std::string line = held_repeat_line(r.run);
+  if (!line.empty()) append(line);
+}
+
 void tray_log(std::string_view message) {
-  // A PANIC may come from a thread that faulted inside this very function
-  // with the lock held: it goes straight to the file, never counted.
+  // A PANIC is never counted: it is the last line of the process.
   if (message.substr(0, 7) == "PANIC: ") {
-    append(format_log_line(unix_now(), message));
+    log_panic(message);
     return;
   }
   Repeats& r = repeats();

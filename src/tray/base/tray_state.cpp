@@ -14,4 +14,12 @@ bool turning_on_window_open(const TrayState& state, std::int64_t now) {
   return turning_on_window_open(state.turning_on.load(), state.turning_on_since.load(), now);
 }
 
+Ipv6Kind ipv6_kind(const TrayState& state) {
+  return state.reading_v6.fresh_kind(state.reading.epoch(), state.pinned_exit_ipv6.get());
+}
+
+std::string ipv6_bypass_address(const TrayState& state) {
+  return state.reading_v6.fresh_bypass(state.reading.epoch(), state.pinned_exit_ipv6.get());
+}
+
 }  // namespace qw

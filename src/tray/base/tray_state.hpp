@@ -10,6 +10,7 @@
 
 #include "tray/base/display_state.hpp"
 #include "tray/base/exit_reading.hpp"
+#include "tray/base/ipv6_reading.hpp"
 #include "tray/base/keep_closed_choice.hpp"
 #include "tray/base/locked_text.hpp"
 #include "tray/base/off_request.hpp"
@@ -57,11 +58,33 @@ struct TrayState {
 
   // The tunnel epoch and the last exit-IP reading measured against it.
   // Changes marked by: the sing-box watcher (the tunnel process started or
-  // ended), the toggle (ON and OFF requests), the auto-enable (its ON).
+  // ended), the toggle (ON and OFF requests), the auto-enable (its ON), the
+  // route watcher (the route out changed), the window thread (a sleep or a
+  // wake, WM_POWERBROADCAST).
   // Readings offered by: every probe of the tray (the exit-IP checker, the
   // guard's re-check, the auto-enable's and the tuning run's verification).
   // Read by: the guard, and the workers that verify.
   ReadingRecord reading;
+
+  // A sleep or a wake marked a tunnel change that the shared cache has yet
+  // to learn of, and the checker is to probe at once. Written by: the window
+  // thread (true, at WM_POWERBROADCAST); the route watcher (false by
+  // exchange, before it marks the cache and wakes the checker). Read by: the
+  // route watcher.
+  std::atomic<bool> path_change_due{false};
+  // From a suspend to the next wake: no reading frees an app meanwhile.
+  // Written by: the window thread (WM_POWERBROADCAST). Read by: the guard.
+  std::atomic<bool> asleep{false};
+  // The pinned IPv6 exit as read once at start-up (empty when none).
+  // Written by: start-up only, before any thread starts.
+  // Read by: the exit-IP checker, guard, re-check, icon and tooltip.
+  LockedText pinned_exit_ipv6;
+
+  // The last IPv6 exit reading, measured against the epoch of `reading`.
+  // Offered by: the IPv6 feed's cycle. Checking switched by: the exit-IP
+  // checker (the ipv6_check setting, every cycle). Read by: the checker,
+  // guard, re-check, icon and tooltip.
+  Ipv6ReadingRecord reading_v6;
 
   // An auto-enable worker waits for its verification.
   // Written by: auto_enable (true before its worker starts) and the worker
@@ -113,5 +136,10 @@ struct TrayState {
 // guard holds the apps frozen and the kicker wakes the checker sooner.
 bool turning_on_window_open(bool turning_on, std::int64_t turning_on_since, std::int64_t now);
 bool turning_on_window_open(const TrayState& state, std::int64_t now);
+
+// What the last IPv6 reading says now against the IPv6 pin, and the address
+// of a fresh bypass (empty when none).
+Ipv6Kind ipv6_kind(const TrayState& state);
+std::string ipv6_bypass_address(const TrayState& state);
 
 }  // namespace qw

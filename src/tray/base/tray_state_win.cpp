@@ -10,6 +10,10 @@ void wake_checker(TrayShellObjects& shell) {
   if (HANDLE wake = shell.checker_wake.load()) ::SetEvent(wake);
 }
 
+void wake_route_watcher(TrayShellObjects& shell) {
+  if (HANDLE wake = shell.route_wake.load()) ::SetEvent(wake);
+}
+
 void post_tray_refresh(HWND window) { ::PostMessageW(window, WM_TRAY_REFRESH_ID, 0, 0); }
 
 }  // namespace qw

@@ -45,6 +45,12 @@ struct TrayShellObjects {
   // then). Read by: the sing-box watcher, the re-check kicker, the toggle.
   std::atomic<HANDLE> checker_wake{nullptr};
 
+  // Auto-reset event that ends the route watcher's one-second wait, like
+  // checker_wake. Written by: the route watcher, once at its start (null
+  // until then). Set by: the window thread (sleep and wake) and the
+  // system's network change callbacks, which run on threads of its own.
+  std::atomic<HANDLE> route_wake{nullptr};
+
   // The guard's lists of sing-box.exe, for the sing-box watcher's polls.
   // Written by: the guard. Read by: the sing-box watcher.
   TunnelFeed tunnel_feed;
@@ -64,6 +70,8 @@ struct Tray {
 // Makes the checker probe now (or as soon as its current cycle ends);
 // nothing before the checker has registered.
 void wake_checker(TrayShellObjects& shell);
+// Makes the route watcher look now; nothing before it has registered.
+void wake_route_watcher(TrayShellObjects& shell);
 // Asks the window thread to rebuild the icon and tooltip.
 void post_tray_refresh(HWND window);
 

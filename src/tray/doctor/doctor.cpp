@@ -1,5 +1,7 @@
 #include "tray/doctor/doctor.hpp"
 
+#include "core/ipv6_exit.hpp"
+
 #include "core/suite_names.hpp"
 #include "core/text.hpp"
 
@@ -75,6 +77,21 @@ DoctorLine tunnel_line(std::string_view expected, const std::optional<std::strin
   return judged("tunnel     : UP \u2014 exit " + *exit_ip + " matches pinned IP" + PASS, true);
 }
 
+DoctorLine ipv6_line(bool checked, std::string_view pin, const std::optional<std::string>& exit_ipv6) {
+  if (!checked) return judged("ipv6       : not checked \u2014 ipv6_check is off" + PASS, true);
+  switch (ipv6_verdict(pin, exit_ipv6)) {
+    case Ipv6Verdict::NoPath:
+      return judged("ipv6       : no IPv6 path out" + PASS, true);
+    case Ipv6Verdict::Pinned:
+      return judged("ipv6       : exit " + *exit_ipv6 + " matches pinned IPv6" + PASS, true);
+    case Ipv6Verdict::Bypass:
+      break;
+  }
+  return judged("ipv6       : BYPASS \u2014 exit " + *exit_ipv6 + " leaves past the tunnel (pinned " +
+                    (pin.empty() ? std::string("<none>") : std::string(pin)) + ")" + FAIL,
+                false);
+}
+
 DoctorLine webrtc_line(std::string_view browser, bool blocked) {
   std::string name(browser);
   if (name.size() < 6) name.resize(6, ' ');
@@ -110,9 +127,21 @@ DoctorLine state_files_line(const StateFilesAccess& access) {
   return judged("state files: only you, SYSTEM and Administrators can change them" + PASS, true);
 }
 
+std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& apps) {
+  if (apps.empty()) return std::nullopt;
+  std::string names;
+  for (const std::string& app : apps) names += (names.empty() ? "" : ", ") + app;
+  const bool one = apps.size() == 1;
+  return judged("elevated   : " + names + (one ? " runs" : " run") +
+                    " elevated \u2014 the guard cannot close or freeze " + (one ? "it" : "them") +
+                    FAIL + " (start " + (one ? "it" : "them") + " without admin rights)",
+                false);
+}
+
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
   lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
+  lines.push_back(ipv6_line(f.ipv6_checked, f.expected_ipv6, f.exit_ipv6));
   lines.push_back(running_line("sing-box   : ", f.sing_box_running, ""));
   lines.push_back(running_line("watcher    : ", f.watcher_running, " (banner guard absent)"));
   lines.push_back(keepalive_line(f.keepalive_task));
@@ -125,6 +154,9 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   lines.push_back(bypass_line(f.bypass_rules));
   lines.push_back(renewal_line(f.renew_deadline, f.now));
   lines.push_back(state_files_line(f.state_files));
+  if (std::optional<DoctorLine> elevated = elevated_apps_line(f.elevated_apps)) {
+    lines.push_back(std::move(*elevated));
+  }
   return lines;
 }
 

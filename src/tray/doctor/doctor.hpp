@@ -1,5 +1,6 @@
-// The doctor report: thirteen lines built from a record of check results,
-// the issue count and the RESULT line.
+// The doctor report: fourteen lines built from a record of check results
+// (and one more while matched apps run out of the guard's reach), the issue
+// count and the RESULT line.
 #pragma once
 
 #include <array>
@@ -39,6 +40,9 @@ struct StateFilesAccess {
 struct DoctorFindings {
   std::string expected_ip;                // empty when nothing is pinned
   std::optional<std::string> exit_ip;     // none: no connectivity
+  bool ipv6_checked = true;               // the ipv6_check setting
+  std::string expected_ipv6;              // empty when nothing is pinned for IPv6
+  std::optional<std::string> exit_ipv6;   // none: no IPv6 path out
   bool sing_box_running = false;
   bool watcher_running = false;
   bool keepalive_task = false;
@@ -50,6 +54,8 @@ struct DoctorFindings {
   std::optional<std::int64_t> renew_deadline;
   std::int64_t now = 0;
   StateFilesAccess state_files;
+  // Matched apps the guard cannot close or freeze, "{image} pid {pid}" each.
+  std::vector<std::string> elevated_apps;
 };
 
 struct DoctorLine {
@@ -66,11 +72,15 @@ CongestionVerdict congestion_verdict(std::string_view netsh_output);
 bool bypass_rules_present(std::string_view config_text);
 
 DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip);
+DoctorLine ipv6_line(bool checked, std::string_view pin, const std::optional<std::string>& exit_ipv6);
 DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
 DoctorLine state_files_line(const StateFilesAccess& access);
 
-// The thirteen lines in report order.
+// None while every matched app is within the guard's reach.
+std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& apps);
+
+// The fourteen lines in report order, then the elevated apps' line if any.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
 std::size_t count_issues(const std::vector<DoctorLine>& lines);
 // "RESULT     : {n} issue(s)\n"

@@ -7,7 +7,8 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
-#include "core/probe.hpp"
+#include "core/probe_pair_win.hpp"
+#include "core/settings.hpp"
 #include "core/process_list.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
@@ -53,10 +54,15 @@ StateFilesAccess judge_state_files() {
   return {verdict, {}};
 }
 
-DoctorFindings gather_findings() {
+DoctorFindings gather_findings(const std::vector<std::string>& elevated_apps) {
   DoctorFindings f;
+  f.elevated_apps = elevated_apps;
   f.expected_ip = read_expected_ip().value_or(std::string());
-  f.exit_ip = probe_exit_ip();
+  f.ipv6_checked = setting_enabled("ipv6_check");
+  f.expected_ipv6 = read_expected_ipv6().value_or(std::string());
+  ExitPair exits = probe_exit_pair(f.ipv6_checked);
+  f.exit_ip = std::move(exits.ipv4);
+  f.exit_ipv6 = std::move(exits.ipv6);
   f.sing_box_running = image_running(TUNNEL_IMAGE);
   f.watcher_running = image_running(WATCHER_FILE);
   // A time-out (259) or a failed start is not 0: the task counts as missing.
@@ -67,7 +73,7 @@ DoctorFindings gather_findings() {
   f.congestion = congestion_verdict(run_captured_query(congestion_query_line(tmp.command_text), tmp));
   read_webrtc_policies(tmp, f);
   f.bypass_rules =
-      bypass_rules_present(read_text_file(child_path(exe_dir(), TUNNEL_CONFIG_FILE)).value_or(std::string()));
+      bypass_rules_present(read_text_file(child_path(exe_dir(), TUNNEL_CONFIG_FILE), TOOL_OUTPUT_CAP).value_or(std::string()));
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
   f.state_files = judge_state_files();
@@ -76,8 +82,8 @@ DoctorFindings gather_findings() {
 
 }  // namespace
 
-int run_doctor() {
-  const std::vector<DoctorLine> lines = doctor_lines(gather_findings());
+int run_doctor(const std::vector<std::string>& elevated_apps) {
+  const std::vector<DoctorLine> lines = doctor_lines(gather_findings(elevated_apps));
   for (const DoctorLine& line : lines) {
     console_print(line.text + "\n");
     tray_log("[doctor] " + line.text);

@@ -23,18 +23,17 @@ enum class AppVerdict : std::uint8_t {
   // Its command line could not be read yet (a process that is still
   // starting); read again on the next passes.
   Pending,
-  // Its command line cannot be read (access denied: an elevated node.exe);
-  // only the background process query can tell.
+  // Its command line cannot be read (access denied: an elevated node.exe,
+  // or one still without one after PENDING_READS); only the background
+  // process query can tell, and until it has, it shares a matched app's fate.
   Unreadable,
 };
 
 // Passes a node.exe stays Pending before it counts as unreadable (10 s): a
 // process Wine is still starting has no parameters to read, and on a busy
 // machine that lasted over 2 s. One that denies reading is unreadable at
-// once, and one whose line reads as too long on this many passes in a row
-// (a process still starting can show any length for a moment).
+// once.
 inline constexpr unsigned PENDING_READS = 100;
-inline constexpr unsigned TOO_LONG_READS = 3;
 
 template <typename Handle>
 struct TrackedProcess {
@@ -43,7 +42,8 @@ struct TrackedProcess {
   AppVerdict verdict = AppVerdict::Pending;
   Handle handle{};
   unsigned reads = 0;  // examinations so far
-  unsigned too_long_reads = 0;  // of them, the last ones in a row that read as too long
+  // It denies even closing and freezing (an elevated process).
+  bool out_of_reach = false;
 };
 
 template <typename Handle>

@@ -7,6 +7,8 @@
 #include "core/process_open_win.hpp"
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
+#include "core/text.hpp"
+#include "tray/base/tray_log_win.hpp"
 #include "tray/base/tunnel_feed_win.hpp"
 #include "tray/guard/app_job_win.hpp"
 #include "tray/guard/app_trees_win.hpp"
@@ -28,6 +30,7 @@ constexpr DWORD GUARD_ACCESS = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_RE
 // it, and for a descendant (it is in the job by its parent, or never will).
 constexpr DWORD ACTING_ACCESS =
     GUARD_ACCESS & ~static_cast<DWORD>(PROCESS_VM_READ | PROCESS_SET_QUOTA);
+constexpr std::size_t NAMED_OUT_OF_REACH_KEPT = 64;
 
 std::uint64_t file_written(const NativePath& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -38,13 +41,14 @@ std::uint64_t file_written(const NativePath& path) {
 
 }  // namespace
 
-void GuardProcesses::examine(Tracked& tracked) const {
+void GuardProcesses::examine(Tracked& tracked) {
   identify(tracked);
-  // What it starts from now on is caught before the next list.
+  // What it starts from now on is caught before the next list. One not yet
+  // classified stays out: the job is for good.
   if (tracked.verdict == AppVerdict::Matched && tracked.handle) join_app_job(tracked.handle.get());
 }
 
-void GuardProcesses::identify(Tracked& tracked) const {
+void GuardProcesses::identify(Tracked& tracked) {
   if (!tracked.handle) {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
@@ -54,8 +58,10 @@ void GuardProcesses::identify(Tracked& tracked) const {
       // listed it with a creation time not yet set, which no handle matches:
       // looked at again on the next pass.
       tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, ACTING_ACCESS);
+      tracked.out_of_reach = denied && !tracked.handle && ::GetLastError() == ERROR_ACCESS_DENIED;
       if (tracked.image == MatchedImage::Claude) {
         tracked.verdict = AppVerdict::Matched;
+        if (tracked.out_of_reach) name_out_of_reach(tracked);
       } else {
         tracked.verdict = denied ? AppVerdict::Unreadable : AppVerdict::Pending;
       }
@@ -66,16 +72,8 @@ void GuardProcesses::identify(Tracked& tracked) const {
     tracked.verdict = AppVerdict::Matched;
     return;
   }
-  // A process still starting has no command line to read yet; one longer
-  // than the reading takes is left to the process query once that length
-  // holds for a few passes.
-  const CommandLineRead read = read_command_line_of(tracked.handle.get());
-  tracked.too_long_reads = read.too_long ? tracked.too_long_reads + 1 : 0;
-  if (tracked.too_long_reads >= TOO_LONG_READS) {
-    tracked.verdict = AppVerdict::Unreadable;
-    return;
-  }
-  const std::optional<std::string>& line = read.line;
+  // A process still starting has no command line to read yet.
+  const std::optional<std::string> line = read_process_command_line(tracked.handle.get());
   if (!line || line->empty()) {
     tracked.verdict = AppVerdict::Pending;
     return;
@@ -85,10 +83,65 @@ void GuardProcesses::identify(Tracked& tracked) const {
   if (tracked.verdict == AppVerdict::NotMatched) tracked.handle.reset();
 }
 
-bool GuardProcesses::listed_by_query(const Tracked& tracked) const {
-  return tracked.image == MatchedImage::Node && tracked.verdict == AppVerdict::Unreadable &&
-         query_written_ >= tracked.key.created &&
-         std::find(query_ids_.begin(), query_ids_.end(), tracked.key.pid) != query_ids_.end();
+std::optional<bool> GuardProcesses::listed_by_query(const Tracked& tracked) const {
+  const bool listed = std::find(query_ids_.begin(), query_ids_.end(), tracked.key.pid) != query_ids_.end();
+  if (listed && query_written_ >= tracked.key.created) return true;
+  if (query_started_ >= tracked.key.created && query_written_ >= query_started_) return false;
+  return std::nullopt;
+}
+
+bool GuardProcesses::first_naming(const ProcessKey& key) {
+  if (std::find(named_out_of_reach_.begin(), named_out_of_reach_.end(), key) !=
+      named_out_of_reach_.end()) {
+    return false;
+  }
+  // Bounded: the oldest names go first, long after their processes ended.
+  if (named_out_of_reach_.size() == NAMED_OUT_OF_REACH_KEPT) named_out_of_reach_.erase(named_out_of_reach_.begin());
+  named_out_of_reach_.push_back(key);
+  return true;
+}
+
+void GuardProcesses::name_out_of_reach(const Tracked& tracked) {
+  if (!first_naming(tracked.key)) return;
+  tray_log(out_of_reach_line(tracked.image == MatchedImage::Claude ? CLAUDE_IMAGE : NODE_IMAGE,
+                             tracked.key.pid));
+}
+
+void GuardProcesses::name_out_of_reach(const ProcessKey& key) {
+  const std::vector<ProcessEntry>& entries = snapshot_.entries();
+  const auto listed = std::find_if(entries.begin(), entries.end(), [&](const ProcessEntry& e) {
+    return e.pid == key.pid && e.created == key.created;
+  });
+  if (listed == entries.end() || !first_naming(key)) return;
+  tray_log(out_of_reach_line(wide_to_utf8(listed->image), key.pid));
+}
+
+std::optional<GuardApp> GuardProcesses::app_of(const Tracked& tracked) {
+  bool classified = true;
+  switch (tracked.verdict) {
+    case AppVerdict::Matched:
+      break;
+    case AppVerdict::NotMatched:
+      return std::nullopt;
+    case AppVerdict::Pending:
+      // Still starting, not frozen: under Wine its parameters are put in
+      // place by its own start-up, before any of its code runs, and a freeze
+      // would stop that for good. One that stays unread turns Unreadable.
+      return std::nullopt;
+    case AppVerdict::Unreadable: {
+      const std::optional<bool> listed = listed_by_query(tracked);
+      if (listed && !*listed) return std::nullopt;
+      classified = listed.has_value();
+      break;
+    }
+  }
+  if (classified && tracked.out_of_reach) name_out_of_reach(tracked);
+  return GuardApp{tracked.key, frozen_hold(tracked.key), classified, false, std::nullopt};
+}
+
+void GuardProcesses::refresh_query() {
+  query_started_ = system_time_now();
+  refresh_pid_file();
 }
 
 std::vector<GuardApp> GuardProcesses::matched_apps() {
@@ -107,14 +160,18 @@ std::vector<GuardApp> GuardProcesses::matched_apps() {
   tracker_.sync(snapshot_.entries(), static_cast<std::uint32_t>(::GetCurrentProcessId()),
                 [this](Tracked& tracked) { examine(tracked); });
   if (tracker_.any_unreadable()) {
-    const std::optional<std::string> text = read_text_file(pid_file_path());
+    const std::optional<std::string> text = read_text_file(pid_file_path(), ID_LIST_FILE_CAP);
     query_ids_ = text ? parse_pid_file(*text) : std::vector<std::uint32_t>{};
     query_written_ = file_written(pid_file_path());
   }
   std::vector<GuardApp> apps;
   for (const Tracked& tracked : tracker_.tracked()) {
-    if (tracked.verdict == AppVerdict::Matched || listed_by_query(tracked)) {
-      apps.push_back({tracked.key, frozen_hold(tracked.key), false, std::nullopt});
+    if (std::optional<GuardApp> app = app_of(tracked)) {
+      apps.push_back(*app);
+    } else if (tracked.verdict == AppVerdict::Unreadable && frozen_hold(tracked.key) != Hold::None) {
+      // Frozen while it could not be told, and the query says it is no
+      // matched app.
+      thaw_process(tracked.key);
     }
   }
   add_descendants(apps);
@@ -127,25 +184,40 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
   const std::vector<Descendant> found =
       links_.update(tree_entries(snapshot_.entries()), keys, system_time_now());
   // The handle an earlier pass opened, or a new one; null when it ended or
-  // is not ours to act on.
+  // is not ours to act on (then named, as an app would be).
   const auto take_handle = [this](const ProcessKey& key) {
     const auto kept = std::find_if(descendants_.begin(), descendants_.end(),
                                    [&](const HeldDescendant& d) { return d.key == key; });
-    return kept != descendants_.end() && kept->handle
-               ? std::move(kept->handle)
-               : open_listed_process(key.pid, key.created, ACTING_ACCESS);
+    if (kept != descendants_.end() && kept->handle) return std::move(kept->handle);
+    ScopedHandle opened = open_listed_process(key.pid, key.created, ACTING_ACCESS);
+    if (!opened && ::GetLastError() == ERROR_ACCESS_DENIED) name_out_of_reach(key);
+    return opened;
   };
+  std::vector<ProcessKey> not_apps;
+  for (const Tracked& tracked : tracker_.tracked()) {
+    const bool app = std::find(keys.begin(), keys.end(), tracked.key) != keys.end();
+    if (!app && tracked.verdict != AppVerdict::Pending) not_apps.push_back(tracked.key);
+  }
   std::vector<HeldDescendant> held;
   for (const Descendant& descendant : found) {
+    if (std::find(not_apps.begin(), not_apps.end(), descendant.app) != not_apps.end()) {
+      // Held with a node.exe that turned out no app: it goes free with it.
+      if (frozen_hold(descendant.key) != Hold::None) thaw_process(descendant.key);
+      continue;
+    }
     ScopedHandle handle = take_handle(descendant.key);
     if (!handle) continue;
-    GuardApp app{descendant.key, frozen_hold(descendant.key), true, std::nullopt};
+    GuardApp app{descendant.key, frozen_hold(descendant.key), true, true, std::nullopt};
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == descendant.app) app.app_hold = apps[i].hold;
+      if (!(keys[i] == descendant.app)) continue;
+      // In the tree of a node.exe not yet told: frozen with it, never closed.
+      app.classified = apps[i].classified;
+      app.app_hold = apps[i].hold;
     }
     apps.push_back(app);
     held.push_back({descendant.key, std::move(handle)});
   }
+  links_.forget_trees(not_apps);
   for (const ProcessKey& key : listed_job_members(snapshot_.entries())) {
     const bool known = std::any_of(apps.begin(), apps.end(),
                                    [&](const GuardApp& a) { return a.key == key; });
@@ -154,7 +226,7 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
     // linked it: its fate is a free app's.
     ScopedHandle handle = take_handle(key);
     if (!handle) continue;
-    apps.push_back({key, frozen_hold(key), true, std::nullopt});
+    apps.push_back({key, frozen_hold(key), true, true, std::nullopt});
     held.push_back({key, std::move(handle)});
   }
   descendants_ = std::move(held);
@@ -176,8 +248,10 @@ bool GuardProcesses::close(const GuardApp& app) {
   return handle != nullptr && ::TerminateProcess(handle, 1);
 }
 
-void GuardProcesses::freeze(const GuardApp& app, Hold hold) {
-  if (const HANDLE handle = handle_of(app.key)) freeze_process(app.key, hold, handle);
+FreezeResult GuardProcesses::freeze(const GuardApp& app, Hold hold) {
+  const HANDLE handle = handle_of(app.key);
+  if (handle == nullptr) return FreezeResult::Failed;
+  return freeze_process(app.key, hold, handle);
 }
 
 void GuardProcesses::thaw(const GuardApp& app, const std::atomic<bool>& kept_by) {

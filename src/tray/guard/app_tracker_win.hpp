@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ class GuardProcesses {
   bool any_unreadable() const { return tracker_.any_unreadable(); }
   // Ends the app; true when it was ended.
   bool close(const GuardApp& app);
-  void freeze(const GuardApp& app, Hold hold);
+  FreezeResult freeze(const GuardApp& app, Hold hold);
   // Unless kept_by (the tuning run's flag) is set by then.
   void thaw(const GuardApp& app, const std::atomic<bool>& kept_by);
   // Drops every examined process and every handle; the links are kept.
@@ -41,6 +42,10 @@ class GuardProcesses {
     tracker_ = {};
     descendants_.clear();
   }
+  // Starts the process query that rewrites claude-pids.txt (refresh_pid_file),
+  // noting when: only a query started after a process did can tell that it
+  // is not claude-code.
+  void refresh_query();
 
  private:
   using Tracked = TrackedProcess<ScopedHandle>;
@@ -53,11 +58,20 @@ class GuardProcesses {
   // Links this list's descendants to the apps and appends them.
   void add_descendants(std::vector<GuardApp>& apps);
   // Sets the verdict, and puts an app in the job.
-  void examine(Tracked& tracked) const;
-  void identify(Tracked& tracked) const;
-  // An unreadable node.exe that the process query, run after it started,
-  // lists as claude-code.
-  bool listed_by_query(const Tracked& tracked) const;
+  void examine(Tracked& tracked);
+  void identify(Tracked& tracked);
+  // Whether the process query, run after an unreadable node.exe started,
+  // lists it as claude-code; none while no such query has written the file.
+  std::optional<bool> listed_by_query(const Tracked& tracked) const;
+  // This pass's app of a tracked process, if it is one: matched, or a
+  // node.exe not yet classified.
+  std::optional<GuardApp> app_of(const Tracked& tracked);
+  // "[guard] {image} pid {pid} runs elevated — ...", once per process.
+  void name_out_of_reach(const Tracked& tracked);
+  // The same for a descendant, by the image the list shows.
+  void name_out_of_reach(const ProcessKey& key);
+  // Notes the process as named; false when it was already.
+  bool first_naming(const ProcessKey& key);
 
   TunnelFeed& feed_;
   ProcessSnapshot snapshot_;
@@ -67,6 +81,10 @@ class GuardProcesses {
   std::vector<std::string> exclusions_;
   std::vector<std::uint32_t> query_ids_;
   std::uint64_t query_written_ = 0;  // the file's time, 100 ns units
+  std::uint64_t query_started_ = 0;  // the latest query's start, the same units
+  // Matched apps the tray cannot open to close or freeze, named in the log;
+  // kept across forget(), so each is named once.
+  std::vector<ProcessKey> named_out_of_reach_;
 };
 
 }  // namespace qw

@@ -33,11 +33,12 @@ class WorkerEnd {
   const Tray& tray_;
 };
 
-VerifySeams real_time_verification() {
+VerifySeams real_time_verification(const TrayState& state) {
   return {
       [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
       [](unsigned ms) { ::Sleep(ms); },
       [](unsigned budget_ms) { return probe_exit_ip_within(budget_ms); },
+      [&state] { return ipv6_clean(ipv6_kind(state)); },
   };
 }
 
@@ -51,7 +52,7 @@ void suspend_until_verified(const Tray& tray, const std::string& reason) {
   write_proxy_state(true);
   check_network_defaults(state);
   start_tunnel();
-  if (verify_exit_ip(state.reading, state.pinned_exit_ip.get(), real_time_verification())) {
+  if (verify_exit_ip(state.reading, state.pinned_exit_ip.get(), real_time_verification(state))) {
     thaw_when_free(state);
     tray_log(VERIFIED_LINE);
     return;

@@ -1,8 +1,8 @@
 // The one registry of frozen processes: the guard's, the auto-enable's and
 // the tuning run's together. A process is suspended at most once and resumed
-// exactly once, whoever asks (one taken back from an earlier run, whose state
-// is not known, once more each); the handle it was confirmed on is the one it is
-// acted on. Every entry holds its process's handle, so its id names no other
+// exactly once, whoever asks; one taken back from an earlier run is suspended
+// once more and resumed as often as the runs before it owed, and once more;
+// the handle it was confirmed on is the one it is acted on. Every entry holds its process's handle, so its id names no other
 // process while it is held: entries are found by id, and the creation time
 // (kept for the next tray) follows the latest one seen. Handle and the two
 // calls are parameters, so the counts are tested on any platform. Not
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/frozen_file.hpp"
 #include "tray/guard/guard_decision.hpp"
 
 namespace qw {
@@ -26,6 +27,10 @@ struct ProcessKey {
   std::uint64_t created = 0;  // the id and the creation time name one process
   bool operator==(const ProcessKey&) const = default;
 };
+
+// What a freeze came to: held, not held (it could not be suspended), or not
+// even tried because it could not be written down first.
+enum class FreezeResult : std::uint8_t { Held, Failed, Unrecorded };
 
 template <typename Handle>
 struct FreezeCalls {
@@ -65,14 +70,16 @@ class FrozenSet {
     return true;
   }
 
-  // A process that an earlier run listed as frozen: held until verified. That
-  // run may have ended before its suspend or after its resume, so it is
-  // suspended once more and resumed twice when thawed; a resume of a process
-  // that is not suspended does nothing.
-  void adopt(const ProcessKey& key, Handle handle) {
+  // A process that an earlier run listed as frozen, owing resumes_owed: held
+  // until verified. That run may have ended before its suspend or after its
+  // resume, so it is suspended once more (unless the resume that owes could
+  // not be written down: suspend_again false) and then owes one resume
+  // more; a resume of a process that is not suspended does nothing.
+  void adopt(const ProcessKey& key, Handle handle, unsigned resumes_owed, bool suspend_again = true) {
     if (find(key) != nullptr) return;
-    const unsigned resumes = calls_.suspend(handle) ? 2 : 1;
-    entries_.push_back({key, std::move(handle), Hold::UntilVerified, resumes});
+    const unsigned owed = std::clamp(resumes_owed, 1u, MAX_RESUMES_OWED);
+    const bool suspended = suspend_again && owed < MAX_RESUMES_OWED && calls_.suspend(handle);
+    entries_.push_back({key, std::move(handle), Hold::UntilVerified, owed + (suspended ? 1u : 0u)});
   }
 
   // Resumes one held process and forgets it. False when it was not held.
@@ -130,6 +137,12 @@ class FrozenSet {
     std::vector<ProcessKey> keys;
     for (const Entry& entry : entries_) keys.push_back(entry.key);
     return keys;
+  }
+  // What frozen-pids.txt holds of the set.
+  std::vector<FrozenRecord> records() const {
+    std::vector<FrozenRecord> records;
+    for (const Entry& entry : entries_) records.push_back({entry.key.pid, entry.key.created, entry.resumes});
+    return records;
   }
 
  private:

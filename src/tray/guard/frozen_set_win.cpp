@@ -1,15 +1,16 @@
 #include "tray/guard/frozen_set_win.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
 #include "core/file_io.hpp"
+#include "core/frozen_file.hpp"
 #include "core/handles_win.hpp"
 #include "core/mutex.hpp"
 #include "core/process_open_win.hpp"
 #include "core/state_files.hpp"
 #include "tray/base/tray_log_win.hpp"
-#include "tray/guard/frozen_file.hpp"
 #include "tray/guard/native_calls_win.hpp"
 
 namespace qw {
@@ -34,11 +35,16 @@ FreezeCalls<ScopedHandle> native_freeze_calls() {
 }
 
 struct Registry {
-  // Guards set and the file; held across the suspend and resume calls so
-  // that two threads never act on one process at once.
+  // Guards set, the file and the list; held across the suspend and resume
+  // calls so that two threads never act on one process at once.
   Mutex lock;
   FrozenSet<ScopedHandle> set{native_freeze_calls()};
+  // Processes left unfrozen because the file could not be written, each
+  // logged once; the latest few.
+  std::vector<ProcessKey> unrecorded;
 };
+
+constexpr std::size_t UNRECORDED_KEPT = 64;
 
 Registry& registry() {
   // Never destroyed: workers may use it until the process ends.
@@ -51,13 +57,24 @@ const NativePath& frozen_file_path() {
   return path;
 }
 
-// Under the lock. An empty registry leaves no file behind.
-void save(const std::vector<ProcessKey>& keys) {
-  if (keys.empty()) {
+// Under the lock. An empty registry leaves no file behind. True when the
+// file holds the records.
+bool save(const std::vector<FrozenRecord>& records) {
+  if (records.empty()) {
     ::DeleteFileW(frozen_file_path().c_str());
-  } else {
-    write_file_whole(frozen_file_path(), format_frozen_file(keys));
+    return true;
   }
+  return write_file_whole(frozen_file_path(), format_frozen_file(records));
+}
+
+// Under the lock: "[guard] pid {pid} not frozen: frozen-pids.txt cannot be
+// written", once per process.
+void note_unrecorded(Registry& r, const ProcessKey& key) {
+  if (std::find(r.unrecorded.begin(), r.unrecorded.end(), key) != r.unrecorded.end()) return;
+  if (r.unrecorded.size() == UNRECORDED_KEPT) r.unrecorded.erase(r.unrecorded.begin());
+  r.unrecorded.push_back(key);
+  tray_log("[guard] pid " + std::to_string(key.pid) + " not frozen: " + FROZEN_FILE +
+           " cannot be written (a frozen app would stay frozen for good if the tray ended)");
 }
 
 ScopedHandle duplicate(HANDLE confirmed) {
@@ -81,16 +98,22 @@ void take_back_frozen_processes() {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
   // Bytes, not text: a damaged line loses its own process, not every one.
-  const std::optional<std::string> text = read_file_bytes(frozen_file_path());
+  const std::optional<std::string> text = read_file_bytes(frozen_file_path(), ID_LIST_FILE_CAP);
   if (!text) return;
-  for (const ProcessKey& key : parse_frozen_file(*text)) {
+  std::vector<FrozenRecord> records = parse_frozen_file(*text);
+  // Written down before the suspends, each owing one resume more: a tray
+  // that ends in between leaves at worst one resume too many. Not written,
+  // no suspend is added that nothing would know to undo.
+  const bool recorded = save(with_one_more_resume(records));
+  for (const FrozenRecord& record : records) {
+    const ProcessKey key{record.pid, record.created};
     ScopedHandle process = open_listed_process(key.pid, key.created, HELD_ACCESS);
     if (!process || ended(process)) continue;
-    r.set.adopt(key, std::move(process));
+    r.set.adopt(key, std::move(process), record.resumes, recorded);
     tray_log("[guard] pid " + std::to_string(key.pid) +
              " was left frozen by an earlier run \u2014 held until tunnel is verified");
   }
-  save(r.set.keys());
+  save(r.set.records());
 }
 
 Hold frozen_hold(const ProcessKey& key) {
@@ -99,20 +122,27 @@ Hold frozen_hold(const ProcessKey& key) {
   return r.set.hold_of(key);
 }
 
-bool freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
+FreezeResult freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
-  if (r.set.hold_of(key) != Hold::None) return r.set.freeze(key, hold_kind, {});
+  if (r.set.hold_of(key) != Hold::None) {
+    r.set.freeze(key, hold_kind, {});
+    return FreezeResult::Held;
+  }
   // Written down before it is suspended: a tray that ends in between leaves
-  // at worst a process to resume that never was suspended.
-  std::vector<ProcessKey> keys = r.set.keys();
-  keys.push_back(key);
-  save(keys);
+  // at worst a process to resume that never was suspended. Not written, it
+  // is not suspended at all.
+  std::vector<FrozenRecord> records = r.set.records();
+  records.push_back({key.pid, key.created, 1});
+  if (!save(records)) {
+    note_unrecorded(r, key);
+    return FreezeResult::Unrecorded;
+  }
   const bool frozen = r.set.freeze(key, hold_kind, [confirmed] { return duplicate(confirmed); });
   if (frozen) tray_log("suspended pid " + std::to_string(key.pid) + " until tunnel is verified");
   r.set.refresh_created(created_of);
-  save(r.set.keys());
-  return frozen;
+  save(r.set.records());
+  return frozen ? FreezeResult::Held : FreezeResult::Failed;
 }
 
 bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by) {
@@ -121,7 +151,7 @@ bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by) {
   if (kept_by != nullptr && kept_by->load()) return false;
   if (!r.set.thaw(key)) return false;
   tray_log("resumed pid " + std::to_string(key.pid));
-  save(r.set.keys());
+  save(r.set.records());
   return true;
 }
 
@@ -146,7 +176,7 @@ void forget_ended_frozen() {
   std::lock_guard<Mutex> hold(r.lock);
   if (r.set.size() == 0) return;
   const bool forgot = r.set.forget(ended) != 0;
-  if (r.set.refresh_created(created_of) || forgot) save(r.set.keys());
+  if (r.set.refresh_created(created_of) || forgot) save(r.set.records());
 }
 
 }  // namespace qw

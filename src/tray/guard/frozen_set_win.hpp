@@ -23,8 +23,10 @@ void take_back_frozen_processes();
 Hold frozen_hold(const ProcessKey& key);
 // Suspends the process on a duplicate of confirmed (a handle opened on it
 // with PROCESS_SUSPEND_RESUME and SYNCHRONIZE) unless it is held already,
-// and logs "suspended pid {pid} until tunnel is verified". True when held.
-bool freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed);
+// and logs "suspended pid {pid} until tunnel is verified". Where
+// frozen-pids.txt cannot be written it is not suspended (logged once per
+// process): nothing would thaw it after the tray.
+FreezeResult freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed);
 // Resumes a held process and forgets it; false when it was not held. With
 // kept_by (the tuning run's flag, for the guard, whose view of it may be a
 // moment old) set once the registry is reached, nothing is resumed: a run

@@ -14,6 +14,9 @@ inline constexpr std::uint32_t PID_FILE_REFRESH_PASSES = 100;
 inline constexpr std::int64_t RECHECK_SPACING_SECS = 5;
 // While verified on: the apps' trees brought up to date once per 50 passes.
 inline constexpr std::uint32_t TREE_REFRESH_PASSES = 50;
+// A suspend that no wake followed within this many passes (a minute of the
+// machine running: passes stand still while it sleeps) did not sleep.
+inline constexpr std::uint32_t SUSPEND_HOLD_PASSES = 600;
 
 // Detection and closing.
 inline constexpr unsigned PID_QUERY_WAIT_MS = 200;

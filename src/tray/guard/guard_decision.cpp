@@ -17,13 +17,20 @@ Fate leak_fate(const GuardView& view) {
 
 bool guard_acts(const GuardView& view) { return keep_closed(view) || view.auto_enable; }
 
-bool verified_on(const GuardView& view) {
+bool closing_chosen(const GuardView& view) { return keep_closed(view); }
+
+bool exit_verified(const GuardView& view) {
   return !view.intent_off && view.reading == ReadingKind::Pinned;
 }
 
-Fate app_fate(const GuardView& view, Hold hold) {
+bool verified_on(const GuardView& view) { return exit_verified(view) && ipv6_clean(view.ipv6); }
+
+namespace {
+
+// What the IPv4 reading alone makes of an app.
+Fate exit_fate(const GuardView& view, Hold hold) {
   if (hold == Hold::UntilVerified && view.tuning) return Fate::FreezeUntilVerified;
-  if (verified_on(view)) return Fate::Free;
+  if (exit_verified(view)) return Fate::Free;
   if (hold == Hold::UntilVerified) return Fate::FreezeUntilVerified;
   if (!guard_acts(view)) return Fate::Free;
   if (view.intent_off) return leak_fate(view);
@@ -33,15 +40,38 @@ Fate app_fate(const GuardView& view, Hold hold) {
   if (view.verifying) return Fate::FreezeUntilVerified;
   switch (view.reading) {
     case ReadingKind::None:
-      return Fate::Freeze;
     case ReadingKind::NoConnectivity:
-      return Fate::Free;  // no leak possible; re-checked at the spacing
+      // No answer proves nothing: a blocked port 80, a filter on the echo
+      // hosts or a captive portal read so while the app's own connections
+      // go out. Held until a probe answers the pinned IP.
+      return Fate::Freeze;
     case ReadingKind::Other:
       return leak_fate(view);
     case ReadingKind::Pinned:
       break;
   }
   return Fate::Free;
+}
+
+// What the IPv6 reading makes of an app that the IPv4 one leaves free: an
+// IPv6 bypass is a leak as a raw IPv4 exit is, and a side not read since
+// the last tunnel change holds the app frozen until it is.
+Fate ipv6_fate(const GuardView& view, Hold hold) {
+  if (ipv6_clean(view.ipv6)) return Fate::Free;
+  if (hold == Hold::UntilVerified) return Fate::FreezeUntilVerified;
+  if (!guard_acts(view) || view.intent_off || !view.pinned) return Fate::Free;
+  return view.ipv6 == Ipv6Kind::Bypass ? leak_fate(view) : Fate::Freeze;
+}
+
+}  // namespace
+
+Fate app_fate(const GuardView& view, Hold hold) {
+  const Fate fate = exit_fate(view, hold);
+  // An IPv6 bypass is a leak even while the IPv4 side is only unproven (no
+  // answer over IPv4 does not stop traffic over IPv6).
+  if (fate != Fate::Free && fate != Fate::Freeze) return fate;
+  const Fate ipv6 = ipv6_fate(view, hold);
+  return ipv6 == Fate::Free ? fate : ipv6;
 }
 
 bool auto_enable_wanted(const GuardView& view) {
@@ -52,7 +82,7 @@ bool auto_enable_wanted(const GuardView& view) {
 
 bool recheck_wanted(const GuardView& view) {
   return !view.intent_off && view.pinned && guard_acts(view) && !view.verifying &&
-         (!verified_on(view) || view.display_off);
+         (!exit_verified(view) || (view.display_off && view.ipv6 != Ipv6Kind::Bypass));
 }
 
 bool rearm_due(bool intent_off, DisplayState display) {

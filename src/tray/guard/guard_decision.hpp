@@ -9,6 +9,7 @@
 
 #include "tray/base/display_state.hpp"
 #include "tray/base/exit_reading.hpp"
+#include "tray/base/ipv6_reading.hpp"
 #include "tray/base/keep_closed_choice.hpp"
 
 namespace qw {
@@ -32,6 +33,9 @@ struct GuardView {
   bool intent_off = false;  // proxy-state.txt says "off"
   bool pinned = false;      // a pinned exit IP exists
   ReadingKind reading = ReadingKind::None;
+  // The IPv6 side, read against the same tunnel epoch (NoPath while the
+  // check is off).
+  Ipv6Kind ipv6 = Ipv6Kind::NoPath;
   // An ON request or an auto-enable waits for its verification.
   bool verifying = false;
   // A tuning run holds what it froze until its own verification, after its
@@ -44,16 +48,24 @@ struct GuardView {
   bool auto_enable = true;
 };
 
+// The intent is on and the fresh readings of both families are clean: the
+// IPv4 exit is the pinned one and nothing leaves over IPv6 past the tunnel.
 bool verified_on(const GuardView& view);
+// The IPv4 half of it alone.
+bool exit_verified(const GuardView& view);
 // Closing or the auto-enable is in force: otherwise nothing is done to apps.
 bool guard_acts(const GuardView& view);
+// The user keeps the apps closed (close_while_off, and the choice is so).
+bool closing_chosen(const GuardView& view);
 Fate app_fate(const GuardView& view, Hold hold);
 // An app frozen now is to be handed to an auto-enable that switches the
 // proxy on (the "allow" path), not just kept frozen.
 bool auto_enable_wanted(const GuardView& view);
 // A probe would decide what the matched apps must be: the intent is on,
 // something could be verified and no verification runs anyway, and either
-// nothing verified the tunnel since its last change or it looks down.
+// nothing verified the IPv4 exit since the tunnel's last change or it looks
+// down for another reason than an IPv6 bypass (the IPv6 feed reads that
+// side itself).
 bool recheck_wanted(const GuardView& view);
 // The off period's latches and choice are re-armed: the proxy counts as on.
 bool rearm_due(bool intent_off, DisplayState display);

@@ -8,12 +8,13 @@
 namespace qw {
 namespace {
 
-void rearm(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
+void rearm(TrayState& state, GuardThreadState& own, const GuardView& view,
+           const GuardSeams& seams) {
   state.auto_enable_latch.store(false);
   own.dns_seen_names.clear();
   state.keep_closed_choice.store(KeepClosedChoice::KeepClosed);
   state.asked_latch.store(false);
-  if (own.pid_file_written) {
+  if (own.pid_file_written && verified_on(view)) {
     seams.delete_pid_file();
     own.pid_file_written = false;
   }
@@ -26,22 +27,40 @@ struct PassOutcome {
   std::size_t thawed_held = 0;  // UntilVerified apps thawed at a verified-on
 };
 
+// A freeze that could not be written down is not made (a tray that ended
+// would leave the app suspended for good): the app is closed where closing
+// is the user's choice, and otherwise runs on as after any failed freeze.
+void freeze_app(const GuardView& view, const GuardApp& app, Hold hold, const GuardSeams& seams,
+                PassOutcome& outcome) {
+  if (seams.freeze(app, hold) != FreezeResult::Unrecorded) return;
+  if (app.classified && closing_chosen(view) && seams.close(app) && !app.descendant) {
+    ++outcome.closed;
+  }
+}
+
 PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps,
                         const GuardSeams& seams) {
   PassOutcome outcome;
   for (const GuardApp& app : apps) {
     switch (app_fate(view, app.app_hold.value_or(app.hold))) {
       case Fate::Close:
-        // The question and the count are about the apps themselves.
-        if (seams.close(app) && !app.descendant) ++outcome.closed;
-        if (!app.descendant) outcome.close_wanted = true;
+        // One that may be anybody's node.exe asks nothing yet; the question
+        // and the count are about the apps themselves.
+        outcome.close_wanted = outcome.close_wanted || (app.classified && !app.descendant);
+        if (!app.classified) {
+          if (app.hold == Hold::None) freeze_app(view, app, Hold::Reversible, seams, outcome);
+        } else if (seams.close(app) && !app.descendant) {
+          ++outcome.closed;
+        }
         break;
       case Fate::Freeze:
-        if (app.hold == Hold::None) seams.freeze(app, Hold::Reversible);
+        if (app.hold == Hold::None) freeze_app(view, app, Hold::Reversible, seams, outcome);
         break;
       case Fate::FreezeUntilVerified:
-        if (app.hold != Hold::UntilVerified) seams.freeze(app, Hold::UntilVerified);
-        if (!app.descendant) outcome.frozen_for_auto_enable = true;
+        if (app.hold != Hold::UntilVerified) freeze_app(view, app, Hold::UntilVerified, seams, outcome);
+        // Nor does it (or a descendant) switch the proxy on.
+        outcome.frozen_for_auto_enable =
+            outcome.frozen_for_auto_enable || (app.classified && !app.descendant);
         break;
       case Fate::Free:
         if (app.hold == Hold::None) break;
@@ -86,14 +105,26 @@ void query_unreadable(GuardThreadState& own, const GuardSeams& seams) {
 }
 
 // An ON request whose minute passed without verification leaves what it
-// froze frozen, as a failed auto-enable does, and says so.
+// froze frozen, as a failed auto-enable does, and says so. An IPv6 side not
+// read yet is no failure: the apps thaw once it reads clean.
 void note_turning_on_end(bool turning_on, const GuardView& view, GuardThreadState& own,
                          const GuardSeams& seams) {
-  if (own.turning_on_seen && !turning_on && !verified_on(view) &&
-      seams.held_until_verified() != 0) {
+  const bool failed = !exit_verified(view) || view.ipv6 == Ipv6Kind::Bypass;
+  if (own.turning_on_seen && !turning_on && failed && seams.held_until_verified() != 0) {
     seams.log(not_verified_line(seams.held_until_verified()));
   }
   own.turning_on_seen = turning_on;
+}
+
+// Between a suspend and the wake no reading frees an app: one taken then
+// tells of the path before the sleep, not of the one after it.
+void hold_through_sleep(const TrayState& state, GuardThreadState& own, GuardView& view) {
+  if (!state.asleep.load()) {
+    own.asleep_since_pass = 0;
+    return;
+  }
+  if (own.asleep_since_pass == 0) own.asleep_since_pass = own.passes;
+  if (own.passes - own.asleep_since_pass < SUSPEND_HOLD_PASSES) view.reading = ReadingKind::None;
 }
 
 }  // namespace
@@ -112,6 +143,7 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
   view.intent_off = intent_off;
   view.pinned = !pinned.empty();
   view.reading = state.reading.fresh_kind(pinned);
+  view.ipv6 = ipv6_kind(state);
   view.verifying = turning_on_window_open(state, now) || state.auto_enable_verifying.load();
   view.tuning = state.tuning_running.load();
   view.display_off = state.display_state.load() == DisplayState::Off;
@@ -142,8 +174,9 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
   const std::int64_t now = seams.now();
   const bool turning_on = turning_on_window_open(state, now);
   GuardView view = observe(state, intent_off, now, seams.setting);
+  hold_through_sleep(state, own, view);
   if (rearm_due(intent_off, state.display_state.load())) {
-    rearm(state, own, seams);
+    rearm(state, own, view, seams);
     view.choice = state.keep_closed_choice.load();
   }
   if (verified_on(view) && !view.display_off) {

@@ -36,10 +36,14 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
                   const std::function<bool(std::string_view)>& setting);
 
 // A matched app of this pass, or a descendant of one, with what the frozen
-// registry holds of it.
+// registry holds of it. An unclassified one (a node.exe whose command line
+// only the process query can tell, and it has not yet, or a descendant of
+// one) shares a matched app's fate, but is frozen where a matched app would
+// be closed: it may be any node.exe.
 struct GuardApp {
   ProcessKey key;
   Hold hold = Hold::None;
+  bool classified = true;
   bool descendant = false;
   // A descendant shares its app's fate: the app's hold while the app is
   // listed (a child it started while held is held with it at once), its
@@ -57,7 +61,7 @@ struct GuardSeams {
   // Some node.exe could not be read: only the process query can tell.
   std::function<bool()> unreadable_apps;
   std::function<bool(const GuardApp&)> close;             // true when it ended
-  std::function<void(const GuardApp&, Hold)> freeze;
+  std::function<FreezeResult(const GuardApp&, Hold)> freeze;
   std::function<void(const GuardApp&)> thaw;
   // Thaws every frozen app; how many.
   std::function<std::size_t()> thaw_all;
@@ -87,12 +91,16 @@ struct GuardThreadState {
   DnsSeenNames dns_seen_names;
   // An ON request's verification window was open at the last pass.
   bool turning_on_seen = false;
-  // A process query ran since claude-pids.txt was last deleted.
+  // A process query ran since claude-pids.txt was last deleted (which waits
+  // for a verified-on: until then the file is what classifies the node.exe
+  // processes that cannot be read).
   bool pid_file_written = false;
   // The pass of the last process query; 0: none yet.
   std::uint32_t last_query_pass = 0;
   // The pass of the last refresh_trees.
   std::uint32_t last_tree_pass = 0;
+  // The pass that first saw the machine going to sleep; 0: not asleep.
+  std::uint32_t asleep_since_pass = 0;
 };
 
 void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& seams);

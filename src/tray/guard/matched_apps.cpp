@@ -33,6 +33,11 @@ bool node_line_matches(std::string_view lowered, const std::vector<std::string>&
   return true;
 }
 
+std::string out_of_reach_line(std::string_view image, std::uint32_t pid) {
+  return "[guard] " + std::string(image) + " pid " + std::to_string(pid) +
+         " runs elevated \u2014 the guard cannot close or freeze it";
+}
+
 std::optional<MatchedTarget> match_process(
     std::string_view image, std::uint32_t pid, std::uint32_t own_pid,
     const std::function<std::optional<std::string>()>& read_command_line,

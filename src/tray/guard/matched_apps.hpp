@@ -35,6 +35,10 @@ std::vector<std::string> parse_kill_exclusions(const std::optional<std::string>&
 // lowered: a node.exe command line, already lower-cased.
 bool node_line_matches(std::string_view lowered, const std::vector<std::string>& exclusions);
 
+// "[guard] {image} pid {pid} runs elevated — the guard cannot close or
+// freeze it": a matched app that denies the tray the rights to either.
+std::string out_of_reach_line(std::string_view image, std::uint32_t pid);
+
 // The target that a process is, or none. The command line is read only for
 // claude.exe and node.exe, and the exclusions only for a node.exe that names
 // claude-code, afresh each time. own_pid (the tray itself) is never one.

@@ -110,6 +110,28 @@ std::vector<ConfirmedTarget> enumerate_trees(TreeSweep& sweep, DWORD access) {
   return targets;
 }
 
+std::vector<MatchedTarget> out_of_reach_targets() {
+  std::vector<MatchedTarget> targets;
+  ProcessSnapshot snapshot;
+  if (!snapshot.refresh()) return targets;
+  const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
+  for (const ProcessEntry& entry : snapshot.entries()) {
+    if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
+    if (open_listed_process(entry.pid, entry.created, PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME) ||
+        ::GetLastError() != ERROR_ACCESS_DENIED) {
+      continue;
+    }
+    const ScopedHandle reader = open_listed_process(entry.pid, entry.created, READ_ACCESS);
+    const HANDLE handle = reader.get();
+    auto target = match_process(
+        wide_to_utf8(entry.image), entry.pid, own,
+        [handle] { return handle != nullptr ? read_process_command_line(handle) : std::nullopt; },
+        read_kill_exclusions);
+    if (target) targets.push_back(std::move(*target));
+  }
+  return targets;
+}
+
 std::vector<ConfirmedTarget> list_matched_trees() {
   TreeSweep sweep;
   std::vector<ConfirmedTarget> found = enumerate_trees(sweep, 0);

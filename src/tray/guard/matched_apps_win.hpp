@@ -46,6 +46,11 @@ struct TreeSweep {
 std::vector<ConfirmedTarget> enumerate_trees(TreeSweep& sweep, DWORD access);
 // For listing: each app followed by its descendants.
 std::vector<ConfirmedTarget> list_matched_trees();
+// The matched processes of this session that deny the tray the rights to
+// close or freeze them (elevated ones), in list order. A node.exe whose
+// command line cannot be read either is not among them: nothing tells
+// whether it is claude-code.
+std::vector<MatchedTarget> out_of_reach_targets();
 // Ends the matched processes and their descendants at once; the number of
 // apps ended. Logs nothing.
 unsigned fast_kill_matched();

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qw {
+#include "core/suite_names.hpp"
 
-inline constexpr const char* PID_FILE = "claude-pids.txt";
+namespace qw {
 
 // One id per line (LF, with a CR before it dropped), trimmed; a line counts
 // when it is an unsigned 32-bit decimal with an optional leading "+", any

@@ -27,11 +27,4 @@ std::optional<std::size_t> command_line_units(const CommandLineDescriptor& descr
   return descriptor.length / 2;
 }
 
-bool command_line_too_long(const CommandLineDescriptor& descriptor) {
-  constexpr std::uint64_t USER_ADDRESS_END = 0x0000800000000000ULL;
-  return descriptor.length > COMMAND_LINE_MAX_BYTES && descriptor.length % 2 == 0 &&
-         descriptor.length <= descriptor.maximum_length && descriptor.buffer != 0 &&
-         descriptor.buffer < USER_ADDRESS_END;
-}
-
 }  // namespace qw

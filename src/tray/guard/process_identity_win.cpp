@@ -32,45 +32,41 @@ std::string process_image_name(HANDLE process) {
 }
 
 std::optional<std::string> read_process_command_line(HANDLE process) {
-  return read_command_line_of(process).line;
-}
-
-CommandLineRead read_command_line_of(HANDLE process) {
   const NativeProcessCalls& nt = native_process_calls();
-  if (nt.query_information == nullptr) return {};
+  if (nt.query_information == nullptr) return std::nullopt;
 
   // 1. The PEB's address, from the basic information.
   ProcessBasicInformation basic{};
   ULONG returned = 0;
   if (nt.query_information(process, PROCESS_BASIC_INFORMATION_CLASS, &basic, sizeof basic,
                            &returned) != NT_SUCCESS_STATUS) {
-    return {};
+    return std::nullopt;
   }
   const auto peb = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(basic.peb));
-  if (!remote_pointer_usable(peb)) return {};
+  if (!remote_pointer_usable(peb)) return std::nullopt;
 
   // 2. The ProcessParameters pointer in the PEB.
   std::uint64_t parameters = 0;
   if (!read_remote(process, peb + PEB_PARAMETERS_OFFSET, &parameters, sizeof parameters) ||
       !remote_pointer_usable(parameters)) {
-    return {};
+    return std::nullopt;
   }
 
   // 3. The CommandLine string descriptor, checked against the bounds.
   unsigned char raw[COMMAND_LINE_DESCRIPTOR_BYTES];
   if (!read_remote(process, parameters + PARAMETERS_COMMAND_LINE_OFFSET, raw, sizeof raw)) {
-    return {};
+    return std::nullopt;
   }
   const CommandLineDescriptor descriptor = parse_command_line_descriptor(raw);
   const std::optional<std::size_t> units = command_line_units(descriptor);
-  if (!units) return {std::nullopt, command_line_too_long(descriptor)};
+  if (!units) return std::nullopt;
 
   // 4. The string itself, into a zeroed buffer of exactly that many units.
   std::u16string text(*units, u'\0');
   if (*units != 0 && !read_remote(process, descriptor.buffer, text.data(), *units * 2)) {
-    return {};
+    return std::nullopt;
   }
-  return {wide_to_utf8(std::u16string_view(text)), false};
+  return wide_to_utf8(std::u16string_view(text));
 }
 
 }  // namespace qw

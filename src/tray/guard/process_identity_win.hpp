@@ -18,13 +18,4 @@ std::string process_image_name(HANDLE process);
 // PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ.
 std::optional<std::string> read_process_command_line(HANDLE process);
 
-// The same, telling a line that is there but longer than the reading takes
-// (it never will be read) from one not there yet (a process that Wine is
-// still starting has no parameters yet).
-struct CommandLineRead {
-  std::optional<std::string> line;
-  bool too_long = false;
-};
-CommandLineRead read_command_line_of(HANDLE process);
-
 }  // namespace qw

@@ -130,6 +130,13 @@ void DescendantLinks::remember(const std::vector<TreeEntry>& listed,
   links_ = std::move(next);
 }
 
+void DescendantLinks::forget_trees(const std::vector<ProcessKey>& heads) {
+  if (heads.empty()) return;
+  links_.erase(std::remove_if(links_.begin(), links_.end(),
+                              [&](const Link& link) { return is_app(heads, link.app); }),
+               links_.end());
+}
+
 std::vector<Descendant> DescendantLinks::update(const std::vector<TreeEntry>& listed,
                                                 const std::vector<ProcessKey>& apps,
                                                 std::uint64_t now) {

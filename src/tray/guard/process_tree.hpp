@@ -54,6 +54,10 @@ class DescendantLinks {
   // and returns the listed descendants, in list order, none of them an app.
   std::vector<Descendant> update(const std::vector<TreeEntry>& listed,
                                  const std::vector<ProcessKey>& apps, std::uint64_t now);
+  // Forgets the trees these processes head: each turned out no app (a
+  // node.exe the process query does not list, one excluded since), so what
+  // it started is no app's, or the tree of whichever app started it.
+  void forget_trees(const std::vector<ProcessKey>& heads);
 
  private:
   struct Link {

@@ -18,6 +18,9 @@ void record_recheck(TrayState& state, ProbeStart start,
       state.display_state.store(DisplayState::Unverified);
       break;
     case RecheckVerdict::FalseOff:
+      // The IPv4 exit is the pinned one, but an IPv6 bypass still leaks:
+      // the display stays as the checker set it.
+      if (ipv6_kind(state) == Ipv6Kind::Bypass) break;
       log(FALSE_OFF_LINE);
       if (state.sing_box_state.load() != SingBoxState::NotRunning) {
         state.display_state.store(DisplayState::On);

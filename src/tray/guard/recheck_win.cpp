@@ -14,7 +14,7 @@ bool start_guard_recheck(const Tray& tray) {
     // Won by the guard's exchange; the next re-check is free on every path
     // out of this one.
     const ScopedFlag in_flight(state.recheck_in_flight, /*set_now=*/false);
-    const ProbeStart start = state.reading.begin_probe();
+    const ProbeStart start = state.reading.begin_probe(::GetTickCount64());
     record_recheck(state, start, probe_exit_ip(), [](std::string_view m) { tray_log(m); });
   });
 }

@@ -15,7 +15,7 @@ unsigned checker_wait_ms(bool window_open) {
 unsigned kicker_delay_ms(bool window_open) { return window_open ? KICK_FAST_DELAY_MS : KICK_DELAY_MS; }
 
 CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
-                            SingBoxState sing_box_state) {
+                            SingBoxState sing_box_state, bool ipv6_bypass) {
   CheckOutcome outcome;
   if (!result) {
     outcome = {DisplayState::Unverified, NO_CONNECTIVITY_TEXT};
@@ -24,6 +24,7 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
     outcome = {pinned_match ? DisplayState::On : DisplayState::Off, *result};
   }
   if (sing_box_state == SingBoxState::NotRunning) outcome.state = DisplayState::Off;
+  if (ipv6_bypass && outcome.state == DisplayState::On) outcome.state = DisplayState::Off;
   return outcome;
 }
 
@@ -33,16 +34,28 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   // Taken before the answer is fetched: an OFF request under way at any
   // point of the wait makes the answer too old to write "on" from.
   const OffSnapshot off_at_start = off_snapshot(state.off_request);
-  const ProbeStart start = state.reading.begin_probe();
+  const ProbeStart start = state.reading.begin_probe(seams.now_ms());
   const bool changed = own.last_epoch != start.epoch;
   own.last_epoch = start.epoch;
-  const std::optional<ExitIpLookup> lookup = seams.lookup(changed ? 0 : checker_max_age_secs(fast));
+  const std::uint64_t max_age = changed ? 0 : checker_max_age_secs(fast);
+  const bool ipv6_check = seams.ipv6_check && seams.ipv6_check();
+  state.reading_v6.set_checking(ipv6_check);
+  // Before this lookup, so that both run side by side.
+  if (ipv6_check && seams.kick_ipv6) seams.kick_ipv6(max_age);
+  const std::optional<ExitIpLookup> lookup = seams.lookup(max_age);
   if (!lookup) return checker_wait_ms(/*window_open=*/true);  // nothing learned: again soon
-  const std::optional<std::string>& result = lookup->ip;
-  // An answer that no longer counts (a change came while it was fetched, or
-  // a probe begun later answered first) sets neither the display nor "on".
-  if (!state.reading.offer(start, result)) return checker_wait_ms(/*window_open=*/true);
-  const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load());
+  // A cached answer ranks by when its own probe ran, not by this lookup.
+  const ProbeStart probed =
+      lookup->cached ? cached_probe_start(start, lookup->probed_at, seams.now()) : start;
+  state.reading.offer(probed, lookup->ip);
+  // The cycle shows the newest reading: its own answer, or one of a probe
+  // that ran later (a re-check, or this very probe's answer met again in
+  // the cache). A change since leaves nothing to show, nor "on" to write.
+  const std::optional<ExitReading> newest = state.reading.fresh_reading();
+  if (!newest) return checker_wait_ms(/*window_open=*/true);
+  const std::optional<std::string>& result = newest->ip;
+  const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load(),
+                                              ipv6_kind(state) == Ipv6Kind::Bypass);
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);
   if (outcome.state == DisplayState::On) {
@@ -51,6 +64,17 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   }
   seams.post_refresh();
   return checker_wait_ms(turning_on_window_open(state, seams.now()));
+}
+
+bool run_ipv6_cycle(TrayState& state,
+                    const std::function<std::optional<ExitIpLookup>(std::uint64_t)>& lookup,
+                    std::uint64_t max_age_secs) {
+  const Ipv6ProbeStart start = state.reading_v6.begin(state.reading.epoch());
+  const bool before = ipv6_kind(state) == Ipv6Kind::Bypass;
+  std::optional<ExitIpLookup> answer = lookup(max_age_secs);
+  if (!answer) return false;
+  if (!state.reading_v6.offer(start, std::move(answer->ip), state.reading.epoch())) return false;
+  return (ipv6_kind(state) == Ipv6Kind::Bypass) != before;
 }
 
 }  // namespace qw

@@ -1,6 +1,8 @@
 #include "tray/health/exit_ip_check_win.hpp"
 
 #include "core/exit_ip_cache.hpp"
+#include "core/ipv6_feed_win.hpp"
+#include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
@@ -18,11 +20,27 @@ void exit_ip_checker_main(Tray tray) {
   const HANDLE wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   tray.shell.checker_wake.store(wake);
   const HWND window = tray.window;
+  // Lives as long as the process, as its thread does.
+  Ipv6Feed& feed = *new Ipv6Feed;
+  feed.start(
+      [tray](std::uint64_t max_age) {
+        // The display follows a bypass that came or went at once, and the
+        // tooltip follows every reading.
+        if (run_ipv6_cycle(tray.state, [](std::uint64_t age) { return lookup_exit_ipv6(age); },
+                           max_age)) {
+          wake_checker(tray.shell);
+        }
+        post_tray_refresh(tray.window);
+      },
+      log_panic);
   const CheckerSeams seams{
       [] { return unix_now(); },
+      [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
       [](std::uint64_t max_age) { return lookup_exit_ip(max_age); },
       [] { write_proxy_state(true); },
       [window] { post_tray_refresh(window); },
+      [] { return setting_enabled("ipv6_check"); },
+      [&feed](std::uint64_t max_age) { feed.kick(max_age); },
   };
   CheckerThreadState own;
   // A cycle that throws waits the plain interval.

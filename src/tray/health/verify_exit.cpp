@@ -14,10 +14,18 @@ bool verify_exit_ip(ReadingRecord& reading, std::string_view pinned, const Verif
     // What is left of the minute, and for an attempt that falls on its very
     // end (the thirtieth with instant probes) one pause more at most.
     const std::uint64_t budget = deadline - after > VERIFY_PAUSE_MS ? deadline - after : VERIFY_PAUSE_MS;
-    const ProbeStart start = reading.begin_probe();
+    const ProbeStart start = reading.begin_probe(after);
     std::optional<std::string> ip = seams.probe(static_cast<unsigned>(budget));
     const bool pinned_answer = reading_kind(pinned, ip) == ReadingKind::Pinned;
-    if (reading.offer(start, std::move(ip)) && pinned_answer) return true;
+    if (!reading.offer(start, std::move(ip)) || !pinned_answer) continue;
+    if (!seams.ipv6_clean) return true;
+    // The IPv6 feed reads that side after the same change; a change that
+    // comes meanwhile voids the IPv4 answer, and the loop probes again.
+    while (reading.fresh_kind(pinned) == ReadingKind::Pinned) {
+      if (seams.ipv6_clean()) return true;
+      if (seams.now_ms() >= deadline) return false;
+      seams.sleep(VERIFY_IPV6_LOOK_MS);
+    }
   }
 }
 

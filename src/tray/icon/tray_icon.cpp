@@ -16,10 +16,19 @@ IconKind intent_icon(const TooltipInputs& in) {
 
 TooltipChoice choose_tooltip(const TooltipInputs& in) {
   const std::string& s = in.suffix;
+  const bool turning_on = turning_on_window_open(in.turning_on, in.turning_on_since, in.now);
+  // Never green while traffic leaves over IPv6 past the tunnel; an ON
+  // request still waiting stays amber, and the proxy switched off says so
+  // itself.
+  if (!in.ipv6_bypass.empty() && !in.marked_off &&
+      (in.state == DisplayState::On || !turning_on)) {
+    return {"sing-box proxy: IPv6 BYPASS \u2014 exit " + in.ipv6_bypass + " past the tunnel" + s,
+            IconKind::Off};
+  }
   if (in.state == DisplayState::On) {
     return {"sing-box proxy: ON \u2014 exit " + in.ip + s, intent_icon(in)};
   }
-  if (turning_on_window_open(in.turning_on, in.turning_on_since, in.now)) {
+  if (turning_on) {
     return {"sing-box proxy: turning ON \u2014 verifying exit IP\u2026" + s, IconKind::TurningOn};
   }
   if (in.state == DisplayState::Off) {

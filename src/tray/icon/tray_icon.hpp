@@ -22,6 +22,7 @@ struct TooltipInputs {
   std::int64_t now;
   bool marked_off;  // proxy_marked_off
   std::string suffix;
+  std::string ipv6_bypass;  // the IPv6 exit of a fresh bypass; empty: none
 };
 
 struct TooltipChoice {

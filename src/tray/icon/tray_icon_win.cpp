@@ -44,6 +44,7 @@ TooltipChoice compose_tooltip(TrayState& state, DisplayState first_read) {
   in.now = unix_now();
   in.marked_off = proxy_marked_off();
   in.state_again = state.display_state.load();
+  in.ipv6_bypass = ipv6_bypass_address(state);
   return choose_tooltip(in);
 }
 

@@ -67,6 +67,11 @@ std::string setting_flipped_line(std::string_view key, bool value) {
   return "[settings] " + std::string(key) + " = " + (value ? "on" : "off");
 }
 
+std::string setting_not_saved_line(std::string_view key, bool value, std::string_view why) {
+  return "[settings] " + std::string(key) + " = " + (value ? "on" : "off") + " not saved (" +
+         std::string(why) + "); it stays " + (value ? "off" : "on");
+}
+
 std::string menu_fast_killed_line(unsigned count) { return "menu: " + fast_killed_text(count); }
 
 std::string menu_fast_killed_console(unsigned count) { return fast_killed_text(count) + "\n"; }

@@ -58,6 +58,9 @@ MenuChoice decode_menu_choice(unsigned id);
 std::string menu_selected_line(unsigned id);
 // "[settings] {key} = on|off"
 std::string setting_flipped_line(std::string_view key, bool value);
+// "[settings] {key} = on|off not saved ({why}); it stays off|on": a flip
+// whose save did not happen, why being what stopped it.
+std::string setting_not_saved_line(std::string_view key, bool value, std::string_view why);
 // The log line and the console line of "Kill Claude processes now".
 std::string menu_fast_killed_line(unsigned count);
 std::string menu_fast_killed_console(unsigned count);

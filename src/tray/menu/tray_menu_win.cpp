@@ -86,8 +86,16 @@ void apply_tuning_command(const Tray& tray) {
 
 void flip_setting(const Tray& tray, const SettingDef& setting) {
   const bool value = !setting_enabled(setting.key);
-  save_setting(setting.key, value);
-  tray_log(setting_flipped_line(setting.key, value));
+  // The menu reads the switch afresh when it opens next: a save that did
+  // not happen leaves the old check, and the log says so.
+  const SettingSave outcome = save_setting(setting.key, value);
+  tray_log(outcome == SettingSave::Saved
+               ? setting_flipped_line(setting.key, value)
+               : setting_not_saved_line(setting.key, value, setting_save_failure_text(outcome)));
+  // The checker takes up the IPv6 check's switch at its next cycle: now.
+  if (outcome == SettingSave::Saved && std::string_view(setting.key) == "ipv6_check") {
+    wake_checker(tray.shell);
+  }
   refresh_tray_icon(tray);  // the countdown setting changes the tooltip at once
 }
 

@@ -40,6 +40,7 @@ void apply_tuning(const std::string& script_path, const Tray& tray) {
           [] { return static_cast<std::uint64_t>(::GetTickCount64()); },
           [](unsigned ms) { ::Sleep(ms); },
           [](unsigned budget_ms) { return probe_exit_ip_within(budget_ms); },
+          [&state] { return ipv6_clean(ipv6_kind(state)); },
       },
       [&state] { return thaw_when_free(state); },
       [window] { post_tray_refresh(window); },

@@ -1,4 +1,4 @@
-"""vidiz-ovuv.exe --doctor in the lab: a set-up on which all thirteen checks
+"""vidiz-ovuv.exe --doctor in the lab: a set-up on which all fourteen checks
 pass, the report it then prints, and runs of the doctor under a clock of
 the scenario's choosing."""
 
@@ -37,6 +37,7 @@ CONFIG_WITH_BYPASS = """{
 def passing_lines(ip=DEFAULT_TUNNEL_IP, days=30):
     return [
         f"tunnel     : UP {DASH} exit {ip} matches pinned IP {TICK}",
+        f"ipv6       : no IPv6 path out {TICK}",
         f"sing-box   : running {TICK}",
         f"watcher    : running {TICK}",
         f"keep-alive : task exists {TICK}",

@@ -24,10 +24,17 @@ ANSWER_KEEP = "[ask] answer: keep closed"
 ANSWER_ALLOW = "[ask] answer: allow (auto-enable on start)"
 DIALOG_TITLE = f"quillon-watch {DASH} proxy is off"
 PID_FILE = TRAY_FOLDER + "\\claude-pids.txt"
+FROZEN_FILE = TRAY_FOLDER + "\\frozen-pids.txt"
 
 
 def closed_line(n):
     return f"[guard] proxy off {DASH} closed {n} matched process(es)"
+
+
+def taken_back(pid):
+    """A tray's line for a process an earlier tray left frozen."""
+    return (f"[guard] pid {pid} was left frozen by an earlier run {DASH} held until tunnel is "
+            "verified")
 
 
 def suspended_line(pid):
@@ -162,6 +169,30 @@ def wait_child(lab, parent, image, timeout=30):
 
     pid, line = wait_for(started, timeout, f"{image} started by {parent_pid}")
     return Child(lab, image, pid, line)
+
+
+# What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED): all
+# but reading its memory, so its command line cannot be read; or only
+# querying and waiting, as an elevated process looks to the tray.
+UNREADABLE_ACCESS = 0x101801  # QUERY_LIMITED_INFORMATION | SYNCHRONIZE | TERMINATE | SUSPEND_RESUME
+ELEVATED_ACCESS = 0x101000    # QUERY_LIMITED_INFORMATION | SYNCHRONIZE
+
+
+def start_locked_app(lab, image, args, access):
+    """Starts a fake app whose process grants everyone only access from its
+    first moment (launch.exe creates it with that DACL), with its Windows id
+    from the process snapshot. Its proc is launch.exe, which lives as long as
+    the app; the harness ends it from the Unix side (kill_from_unix)."""
+    before = windows_pids(lab, image)
+    line = " ".join([f"C:\\lab\\{image}", *args])
+    proc = lab.start_line(line, env={"QW_LAB_LOCKED": hex(access)})
+
+    def new_pid():
+        fresh = windows_pids(lab, image) - before
+        return min(fresh) if len(fresh) == 1 else None
+
+    return App(image, wait_for(new_pid, 30, f"{image} in the process list", interval=0.3), proc,
+               None)
 
 
 def fake_app_copy(lab, image):

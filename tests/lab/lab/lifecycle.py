@@ -11,6 +11,7 @@ import time
 
 from . import namespace, processes
 from .endpoints import Endpoints
+from .endpoints_v6 import Ipv6Endpoints
 from .fakes import Fakes
 from .screen import Screen
 from .tunnel import Tunnel
@@ -28,6 +29,7 @@ def open_lab(lab) -> None:
     lab.tunnel = Tunnel()
     hosts = namespace.endpoint_hosts(lab.source_dir)
     lab.endpoints = Endpoints(hosts, namespace.ENDPOINT_ADDRESSES, lab.tunnel)
+    lab.endpoints_v6 = Ipv6Endpoints(namespace.ipv6_endpoint_hosts(lab.source_dir))
     with setup_slot(lab.template.parent):
         copy_prefix(lab.template, lab.prefix)
         lab.fakes = Fakes(lab.prefix, lab.lab_bin_dir)
@@ -111,7 +113,7 @@ def stop_programs(lab) -> None:
 
 def close_lab(lab, keep_prefix: bool) -> None:
     stop_programs(lab)
-    for part in (lab.endpoints, lab.tunnel, lab.screen):
+    for part in (lab.endpoints, lab.endpoints_v6, lab.tunnel, lab.screen):
         if part is not None:
             with contextlib.suppress(Exception):
                 part.stop()

@@ -38,6 +38,7 @@ SETTINGS = [
     (105, "enforce_defaults", "Check BBR2 + WebRTC policy on every enable"),
     (106, "banner", "Always-on-top warning banner"),
     (107, "renew_countdown", "Renewal countdown in the tooltip"),
+    (108, "ipv6_check", "Check the exit over IPv6 too (IPv6 bypass)"),
 ]
 
 

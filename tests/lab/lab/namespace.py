@@ -23,21 +23,34 @@ IN_NAMESPACE_ENV = "QW_LAB_IN_NAMESPACE"
 ENDPOINT_ADDRESSES = ("127.0.0.2", "127.0.0.3", "127.0.0.4")
 
 
+def _table_hosts(source_dir: Path, table_name: str) -> list[str]:
+    header = (source_dir / "src/core/endpoints.hpp").read_text(encoding="utf-8")
+    if f"{table_name}[]" not in header:
+        return []
+    table = header.split(f"{table_name}[]", 1)[1].split("};", 1)[0]
+    return re.findall(r'\{\s*"([^"]+)"\s*,\s*"[^"]*"\s*\}', table)
+
+
 def endpoint_hosts(source_dir: Path) -> list[str]:
     """Host names of the echo endpoint table, read from the core header so the
     lab follows the product's table."""
-    header = (source_dir / "src/core/endpoints.hpp").read_text(encoding="utf-8")
-    table = header.split("IP_ECHO_ENDPOINTS[]", 1)[1].split("};", 1)[0]
-    hosts = re.findall(r'\{\s*"([^"]+)"\s*,\s*"[^"]*"\s*\}', table)
+    hosts = _table_hosts(source_dir, "IP_ECHO_ENDPOINTS")
     if len(hosts) != len(ENDPOINT_ADDRESSES):
         raise RuntimeError(f"expected {len(ENDPOINT_ADDRESSES)} echo endpoints in "
                            f"endpoints.hpp, found {hosts}")
     return hosts
 
 
-def hosts_file_text(hosts: list[str]) -> str:
+def ipv6_endpoint_hosts(source_dir: Path) -> list[str]:
+    """Host names of the IPv6 echo endpoint table (none in a tree before it)."""
+    return _table_hosts(source_dir, "IP_ECHO_ENDPOINTS_V6")
+
+
+def hosts_file_text(hosts: list[str], ipv6_hosts: tuple[str, ...] = ()) -> str:
     lines = ["127.0.0.1 localhost", "::1 localhost"]
     lines += [f"{addr} {host}" for addr, host in zip(ENDPOINT_ADDRESSES, hosts)]
+    # IPv6 only: these names have no IPv4 address at all.
+    lines += [f"::1 {host}" for host in ipv6_hosts]
     return "\n".join(lines) + "\n"
 
 
@@ -54,13 +67,13 @@ def reexec_in_namespace(argv: list[str]) -> None:
     os.execvpe(cmd[0], cmd, env)
 
 
-def setup_namespace(out_dir: Path, hosts: list[str]) -> None:
+def setup_namespace(out_dir: Path, hosts: list[str], ipv6_hosts: tuple[str, ...] = ()) -> None:
     """Loopback up, lab hosts file and resolver, private X11 and wineserver
     socket folders. Runs as process 1 of the fresh namespaces."""
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     etc = out_dir / "etc"
     etc.mkdir(parents=True, exist_ok=True)
-    (etc / "hosts").write_text(hosts_file_text(hosts), encoding="ascii")
+    (etc / "hosts").write_text(hosts_file_text(hosts, ipv6_hosts), encoding="ascii")
     # Names outside the hosts file go to a resolver that is not there.
     (etc / "resolv.conf").write_text("nameserver 127.0.0.1\n", encoding="ascii")
     _bind(etc / "hosts", Path("/etc/hosts"))

@@ -57,7 +57,7 @@ class Lab:
         self._reruns = Reruns(self, self._cases)
         self._programs = Programs(self, self._reruns)
         # Made by open().
-        self.screen = self.endpoints = self.tunnel = self.fakes = None
+        self.screen = self.endpoints = self.endpoints_v6 = self.tunnel = self.fakes = None
 
     # --- life cycle (used by the runner) ----------------------------------
     def open(self) -> None:

@@ -28,6 +28,15 @@ def pin(lab, text):
         path.write_bytes(text.encode())
 
 
+def pin_ipv6(lab, text):
+    """Writes expected-exit-ipv6.txt with exactly text; None removes it."""
+    path = state_file(lab, "expected-exit-ipv6.txt")
+    if text is None:
+        path.unlink(missing_ok=True)
+    else:
+        path.write_bytes(text.encode())
+
+
 def set_tunnel(lab, up):
     """Starts or ends the fake sing-box.exe unless the tunnel is already so,
     and waits until its connection is there or gone."""

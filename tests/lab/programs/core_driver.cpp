@@ -22,6 +22,7 @@
 #include "core/console.hpp"
 #include "core/file_io.hpp"
 #include "core/handles_win.hpp"
+#include "core/named_lock_win.hpp"
 #include "core/exit_ip_cache.hpp"
 #include "core/probe.hpp"
 #include "core/text.hpp"
@@ -152,6 +153,20 @@ std::string run_open_listed(const Args& a) {
       static_cast<std::uint32_t>(std::stoul(a[0])), std::stoull(a[1]), SYNCHRONIZE);
   return line(process ? "opened" : "refused");
 }
+// Suspends pid times times (NtSuspendProcess), as trays before a fixed one
+// could leave a process: "suspended" or "refused".
+std::string run_suspend(const Args& a) {
+  using Suspend = LONG(NTAPI*)(HANDLE);
+  const auto suspend = reinterpret_cast<Suspend>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSuspendProcess")));
+  const qw::ScopedHandle process(
+      OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, static_cast<DWORD>(std::stoul(a[0]))));
+  if (!process || suspend == nullptr) return line("refused");
+  for (unsigned long i = std::stoul(a[1]); i > 0; --i) {
+    if (suspend(process.get()) != 0) return line("refused");
+  }
+  return line("suspended");
+}
 std::string run_console_print(const Args& a) {
   qw::console_print(a[0]);
   return {};
@@ -181,6 +196,30 @@ std::string run_write_access(const Args& a) {
     case qw::AccessVerdict::Unreadable: break;
   }
   return line("unreadable");
+}
+// named-lock <name>: makes or opens the lock as the programs do; "made",
+// then the descriptor Wine reports for it (owner, access list, label), or
+// "error N".
+std::string run_named_lock(const Args& a) {
+  DWORD error = 0;
+  const HANDLE lock = qw::create_named_lock(wide(a[0]).c_str(), error);
+  if (lock == nullptr) return line("error " + std::to_string(error));
+  const SECURITY_INFORMATION parts =
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::string out = "made";
+  if (GetSecurityInfo(lock, SE_KERNEL_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) == ERROR_SUCCESS) {
+    wchar_t* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, parts, &text,
+                                                         nullptr);
+    out += " " + (text ? qw::lab::to_utf8(text) : std::string("unconvertible"));
+    LocalFree(text);
+    LocalFree(descriptor);
+  }
+  const DWORD waited = WaitForSingleObject(lock, 0);
+  out += waited == WAIT_OBJECT_0 && ReleaseMutex(lock) ? " held" : " not-held";
+  return line(out);
 }
 std::string run_user_sid(const Args&) { return line(or_none(qw::current_user_sid())); }
 std::string run_sleep(const Args& a) {
@@ -222,10 +261,12 @@ const std::map<std::string, Command>& commands() {
       {"listed-created", {1, run_listed_created}},
       {"open-listed", {2, run_open_listed}},
       {"console-print", {1, run_console_print}},
+      {"suspend", {2, run_suspend}},
       {"sleep", {1, run_sleep}},
       {"security", {1, run_security}},
       {"write-access", {1, run_write_access}},
       {"user-sid", {0, run_user_sid}},
+      {"named-lock", {1, run_named_lock}},
   };
   return table;
 }

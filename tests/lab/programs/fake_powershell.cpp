@@ -3,6 +3,8 @@
 // prompt. lab.conf:
 //   powershell.consent=approve|decline   the user's answer (default approve)
 //   powershell.delay_ms=N                the user answers after N ms
+//   powershell.cim_delay_ms=N            a process query answers after N ms
+//                                        (a real PowerShell's start)
 //   powershell.elevated_kill_lag_ms=N    every fake sing-box.exe ends N ms
 //                                        after the prompt returned (see
 //                                        fake_support.hpp)
@@ -201,11 +203,25 @@ bool regex_hit(const std::wstring& pattern, const std::wstring& text) {
   }
 }
 
+// A real query sees a process's command line from its creation on; a fake
+// app writes its record once Wine has started it, which on a loaded machine
+// takes seconds, so a record still missing is waited for (at most 10 s; a
+// process that is no fake app has none).
+std::wstring command_line_of(DWORD pid) {
+  constexpr int RECORD_WAIT_STEPS = 200;
+  std::wstring line = recorded_command_line(pid);
+  for (int i = 0; line.empty() && i < RECORD_WAIT_STEPS; ++i) {
+    Sleep(50);
+    line = recorded_command_line(pid);
+  }
+  return line;
+}
+
 std::vector<DWORD> cim_matches(const CimQuery& q) {
   std::vector<DWORD> pids;
   for (const auto& entry : qw::lab::process_snapshot()) {
     if (!iequals(entry.image, q.image)) continue;
-    std::wstring line = recorded_command_line(entry.pid);
+    std::wstring line = command_line_of(entry.pid);
     if (!q.match.empty() && !regex_hit(q.match, line)) continue;
     if (q.has_not_match && regex_hit(q.not_match, line)) continue;
     pids.push_back(entry.pid);
@@ -227,6 +243,7 @@ std::string extra_ids(const qw::lab::Conf& conf) {
 }
 
 int run_cim_query(const CimQuery& q, const qw::lab::Conf& conf) {
+  Sleep(static_cast<DWORD>(qw::lab::conf_int(conf, "powershell.cim_delay_ms", 0)));
   std::vector<DWORD> pids = cim_matches(q);
   std::string ids;
   for (DWORD pid : pids) ids += std::to_string(pid) + "\r\n";

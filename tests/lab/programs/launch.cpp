@@ -8,6 +8,20 @@
 // With QW_LAB_LAUNCH_ON=<file> it first writes <file>.armed and then waits
 // until <file> exists (lab.armed): a scenario can so have a program appear
 // at a moment of its choosing, without waiting for Wine to start a process.
+//
+// With QW_LAB_LOCKED=<access>, a number, the child is created with a DACL
+// that grants everyone only that access to the process, from its first
+// moment: to a normal program of the same user it looks as an elevated one
+// does (0x101000, PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE) or one
+// whose memory it may not read (without PROCESS_VM_READ). Its command line
+// goes into heartbeat\<pid>.cmdline at once, as a fake app writes it once
+// started: the fake process query reads it there, and a real one sees the
+// command line from the start too, even of a process frozen before its
+// first instruction.
+#include <aclapi.h>
+
+#include <cstdlib>
+
 #include <string>
 
 #include "core/handles_win.hpp"
@@ -24,6 +38,42 @@ std::wstring take_variable(const wchar_t* name) {
   return value;
 }
 
+// A DACL of one entry: everyone gets access. Lives as long as the program.
+SECURITY_ATTRIBUTES* locked_attributes(DWORD access) {
+  static SECURITY_DESCRIPTOR sd;
+  static SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  static PACL acl = nullptr;
+  EXPLICIT_ACCESSW entry{};
+  entry.grfAccessPermissions = access;
+  entry.grfAccessMode = SET_ACCESS;
+  entry.grfInheritance = NO_INHERITANCE;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  entry.Trustee.ptstrName = const_cast<wchar_t*>(L"EVERYONE");
+  if (SetEntriesInAclW(1, &entry, nullptr, &acl) != ERROR_SUCCESS) return nullptr;
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+  return &sa;
+}
+
+std::optional<qw::lab::Started> start_locked(const std::wstring& line, DWORD access) {
+  SECURITY_ATTRIBUTES* attributes = locked_attributes(access);
+  if (attributes == nullptr) return std::nullopt;
+  std::wstring buffer = line;
+  buffer.push_back(L'\0');
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, buffer.data(), attributes, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return std::nullopt;
+  }
+  CloseHandle(pi.hThread);
+  qw::lab::write_file(qw::lab::lab_folder() + L"heartbeat\\" + std::to_wstring(pi.dwProcessId) + L".cmdline",
+                      qw::lab::to_utf8(line));
+  return qw::lab::Started{pi.hProcess, pi.dwProcessId};
+}
+
 }  // namespace
 
 int wmain() {
@@ -34,7 +84,10 @@ int wmain() {
   }
   const std::wstring trigger = take_variable(L"QW_LAB_LAUNCH_ON");
   if (!trigger.empty()) qw::lab::wait_for_trigger(trigger);
-  const auto started = qw::lab::start_process(line, 0, TRUE);
+  const std::wstring locked = take_variable(L"QW_LAB_LOCKED");
+  const auto started = locked.empty()
+                           ? qw::lab::start_process(line, 0, TRUE)
+                           : start_locked(line, static_cast<DWORD>(std::wcstoul(locked.c_str(), nullptr, 0)));
   if (!started) {
     qw::lab::print_err("launch: the process could not be created (error " +
                        std::to_string(GetLastError()) + ")\n");

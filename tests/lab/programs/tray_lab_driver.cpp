@@ -110,7 +110,7 @@ int fault_thread(DWORD pid, bool in_image) {
 // The ids the process query wrote into claude-pids.txt, on one line, or "none".
 int print_pid_file() {
   std::string ids;
-  const auto text = qw::read_text_file(qw::pid_file_path());
+  const auto text = qw::read_text_file(qw::pid_file_path(), qw::ID_LIST_FILE_CAP);
   for (const std::uint32_t pid : text ? qw::parse_pid_file(*text) : std::vector<std::uint32_t>{}) {
     ids += (ids.empty() ? "" : " ") + std::to_string(pid);
   }

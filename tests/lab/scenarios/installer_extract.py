@@ -1,6 +1,7 @@
 """quillon-watch-setup.exe --extract: the six payloads written byte for byte
-and listed, folders created, files truncated, a running copy of the tray
-stopped when it holds its file, and the failures with their texts."""
+and listed, folders created, files truncated, and the failures with their
+texts. An extract stops no program: not one that holds a file it writes,
+not the suite running elsewhere while it fails."""
 
 import contextlib
 import re
@@ -9,8 +10,8 @@ import time
 
 from lab import check, check_equal, check_run, wait_for
 from lab import dialogs
-from lab.installer import (CAPTION, PAYLOADS, SETUP, TRAY, check_files, expected_payloads,
-                           running_from, stop_suite)
+from lab.installer import (CAPTION, PAYLOADS, SETUP, TRAY, WATCHER, check_files,
+                           expected_payloads, running_from, stop_suite)
 
 TIMEOUT = 300
 
@@ -78,15 +79,32 @@ def scenario(lab):
         check(re.fullmatch(r"can't create C:\\out\\plain\.txt\\sub: [^\r\n]+ \(os error \d+\)\n",
                            r.text), f"error text: {r.text!r}")
 
-    with lab.case("a running vidiz-ovuv.exe holding its file is stopped and the write retried"):
+    with lab.case("a running vidiz-ovuv.exe holding its file fails the extract and runs on"):
         folder = "C:\\run"
         check_run(lab.run(SETUP, ["--extract", folder]), listing(lab, folder), 0)
         lab.start(f"{folder}\\{TRAY}")
         wait_for(lambda: running_from(lab, folder) == [TRAY], 30, "the tray running from C:\\run")
-        r = lab.run(SETUP, ["--extract", folder])
-        check_run(r, listing(lab, folder), 0)
-        check_files(lab, folder)
-        check_equal(running_from(lab, folder), [], "programs still running from the folder")
+        r = lab.run(SETUP, ["/S", "--extract", folder], timeout=120)
+        check_equal(r.exit_code, 1, f"exit code ({r.describe()})")
+        check(re.fullmatch(r"can't write C:\\run\\vidiz-ovuv\.exe: [^\r\n]+ \(os error \d+\)\n", r.text),
+              f"error text: {r.text!r}")
+        check_equal(running_from(lab, folder), [TRAY], "programs running from the folder")
+        stop_suite(lab)
+
+    with lab.case("a failed extract leaves the tray and the watcher running elsewhere untouched"):
+        lab.start(TRAY)  # C:\quillon
+        lab.start(WATCHER)
+        wait_for(lambda: running_from(lab, "C:\\quillon") == sorted([TRAY, WATCHER]), 30,
+                 "the suite running from C:\\quillon")
+        folder = "C:\\out\\ro-elsewhere"
+        host = lab.host_path(folder)
+        host.mkdir(parents=True)
+        with unwritable(lab, host / "hidden.vbs"):
+            r = lab.run(SETUP, ["--silent", "--extract", folder], timeout=120)
+        check_equal(r.exit_code, 1, f"exit code ({r.describe()})")
+        check_equal(running_from(lab, "C:\\quillon"), sorted([TRAY, WATCHER]),
+                    "the suite after the failed extract")
+        stop_suite(lab)
 
     with lab.case("a write that meets no locked file stops nothing"):
         lab.start(TRAY)  # C:\quillon, another folder

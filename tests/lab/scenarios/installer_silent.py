@@ -145,7 +145,7 @@ def scenario(lab):
 
     with lab.case("a payload that cannot be written: Install failed, exit 1, nothing registered"):
         fresh(lab)
-        lab.start(TRAY)  # C:\quillon: stopped by the install and left stopped
+        lab.start(TRAY)  # C:\quillon: another folder's copy, not this install's to stop
         wait_running(lab, "C:\\quillon", [TRAY])
         (lab.prefix / "drive_c" / "plain.txt").write_bytes(b"a file")
         r = lab.run(SETUP, ["/S", "--dir", "C:\\plain.txt\\suite"], timeout=120)
@@ -158,4 +158,4 @@ def scenario(lab):
         check_equal(reg_values(lab, ENTRY_KEY), None, "Apps & Features key")
         check_equal(lab.fakes.calls("schtasks"), [], "schtasks calls")
         time.sleep(2)
-        check_equal(running_from(lab, "C:\\quillon"), [], "programs after the failed install")
+        check_equal(running_from(lab, "C:\\quillon"), [TRAY], "programs after the failed install")

@@ -1,13 +1,15 @@
 """--uninstall, silent and answered: the keep-alive task deleted first, then
 the programs stopped, both Run values and the Apps & Features key gone, the
-six payloads deleted, the user's files kept with their folder, and the setup
-copy removed after the uninstaller has ended; what could not be removed is
+six payloads deleted, what the tray left frozen thawed and its own files
+deleted, the user's files kept with their folder, and the setup copy removed
+after the uninstaller has ended; what could not be removed is
 named, with exit code 1, and the entry and the setup copy stay for a retry."""
 
 import shutil
 
 from lab import check, check_equal, wait_for
 from lab import dialogs
+from lab.guard import fake_app_copy, is_frozen, start_app, wait_beating, wait_frozen
 from lab.installer import (CAPTION, ENTRY_KEY, PAYLOADS, PROGRAMS, SETUP, TASK, TRAY, WATCHER,
                            autostart, clear_install, default_folder, reg_values, running_from,
                            stop_suite, wait_gone, wait_running)
@@ -189,3 +191,28 @@ def scenario(lab):
         r = lab.run(f"{folder}\\{SETUP}", ["--uninstall", "--silent"], timeout=120)
         check_equal(r.exit_code, 0, f"the second uninstall ({r.describe()})")
         check_removed(lab, folder)
+
+    with lab.case("what the tray left frozen runs again, and the tray's own files go"):
+        install(lab, folder)
+        # A process three trays in a row left suspended (not a matched app,
+        # so the running tray's guard leaves it alone), and another whose id
+        # the file names with another creation time: not the process it was.
+        fake_app_copy(lab, "helper.exe")
+        left = start_app(lab, "helper.exe", ["--left-frozen"])
+        other = start_app(lab, "helper.exe", ["--other"])
+        created = lab.driver("listed-created", str(left.pid)).text.strip()
+        for app in (left, other):
+            check_equal(lab.driver("suspend", str(app.pid), "3").text, "suspended\n", "suspend")
+        wait_frozen(lab, left, 10)
+        (host / "frozen-pids.txt").write_text(f"{left.pid} {created} 3\n{other.pid} 1 3\n")
+        tray_files = ("frozen-pids.txt", "claude-pids.txt", "enforce-cc.txt", "enforce-webrtc.txt")
+        for name in tray_files[1:]:
+            (host / name).write_text("x")
+        r = lab.run(SETUP, ["--uninstall", "--silent"], timeout=120)
+        check_equal(r.exit_code, 0, f"exit code ({r.describe()})")
+        check_equal(r.text, silent_output(folder), "output")
+        wait_beating(lab, left, 10)
+        check(is_frozen(lab, other), "a process the file did not name was thawed")
+        for name in tray_files:
+            check(not (host / name).exists(), f"{name} is left")
+        lab.kill_from_unix("helper.exe")

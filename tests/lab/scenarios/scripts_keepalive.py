@@ -1,11 +1,12 @@
 """The keep-alive scripts under Wine's cmd.exe and wscript.exe, against the
 lab's tasklist, find and schtasks and the real programs: keep-alive.cmd
-restarts what is missing and runs the tunnel task unless the intent is off,
+restarts what is missing and runs the tunnel task unless the intent is off
+(read where the programs read it),
 hidden.vbs runs it from any folder, install-keepalive.cmd creates the task."""
 
 import shutil
 
-from lab import check, check_equal, check_run
+from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
 from lab.differences import run_not_judged
 from lab.installer import PROGRAMS, SETUP, TASK, running_from, stop_suite, wait_running
 from lab.state import set_tunnel, state_file
@@ -14,16 +15,25 @@ TIMEOUT = 420
 FOLDER = "C:\\deploy here\\q"
 RUN_TUNNEL = 'schtasks /Run /TN "sing-box-tun"'
 
+# The scripts' folder holds the state files, as the programs' own, only
+# where expected-exit-ip.txt is there too (a portable setup); its
+# proxy-state.txt counts then and only then.
+PORTABLE = "portable"
 ROWS = [
-    # (case, proxy-state.txt next to the scripts, in the state folder,
-    #  sing-box running, the tunnel task expected to run, hinges on ||)
+    # (case, proxy-state.txt next to the scripts (PORTABLE: with the pin
+    #  beside it), in the state folder, sing-box running, the tunnel task
+    #  expected to run, hinges on ||)
     ("no intent file anywhere: both programs and the tunnel task start",
      None, None, False, True, False),
-    ("off next to the scripts: the programs start, the tunnel does not",
-     "off", None, False, False, False),
-    ("OFF inside other text counts as off too", "proxy OFF since noon", None, False, False, False),
+    ("off next to the scripts of a portable setup: the programs start, the tunnel does not",
+     ("off", PORTABLE), None, False, False, False),
+    ("OFF inside other text counts as off too", ("proxy OFF since noon", PORTABLE), None, False,
+     False, False),
     ("off in the state folder alone keeps the tunnel off", None, "off", False, False, False),
-    ("the folder's on wins over the state folder's off", "on", "off", False, True, False),
+    ("a portable setup's on wins over the state folder's off", ("on", PORTABLE), "off", False,
+     True, False),
+    ("off next to the scripts without the pin beside it is not followed", ("off", None), None,
+     False, True, False),
     ("a running sing-box.exe leaves the tunnel task alone", None, None, True, False, True),
 ]
 
@@ -55,7 +65,10 @@ def reset(lab):
 
 def keep_alive_row(lab, folder_intent, profile_intent, sing_box, expect_run):
     reset(lab)
-    put_intent(lab.host_path(FOLDER) / "proxy-state.txt", folder_intent)
+    intent, portable = folder_intent or (None, None)
+    put_intent(lab.host_path(FOLDER) / "proxy-state.txt", intent)
+    put_intent(lab.host_path(FOLDER) / "expected-exit-ip.txt",
+               DEFAULT_TUNNEL_IP if portable else None)
     put_intent(state_file(lab, "proxy-state.txt"), profile_intent)
     if sing_box:
         set_tunnel(lab, True)
@@ -86,6 +99,7 @@ def scenario(lab):
         with lab.case(f"keep-alive.cmd: {name}"):
             keep_alive_row(lab, folder_intent, profile_intent, sing_box, expect_run)
     put_intent(lab.host_path(FOLDER) / "proxy-state.txt", None)
+    put_intent(lab.host_path(FOLDER) / "expected-exit-ip.txt", None)
     put_intent(state_file(lab, "proxy-state.txt"), None)
 
     with lab.case("install-keepalive.cmd creates the task with the exact arguments"):

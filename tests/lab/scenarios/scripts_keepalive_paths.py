@@ -2,7 +2,10 @@
 the quoted assignments keep the path of proxy-state.txt whole, so an "off"
 there keeps the tunnel task from running; and the script counts only this
 user's processes (tasklist filtered by %USERDOMAIN%\\%USERNAME%), so another
-user's tray does not keep this user's from being started again."""
+user's tray does not keep this user's from being started again. The script
+picks the state folder by the programs' rule: the install folder only where
+expected-exit-ip.txt is there, so a stale proxy-state.txt left beside the
+scripts is not followed."""
 
 from lab import check, check_equal
 from lab.guard import fake_app_copy, start_app
@@ -14,6 +17,9 @@ TIMEOUT = 300
 RUN_TUNNEL = 'schtasks /Run /TN "sing-box-tun"'
 ODD_FOLDERS = ["C:\\tools & more\\q", "C:\\caret^s\\q"]
 ODD_PROFILE = "C:\\users\\ann & bob^s"
+# (proxy-state.txt left in an install folder without expected-exit-ip.txt,
+# the one in the profile's state folder, whether the tunnel task is run)
+STALE_ROWS = [("off", "on", True), ("on", "off", False)]
 
 
 def tunnel_runs(lab):
@@ -38,6 +44,8 @@ def scenario(lab):
     for folder in ODD_FOLDERS:
         with lab.case(f"off beside the scripts in {folder} keeps the tunnel off"):
             deploy(lab, folder)
+            # A portable setup: its pinned address beside the programs.
+            lab.host_path(folder + "\\expected-exit-ip.txt").write_text("203.0.113.7")
             lab.host_path(folder + "\\proxy-state.txt").write_text("off")
             lab.fakes.clear_calls()
             run_script(lab, folder + "\\keep-alive.cmd")
@@ -47,6 +55,7 @@ def scenario(lab):
     with lab.case(f"off in the state folder of a profile {ODD_PROFILE} keeps the tunnel off"):
         folder = ODD_FOLDERS[0]
         lab.host_path(folder + "\\proxy-state.txt").unlink(missing_ok=True)
+        lab.host_path(folder + "\\expected-exit-ip.txt").unlink(missing_ok=True)
         state = lab.host_path(ODD_PROFILE + "\\.quillon-watch")
         state.mkdir(parents=True, exist_ok=True)
         (state / "proxy-state.txt").write_text("off")
@@ -59,6 +68,20 @@ def scenario(lab):
         run_script(lab, "C:\\lab\\other-profile.cmd")
         check_equal(tunnel_runs(lab), 0, f"runs of the tunnel task ({lab.fakes.calls('schtasks')})")
         stop_suite(lab)
+
+    for stale, profile, runs in STALE_ROWS:
+        with lab.case(f"a stale {stale} beside the scripts, {profile} in the profile: "
+                      f"{'the tunnel task runs' if runs else 'the tunnel stays off'}"):
+            folder = ODD_FOLDERS[1]
+            lab.host_path(folder + "\\expected-exit-ip.txt").unlink(missing_ok=True)
+            lab.host_path(folder + "\\proxy-state.txt").write_text(stale)
+            state_file(lab, "proxy-state.txt").write_text(profile)
+            lab.fakes.clear_calls()
+            run_script(lab, folder + "\\keep-alive.cmd")
+            check_equal(tunnel_runs(lab), 1 if runs else 0,
+                        f"runs of the tunnel task ({lab.fakes.calls('schtasks')})")
+            stop_suite(lab)
+    state_file(lab, "proxy-state.txt").unlink(missing_ok=True)
 
     with lab.case("the script asks tasklist for this user's processes only"):
         folder = ODD_FOLDERS[0]

@@ -36,7 +36,7 @@ def scenario(lab):
         r = proc.wait(120)
         lab.fakes.schtasks()
         want = passing_lines(days=days_left)
-        want[3] = f"keep-alive : task MISSING {CROSS} (run install-keepalive.cmd)"
+        want[4] = f"keep-alive : task MISSING {CROSS} (run install-keepalive.cmd)"
         check_equal((r.text, r.exit_code), (report(want), 1), r.describe())
         check(r.seconds >= 8, f"the doctor ended after {r.seconds:.1f} s, before the time-out")
 

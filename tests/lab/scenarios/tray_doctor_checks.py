@@ -40,13 +40,13 @@ LEAKS = f"LEAKS REAL IP {DASH} apply tuning {CROSS}"
 ROWS = [
     # (case, change, {line index: expected line})
     ("CUBIC", netsh("cubic"),
-     {6: f"tcp cc     : CUBIC {DASH} apply tuning (tray menu \u2192 Apply tuning) {CROSS}"}),
+     {7: f"tcp cc     : CUBIC {DASH} apply tuning (tray menu \u2192 Apply tuning) {CROSS}"}),
     ("BBR2 in upper case", netsh("BBR2"), {}),
     ("netsh unreadable", netsh("bbr2", exit_code=1),
-     {6: f"tcp cc     : unknown (netsh unreadable) {CROSS}"}),
-    ("Edge leaking", policy(HKLM, "Edge", None, BLOCKED), {8: f"webrtc Edge  : {LEAKS}"}),
+     {7: f"tcp cc     : unknown (netsh unreadable) {CROSS}"}),
+    ("Edge leaking", policy(HKLM, "Edge", None, BLOCKED), {9: f"webrtc Edge  : {LEAKS}"}),
     ("Chrome with another value", policy(HKLM, "Chrome", "default", BLOCKED),
-     {7: f"webrtc Chrome: {LEAKS}"}),
+     {8: f"webrtc Chrome: {LEAKS}"}),
     ("a policy only under HKCU counts as blocked", only_under_hkcu("Edge"), {}),
 ]
 

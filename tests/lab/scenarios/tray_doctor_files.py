@@ -30,10 +30,10 @@ def config(text):
 BYPASS_ROWS = [
     # (case, change, {line index: expected line})
     ("only one bypass domain in the config", config('{"domain_suffix": ["windowsupdate.com"]}'),
-     {10: NOT_IN_CONFIG}),
+     {11: NOT_IN_CONFIG}),
     ("the bypass domains in other letter case",
-     config('{"domain_suffix": ["WindowsUpdate.com", "API.OneDrive.com"]}'), {10: NOT_IN_CONFIG}),
-    ("no config.json", config(None), {10: NOT_IN_CONFIG}),
+     config('{"domain_suffix": ["WindowsUpdate.com", "API.OneDrive.com"]}'), {11: NOT_IN_CONFIG}),
+    ("no config.json", config(None), {11: NOT_IN_CONFIG}),
 ]
 
 RENEWAL_ROWS = [
@@ -63,5 +63,5 @@ def scenario(lab):
             else:
                 path.write_text(deadline + "\n")
             want = passing_lines()
-            want[11] = line
+            want[12] = line
             expect_report(lab, want, env=clock.env())

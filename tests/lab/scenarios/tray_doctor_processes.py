@@ -36,16 +36,16 @@ ROWS = [
     # (case, change, {line index: expected line})
     ("sing-box and the watcher absent", processes_gone(),
      {0: f"tunnel     : WRONG EXIT IP {DEFAULT_RAW_IP} (expected {DEFAULT_TUNNEL_IP}) {CROSS}",
-      1: f"sing-box   : NOT running {CROSS}",
-      2: f"watcher    : NOT running {CROSS} (banner guard absent)"}),
+      2: f"sing-box   : NOT running {CROSS}",
+      3: f"watcher    : NOT running {CROSS} (banner guard absent)"}),
     ("keep-alive task missing",
      Change(lambda lab: lab.fakes.set_tasks([TUNNEL_TASK]),
             lambda lab: lab.fakes.set_tasks([TUNNEL_TASK, KEEPALIVE_TASK])),
-     {3: f"keep-alive : task MISSING {CROSS} (run install-keepalive.cmd)"}),
+     {4: f"keep-alive : task MISSING {CROSS} (run install-keepalive.cmd)"}),
     ("autostart value QuillonWatch missing", uninstalled(WATCHER),
-     {4: f"autostart  : QuillonWatch {CROSS}"}),
+     {5: f"autostart  : QuillonWatch {CROSS}"}),
     ("autostart value QuillonTray missing", uninstalled(TRAY),
-     {5: f"autostart  : QuillonTray {CROSS}"}),
+     {6: f"autostart  : QuillonTray {CROSS}"}),
 ]
 
 

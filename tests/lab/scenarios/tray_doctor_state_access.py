@@ -38,8 +38,8 @@ def scenario(lab):
     check_rows(lab, [
         # (case, change, {line index: expected line})
         ("a state file that others may write", writable_file("settings.txt"),
-         {12: outsider_line("settings.txt")}),
+         {13: outsider_line("settings.txt")}),
         ("any file in the state folder counts", writable_file("notes.txt"),
-         {12: outsider_line("notes.txt")}),
-        ("the state folder itself", writable_folder(), {12: outsider_line(folder)}),
+         {13: outsider_line("notes.txt")}),
+        ("the state folder itself", writable_folder(), {13: outsider_line(folder)}),
     ], env=clock.env())

@@ -8,10 +8,10 @@ passed over at the thaw."""
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, check_beating, dump_log,
-                       fake_app_copy, is_frozen, pid_file_ids, start_app, start_app_frozen_early,
-                       start_guarded_tray, suspended_line, wait_beating, wait_frozen, write_intent,
-                       write_settings)
+from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, UNREADABLE_ACCESS, VERIFIED, check_beating,
+                       dump_log, fake_app_copy, is_frozen, pid_file_ids, start_app,
+                       start_app_frozen_early, start_guarded_tray, start_locked_app,
+                       suspended_line, wait_beating, wait_frozen, write_intent, write_settings)
 from lab.state import pin, set_tunnel
 from lab.tray import log_messages, wait_log
 
@@ -50,8 +50,8 @@ def scenario(lab):
         wait_frozen(lab, node, 10)
 
     with lab.case("an unreadable claude-code node.exe is found through the process query"):
-        # 9000 characters are 18000 bytes, beyond the 16384 the tray reads.
-        unreadable = start_app_frozen_early(lab, "node.exe", ["claude-code", "Y" * 9000])
+        unreadable = start_locked_app(lab, "node.exe", ["claude-code", "--locked"],
+                                      UNREADABLE_ACCESS)
         wait_log(lab, suspended_line(unreadable.pid), 40)
         wait_frozen(lab, unreadable, 10)
 

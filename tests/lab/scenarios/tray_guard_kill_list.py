@@ -7,8 +7,8 @@ command-line bounds and the process query through the tray's own code
 import shutil
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
-from lab.guard import (PID_FILE, fake_app_copy, start_app, start_guarded_tray, wait_closed,
-                       write_intent, write_settings)
+from lab.guard import (PID_FILE, UNREADABLE_ACCESS, fake_app_copy, start_app, start_guarded_tray,
+                       start_locked_app, wait_closed, write_intent, write_settings)
 from lab.state import pin, set_tunnel
 from lab.tray import TRAY, TRAY_FOLDER, log_messages
 
@@ -54,11 +54,20 @@ def scenario(lab):
     with lab.case("the tray's own code reads command lines within the bounds"):
         r = lab.run(DRIVER, ["command-line", str(node.pid)])
         check_equal(r.text, f"line={node.command_line}\n", "a node.exe's command line")
-        # 9000 characters are 18000 bytes, beyond the 16384 read at most.
-        huge = start_app(lab, "node.exe", ["claude-code", "Y" * 9000])
-        check_equal(lab.run(DRIVER, ["command-line", str(huge.pid)]).text, "none\n",
-                    "a command line beyond 16384 bytes")
-        check(f"pid {huge.pid} " not in kill_list(lab), "an unreadable node.exe is no target")
+        # 32000 characters, 64000 bytes: near the most a command line holds,
+        # and read whole.
+        huge = start_app(lab, "node.exe", ["claude-code", "Y" * 32000])
+        check_equal(lab.run(DRIVER, ["command-line", str(huge.pid)]).text,
+                    f"line={huge.command_line}\n", "a command line of 64000 bytes")
+        check(f"pid {huge.pid}  node.exe  " in kill_list(lab), "the long line's target")
+        locked = start_locked_app(lab, "node.exe", ["claude-code", "--locked"], UNREADABLE_ACCESS)
+        check_equal(lab.run(DRIVER, ["command-line", str(locked.pid)]).text, "none\n",
+                    "a process that denies reading its memory")
+        check(f"pid {locked.pid} " not in kill_list(lab), "an unreadable node.exe is no target")
+        # The locked one ends only from the Unix side; the others start again.
+        lab.kill_from_unix("node.exe")
+        node = start_app(lab, "node.exe", [long_arg])
+        start_app(lab, "node.exe", ["C:\\srv\\Server.js", "--claude"])
         check_equal(lab.run(DRIVER, ["command-line", "4000000000"]).text, "none\n", "no such id")
 
     with lab.case("the tray program under the name claude.exe never lists or ends itself"):

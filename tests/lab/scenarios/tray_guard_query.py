@@ -1,20 +1,22 @@
 """The background process query (PowerShell's CIM listing of node.exe) runs
-only while a node.exe's command line cannot be read directly: never for
-readable ones; for an unreadable claude-code node.exe at once, whose id in
-claude-pids.txt then closes it; at most every 10 s while one lasts; and
-never once the proxy counts as on, when a reset pass deletes claude-pids.txt
-at once."""
+only while a node.exe's command line cannot be read directly (its process
+denies reading its memory): never for readable ones, long lines too; for an
+unreadable node.exe at once, which stays frozen until the query tells (a
+claude-code one is then closed, another thawed); at most every 10 s while
+one lasts; and never once the proxy counts as on, when a reset pass deletes
+claude-pids.txt at once."""
 
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-from lab.guard import (PID_FILE, launch_app, start_app, start_guarded_tray, wait_closed,
+from lab.guard import (PID_FILE, UNREADABLE_ACCESS, is_frozen, launch_app, start_app,
+                       start_guarded_tray, start_locked_app, wait_beating, wait_closed,
                        write_intent, write_settings)
 from lab.state import pin, set_tunnel
 
 TIMEOUT = 180
-# 9000 characters are 18000 bytes, beyond the 16384 the tray reads.
-UNREADABLE = "Y" * 9000
+# 20480 characters, 40960 bytes: read whole, as any line up to 65534 bytes.
+LONG = "Y" * 20480
 
 
 def queries(lab):
@@ -29,21 +31,24 @@ def scenario(lab):
     start_guarded_tray(lab)
     pid_file = lab.host_path(PID_FILE)
 
-    with lab.case("readable node.exe processes need no query"):
-        start_app(lab, "node.exe", ["C:\\srv\\server.js"])
+    with lab.case("readable node.exe processes need no query, long lines too"):
+        start_app(lab, "node.exe", ["C:\\srv\\server.js", LONG])
         wait_closed(lab, launch_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"]), 10)
+        wait_closed(lab, launch_app(lab, "node.exe", ["claude-code", LONG]), 10)
         time.sleep(3)
         check_equal(queries(lab), [], "process queries")
 
-    with lab.case("an unreadable claude-code node.exe is closed through the query"):
-        app = launch_app(lab, "node.exe", ["claude-code", UNREADABLE])
+    with lab.case("an unreadable claude-code node.exe is frozen, then closed through the query"):
+        app = start_locked_app(lab, "node.exe", ["claude-code", "--locked"], UNREADABLE_ACCESS)
         wait_closed(lab, app, 20)
         check_equal(len(queries(lab)), 1, "process queries")
         check(pid_file.exists(), "claude-pids.txt was not written")
 
     with lab.case("while an unreadable node.exe lasts, at most one query per 10 s"):
-        start_app(lab, "node.exe", ["C:\\srv\\other.js", UNREADABLE])
+        other = start_locked_app(lab, "node.exe", ["C:\\srv\\other.js"], UNREADABLE_ACCESS)
+        # Frozen until the query, which does not list it, tells.
         wait_for(lambda: len(queries(lab)) >= 2, 15, "the next query")
+        wait_beating(lab, other, 15)
         first = len(queries(lab))
         time.sleep(25)
         made = len(queries(lab)) - first
@@ -57,4 +62,5 @@ def scenario(lab):
         time.sleep(11)
         check(not pid_file.exists(), "claude-pids.txt written again")
         check_equal(len(queries(lab)), before, "queries while the proxy counts as on")
-        lab.taskkill("node.exe")
+        check(not is_frozen(lab, other), "the other node.exe is frozen")
+        lab.kill_from_unix("node.exe")

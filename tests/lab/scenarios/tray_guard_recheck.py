@@ -1,13 +1,15 @@
 """The intent is on, sing-box is dead and a claude.exe runs: the guard does
 not trust the display but probes the exit IP itself, at most every 5 s.
-Without connectivity it logs "no leak possible", with the pinned exit IP
-"false OFF", and closes nothing; with another exit IP it closes the app."""
+Without connectivity it logs "no leak possible" and keeps the app frozen
+(no answer is no proof), with the pinned exit IP "false OFF" and the app
+runs; neither closes it. With another exit IP it closes the app."""
 
 import time
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, wait_for
-from lab.guard import (FALSE_OFF, NO_LEAK, check_beating, closed_line, dump_log, restart_tray,
-                       start_app, start_guarded_tray, wait_closed, write_intent, write_settings)
+from lab.guard import (FALSE_OFF, NO_LEAK, check_beating, closed_line, dump_log, is_frozen,
+                       restart_tray, start_app_frozen_early, start_guarded_tray, wait_closed,
+                       write_intent, write_settings)
 from lab.state import pin, set_tunnel
 from lab.tray import LOG_LINE, log_path, log_messages
 
@@ -35,12 +37,16 @@ def check_spacing(lab, message):
     check(all(gap >= 5 for gap in gaps), f"re-checks closer than 5 s: {gaps}")
 
 
-def check_rechecks_only(lab, app, message):
-    """The re-check logs message, spaced at least 5 s, and closes nothing."""
+def check_rechecks_only(lab, app, message, frozen=False):
+    """The re-check logs message, spaced at least 5 s, and closes nothing;
+    the app is frozen or runs, as asked."""
     wait_for(lambda: message in log_messages(lab), 20, "the first re-check")
     time.sleep(WATCH)
     check_spacing(lab, message)
-    check_beating(lab, app, "the claude.exe")
+    if frozen:
+        check(is_frozen(lab, app, window=3.0), "the claude.exe: not frozen")
+    else:
+        check_beating(lab, app, "the claude.exe")
     check(not [m for m in log_messages(lab) if m.startswith("[guard] proxy off")], "closed")
 
 
@@ -49,13 +55,13 @@ def scenario(lab):
     write_settings(lab, ask_keep_closed=False)
     write_intent(lab, "on")
 
-    with lab.case("no connectivity: no leak possible, nothing closed"):
+    with lab.case("no connectivity: nothing closed, the app held frozen"):
         pin(lab, DEFAULT_TUNNEL_IP)
         for endpoint in lab.endpoints:
             endpoint.refuse()
         tray = start_guarded_tray(lab)
-        app = start_app(lab, "claude.exe", ["--recheck"])
-        check_rechecks_only(lab, app, NO_LEAK)
+        app = start_app_frozen_early(lab, "claude.exe", ["--recheck"])
+        check_rechecks_only(lab, app, NO_LEAK, frozen=True)
 
     with lab.case("the pinned exit IP: false OFF, nothing closed"):
         def answer_raw_pinned():

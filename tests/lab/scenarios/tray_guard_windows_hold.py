@@ -8,22 +8,16 @@ process list showed."""
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal
-from lab.guard import (APPS_AUTO_ENABLING, NOT_UP_FROZEN, is_frozen, start_app,
-                       start_app_frozen_early, start_guarded_tray, suspended_line, wait_beating,
-                       wait_frozen, write_intent, write_settings)
+from lab.guard import (APPS_AUTO_ENABLING, FROZEN_FILE, NOT_UP_FROZEN, is_frozen, start_app,
+                       start_app_frozen_early, start_guarded_tray, suspended_line, taken_back,
+                       wait_beating, wait_frozen, write_intent, write_settings)
 from lab.menu import choose, start_verified_tray
 from lab.state import pin, set_tunnel
-from lab.tray import SING_BOX_DOWN, TRAY_FOLDER, log_messages, wait_log, wait_new_log
+from lab.tray import SING_BOX_DOWN, log_messages, wait_log, wait_new_log
 from lab.tuning import RESTART, VERIFIED as TUNING_VERIFIED, quiet_defaults, sleeping, write_script
 
 TIMEOUT = 300
 WRONG_EXIT_IP = "198.51.100.99"
-FROZEN_FILE = TRAY_FOLDER + "\\frozen-pids.txt"
-
-
-def taken_back(pid):
-    return (f"[guard] pid {pid} was left frozen by an earlier run \u2014 held until tunnel is "
-            "verified")
 
 
 def scenario(lab):
@@ -83,10 +77,10 @@ def scenario(lab):
         check(frozen_file.exists() and str(app.pid) in frozen_file.read_text(),
               "the frozen app is not in frozen-pids.txt")
         # Recorded with the creation time the process has, not the one Wine
-        # lists for a process it is still creating: the next tray takes back
-        # only a process whose time matches.
+        # lists for a process it is still creating (the next tray takes back
+        # only a process whose time matches), and the one resume it is owed.
         created = lab.driver("listed-created", str(app.pid)).text.strip()
-        check_equal(frozen_file.read_text().split(), [str(app.pid), created],
+        check_equal(frozen_file.read_text().split(), [str(app.pid), created, "1"],
                     "frozen-pids.txt")
         lab.tunnel.exit_ip = DEFAULT_TUNNEL_IP
         write_intent(lab, "on")

@@ -3,7 +3,8 @@ collapses into one line with a count, written when the run ends (by the next
 message, or a second later by itself); past 1 MiB the log moves aside to
 vidiz-ovuv.log.1 (one older file, replaced each time) and begins afresh; and
 threads and processes logging at once, across the move, lose no line and
-tear none."""
+tear none. A PANIC, the last line of a process, comes after the count the
+log still held."""
 
 import re
 import threading
@@ -48,6 +49,18 @@ def scenario(lab):
         ], "the log's lines")
         check_equal(log_messages(lab, FOLDER), ["toggle: ignored"] * 50 + ["[guard] skipping"] * 50,
                     "the messages they stand for")
+
+    with lab.case("a PANIC writes the count still held before itself"):
+        clear(lab)
+        lab.expect_panic(r"PANIC: lab end")
+        # The process ends at once after the PANIC, before the second in
+        # which the count would be written by itself.
+        log(lab, "log", "1", "0", *(["toggle: ignored"] * 5), "PANIC: lab end")
+        check_equal(log_lines(lab, FOLDER), [
+            "toggle: ignored",
+            "toggle: ignored (repeated 4 more times)",
+            "PANIC: lab end",
+        ], "the log's lines")
 
     with lab.case("a message that comes once is one line, without a count"):
         clear(lab)

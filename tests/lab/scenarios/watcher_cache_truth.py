@@ -69,15 +69,22 @@ def scenario(lab):
             endpoint.answer(DEFAULT_RAW_IP, delay=DELAY)
         fire, _ = lab.armed("launch.exe", env={"QW_LAB_COMMAND_LINE": "C:\\lab\\sing-box.exe"})
         wait_request(lab)
-        started = int(time.time())
+        # The probe on the wire keeps its delayed raw answer. Every later one
+        # answers the tunnel's IP at once: Wine lists the fake sing-box.exe
+        # before it connects, and a probe woken by the tray's mark in that
+        # moment would otherwise read a raw answer that is no fault.
+        for endpoint in lab.endpoints:
+            endpoint.answer(DEFAULT_TUNNEL_IP)
         fire()
         check(lab.tunnel.wait_connections(1, 30), "the tunnel did not come up")
         lab.endpoints.reset()
         wait_log(lab, SING_BOX_STARTED, 20)
         time.sleep(DELAY + 2)
+        # The tray emptied the cache at the start: a raw entry now can only be
+        # the answer that was in flight.
         entry = cache_entry(lab)
         lab.log(f"cache after the start: {entry}")
-        check(not (entry and entry[1] == DEFAULT_RAW_IP and int(entry[0]) >= started),
+        check(not (entry and entry[1] == DEFAULT_RAW_IP),
               f"the raw answer from before the start is in the cache: {entry}")
 
     with lab.case("a pinned answer in flight when the tunnel ends never lands in the cache"):

@@ -39,6 +39,33 @@ TEST(CacheLine, FreshnessAndContentRules) {
   }
 }
 
+// The IPv6 cache beside it: the same line, with an IPv6 address, and each
+// file takes only its own family.
+TEST(CacheLine, EachFamilyReadsOnlyItsOwnAddresses) {
+  const struct {
+    const char* text;
+    qw::IpFamily family;
+    bool hit;
+    std::optional<std::string> ip;
+  } cases[] = {
+      {"1799999990 2001:db8::7", qw::IpFamily::V6, true, "2001:db8::7"},
+      {"1799999990 -", qw::IpFamily::V6, true, std::nullopt},
+      {"1799999975 2001:db8::7", qw::IpFamily::V6, false, std::nullopt},
+      {"1799999990 198.51.100.4", qw::IpFamily::V6, false, std::nullopt},
+      {"1799999990 2001:db8::7", qw::IpFamily::V4, false, std::nullopt},
+      {"1799999990 fe80::1%2", qw::IpFamily::V6, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto hit = qw::read_cache_entry(c.text, NOW, 25, c.family);
+    ASSERT_EQ(hit.has_value(), c.hit) << "case: " << c.text;
+    if (hit) EXPECT_EQ(hit->ip, c.ip) << "case: " << c.text;
+  }
+  const auto round_trip = qw::read_cache_entry(
+      qw::format_cache_line(NOW, std::string("2001:db8::7")), NOW, 25, qw::IpFamily::V6);
+  ASSERT_TRUE(round_trip);
+  EXPECT_EQ(round_trip->ip, std::optional<std::string>("2001:db8::7"));
+}
+
 TEST(CacheLine, FormatsBothOutcomes) {
   EXPECT_EQ(qw::format_cache_line(NOW, std::string("1.2.3.4")), "1800000000 1.2.3.4");
   EXPECT_EQ(qw::format_cache_line(NOW, std::nullopt), "1800000000 -");
@@ -84,6 +111,21 @@ TEST(TunnelChangeMark, NextNeverGoesBack) {
   EXPECT_EQ(next_change_mark(0, 0), 1u);
   EXPECT_EQ(next_change_mark(0, -5), 1u);
   EXPECT_EQ(next_change_mark(UINT64_MAX, 1000), 1000000u);
+}
+
+TEST(TunnelChangeMark, NextAlwaysReadsBackAndDiffers) {
+  // A mark at the top of what the reader takes (a file written by hand):
+  // one more would read back as 0, the mark of no change at all.
+  constexpr std::uint64_t top = INT64_MAX;
+  for (const std::uint64_t previous : {top - 1, top, top + 1, std::uint64_t{UINT64_MAX}}) {
+    for (const std::int64_t now : {std::int64_t{1000}, std::int64_t{INT64_MAX}}) {
+      const std::uint64_t next = next_change_mark(previous, now);
+      EXPECT_NE(next, previous) << previous << " at " << now;
+      EXPECT_EQ(parse_change_mark(std::to_string(next)), next) << previous << " at " << now;
+    }
+  }
+  EXPECT_EQ(next_change_mark(top - 1, 1000), top);
+  EXPECT_EQ(next_change_mark(top, 1000), 1000000u);
 }
 
 }  // namespace

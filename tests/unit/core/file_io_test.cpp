@@ -45,14 +45,34 @@ class ReplaceFileTest : public ::testing::Test {
 TEST_F(ReplaceFileTest, NewContentWholeAndNothingElseInTheFolder) {
   ASSERT_TRUE(qw::write_file_whole(target(), "a much longer old content"));
   EXPECT_EQ(qw::replace_file(target(), "off"), 0u);
-  EXPECT_EQ(qw::read_file_bytes(target()), "off");
+  EXPECT_EQ(qw::read_file_bytes(target(), qw::ONE_VALUE_FILE_CAP), "off");
   EXPECT_EQ(names(), std::set<std::string>{"proxy-state.txt"});
 }
 
 TEST_F(ReplaceFileTest, EmptyContentIsWrittenToo) {
   ASSERT_TRUE(qw::write_file_whole(target(), "on"));
   EXPECT_TRUE(qw::write_file_whole(target(), ""));
-  EXPECT_EQ(qw::read_file_bytes(target()), "");
+  EXPECT_EQ(qw::read_file_bytes(target(), qw::ONE_VALUE_FILE_CAP), "");
+}
+
+TEST_F(ReplaceFileTest, AFilePastItsCapReadsAsDamaged) {
+  struct Row {
+    std::size_t size, cap;
+    bool read;
+  } rows[] = {
+      {0, 0, true},           {10, 10, true},        {11, 10, false},
+      {16384, 16384, true},   {16385, 16384, false}, {16384, 16383, false},
+      {100000, 4096, false},  {4095, 4096, true},
+  };
+  for (const Row& row : rows) {
+    const std::string bytes(row.size, 'x');
+    ASSERT_TRUE(qw::write_file_whole(target(), bytes));
+    const auto read = qw::read_file_bytes(target(), row.cap);
+    EXPECT_EQ(read.has_value(), row.read) << row.size << " bytes, cap " << row.cap;
+    if (read) EXPECT_EQ(*read, bytes);
+    EXPECT_EQ(qw::read_text_file(target(), row.cap).has_value(), row.read) << row.size;
+    EXPECT_EQ(qw::read_hand_written_file(target(), row.cap).has_value(), row.read) << row.size;
+  }
 }
 
 TEST_F(ReplaceFileTest, FailedSwapKeepsTheOldOneAndLeavesNoFreshFile) {
@@ -90,7 +110,7 @@ TEST_F(ReplaceFileTest, ReadersSeeOneWholeContentWhileTwoWritersRace) {
   std::atomic<int> torn{0};
   std::thread reader([&] {
     while (!done) {
-      const auto bytes = qw::read_file_bytes(target());
+      const auto bytes = qw::read_file_bytes(target(), qw::HAND_WRITTEN_FILE_CAP);
       if (!bytes || (*bytes != a && *bytes != b)) ++torn;
     }
   });

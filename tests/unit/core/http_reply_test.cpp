@@ -35,4 +35,28 @@ TEST(ExtractExitIp, ReadsOnlyTheFirstBody) {
   }
 }
 
+// The same parser reads the IPv6 endpoints' replies; each family takes only
+// its own kind of address.
+TEST(ExtractExitIp, EachFamilyTakesOnlyItsOwnAddress) {
+  const struct {
+    const char* name;
+    std::string reply;
+    std::optional<std::string> ipv4;
+    std::optional<std::string> ipv6;
+  } cases[] = {
+      {"IPv6 body", "HTTP/1.1 200 OK\r\n\r\n2001:db8::7\n", std::nullopt, "2001:db8::7"},
+      {"as written", "HTTP/1.0 200 OK\r\n\r\n2001:0DB8:0::7\r\n\r\nmore", std::nullopt,
+       "2001:0DB8:0::7"},
+      {"IPv4 body", "HTTP/1.1 200 OK\r\n\r\n198.51.100.4", "198.51.100.4", std::nullopt},
+      {"zone id", "HTTP/1.1 200 OK\r\n\r\nfe80::1%eth0", std::nullopt, std::nullopt},
+      {"no blank line", "HTTP/1.1 200 OK\r\n2001:db8::7\r\n", std::nullopt, std::nullopt},
+      {"garbage", std::string("\x00\xff\xfeNOT HTTP AT ALL\x07\r\n\r\n\xc3("), std::nullopt,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qw::extract_exit_ip(c.reply), c.ipv4) << "case: " << c.name;
+    EXPECT_EQ(qw::extract_exit_ipv6(c.reply), c.ipv6) << "case: " << c.name;
+  }
+}
+
 }  // namespace

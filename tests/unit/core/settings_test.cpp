@@ -10,7 +10,8 @@ bool lookup(const std::string& file, const char* key) {
 
 TEST(Settings, TableOrderAndDefaults) {
   const char* keys[] = {"kill_on_off", "close_while_off", "ask_keep_closed", "auto_enable",
-                        "dns_watch",   "enforce_defaults", "banner",         "renew_countdown"};
+                        "dns_watch",   "enforce_defaults", "banner",         "renew_countdown",
+                        "ipv6_check"};
   ASSERT_EQ(std::size(qw::SETTING_DEFS), std::size(keys));
   for (std::size_t i = 0; i < std::size(keys); ++i) {
     EXPECT_STREQ(qw::SETTING_DEFS[i].key, keys[i]);
@@ -89,8 +90,6 @@ TEST(Settings, SaveChangesOnlyTheLineLookupsHonour) {
       {"an empty file", "", "kill_on_off", false, "kill_on_off=off\n"},
       {"a UTF-8 byte-order mark stays first", "\xEF\xBB\xBF" "banner=off\n", "banner", true,
        "\xEF\xBB\xBF" "banner=on\n"},
-      {"bytes that are not UTF-8 become U+FFFD, lines stay", "x=\xFF\nbanner=on\n", "banner",
-       false, "x=\xEF\xBF\xBD\nbanner=off\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(saved(std::string(c.file), c.key, c.value), std::string(c.want)) << c.name;
@@ -117,6 +116,23 @@ TEST(Settings, SaveKeepsUtf16WithItsByteOrderMark) {
   // A character beyond the first plane travels as a surrogate pair.
   const std::string pair = raw("\xFF\xFE" "x\0=\0\x3D\xD8\x00\xDE\n\0");
   EXPECT_EQ(saved(pair, "banner", true), pair + raw("b\0a\0n\0n\0e\0r\0=\0o\0n\0\n\0"));
+}
+
+TEST(Settings, SaveRefusesAFileThatDoesNotDecodeInItsOwnEncoding) {
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"UTF-16 with a lone surrogate in a comment",
+       raw("\xFF\xFE" "#\0\x00\xD8\n\0b\0a\0n\0n\0e\0r\0=\0o\0n\0\n\0")},
+      {"UTF-16 with an odd last byte", raw("\xFF\xFE" "b\0a\0n\0n\0e\0r\0=\0o\0n\0\n")},
+      {"UTF-16 big-endian with a lone low surrogate", raw("\xFE\xFF" "\xDC\x00\0\n")},
+      {"UTF-8 with a byte that is not UTF-8", "x=\xFF\nbanner=on\n"},
+      {"UTF-8 after its byte-order mark, cut inside a character", "\xEF\xBB\xBF" "x=\xC3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saved(c.file, "banner", false), std::nullopt) << c.name;
+  }
 }
 
 TEST(Settings, SaveReadsBackAsSavedWithEveryOtherSwitchAsItWas) {

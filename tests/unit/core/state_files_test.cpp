@@ -31,6 +31,14 @@ TEST(ExpectedIp, TrimmedValidAddressOnly) {
   EXPECT_EQ(qw::expected_ip_from_text("300.0.0.1"), std::nullopt);
 }
 
+TEST(ExpectedIpv6, TrimmedValidAddressOnly) {
+  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7\r\n"), "2001:db8::7");
+  EXPECT_EQ(qw::expected_ipv6_from_text("\xef\xbb\xbf2001:db8::7"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7 # tunnel"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text("203.0.113.7"), std::nullopt);
+  EXPECT_EQ(qw::expected_ipv6_from_text(""), std::nullopt);
+}
+
 class StateDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,14 +72,14 @@ TEST_F(StateDirTest, ProgramFolderWhenAnythingNamedExpectedIpIsThere) {
 
 TEST_F(StateDirTest, FileReadsRequireValidUtf8AndWritesReplaceWholeFiles) {
   const fs::path file = root_ / "f.txt";
-  EXPECT_EQ(qw::read_text_file(file), std::nullopt);
+  EXPECT_EQ(qw::read_text_file(file, qw::ONE_VALUE_FILE_CAP), std::nullopt);
   ASSERT_TRUE(qw::write_file_whole(file, "a much longer first content"));
   ASSERT_TRUE(qw::write_file_whole(file, "on"));
-  EXPECT_EQ(qw::read_text_file(file), "on");
+  EXPECT_EQ(qw::read_text_file(file, qw::ONE_VALUE_FILE_CAP), "on");
   ASSERT_TRUE(qw::write_file_whole(file, std::string("o\xff" "f")));
-  EXPECT_EQ(qw::read_text_file(file), std::nullopt);
-  EXPECT_EQ(qw::read_file_bytes(file), std::string("o\xff" "f"));
-  EXPECT_EQ(qw::read_text_file(root_), std::nullopt);  // a folder is not a file
+  EXPECT_EQ(qw::read_text_file(file, qw::ONE_VALUE_FILE_CAP), std::nullopt);
+  EXPECT_EQ(qw::read_file_bytes(file, qw::ONE_VALUE_FILE_CAP), std::string("o\xff" "f"));
+  EXPECT_EQ(qw::read_text_file(root_, qw::ONE_VALUE_FILE_CAP), std::nullopt);  // a folder is not a file
   EXPECT_FALSE(qw::write_file_whole(root_ / "missing" / "f.txt", "x"));
 }
 

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "watcher/watcher_constants.hpp"
+
 namespace {
 
 using qw::BannerState;
@@ -27,10 +29,13 @@ struct FakeWorld {
   std::vector<std::uint8_t> posted;
   std::vector<std::uint8_t> stored_at_post;
   qw::WatcherShared* shared = nullptr;
+  std::optional<qw::Ipv6Reading> ipv6;  // the IPv6 feed's last reading
+  std::vector<std::string> calls;       // "kick", "kick fresh", "lookup" in order
 
   qw::PollSeams seams() {
     return {
         [this](bool) -> std::optional<qw::ExitIpLookup> {
+          calls.push_back("lookup");
           auto ip = lookups.front();
           lookups.pop_front();
           // A fresh probe each time, unless the script repeats an entry.
@@ -49,6 +54,8 @@ struct FakeWorld {
           posted.push_back(static_cast<std::uint8_t>(state));
           stored_at_post.push_back(static_cast<std::uint8_t>(qw::banner_state_of(*shared)));
         },
+        [this](bool fresh) { calls.push_back(fresh ? "kick fresh" : "kick"); },
+        [this] { return ipv6; },
     };
   }
 };
@@ -58,8 +65,9 @@ struct Loop {
   FakeWorld world;
   qw::PollLoopState state;
 
-  Loop() {
+  explicit Loop(const char* pin6 = "") {
     qw::set_expected_ip(shared, EXPECTED);
+    qw::set_expected_ipv6(shared, pin6);
     world.shared = &shared;
     state = qw::start_poll_loop(shared);
   }
@@ -68,6 +76,7 @@ struct Loop {
     const auto seams = world.seams();
     while (!world.lookups.empty()) qw::run_poll_cycle(state, shared, seams);
   }
+  void rejudge() { qw::rejudge_poll_cycle(state, shared, world.seams()); }
 };
 
 const std::optional<std::string> NONE;
@@ -176,6 +185,118 @@ TEST(PollCycle, UsesTheExpectedIpCopiedAtStart) {
   qw::set_expected_ip(loop.shared, RAW);
   loop.run({EXPECTED});
   EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{0});
+}
+
+constexpr const char* V6 = "2001:db8::5";
+
+// Both readings together: a wrong IPv4 exit first, then an IPv6 bypass,
+// which is red (amber while the proxy is switched off) and outranks no
+// connectivity; the IPv6 pin is compared by value.
+TEST(PollCycle, ClassifiesWithBothReadings) {
+  const struct {
+    const char* name;
+    std::optional<std::string> ip;
+    std::optional<qw::Ipv6Reading> ipv6;
+    const char* pin6;
+    bool proxy_off;
+    std::uint8_t state;
+    std::optional<qw::BannerText> text;
+  } rows[] = {
+      {"IPv6 not read yet", EXPECTED, std::nullopt, "", false, 0, std::nullopt},
+      {"no IPv6 path", EXPECTED, qw::Ipv6Reading{}, "", false, 0, std::nullopt},
+      {"IPv6 with nothing pinned", EXPECTED, qw::Ipv6Reading{V6}, "", false, 1,
+       qw::ipv6_bypass_text(V6, "")},
+      {"the pinned IPv6 in another spelling", EXPECTED, qw::Ipv6Reading{"2001:DB8:0::5"},
+       "2001:db8::5", false, 0, std::nullopt},
+      {"another IPv6 than the pinned one", EXPECTED, qw::Ipv6Reading{V6}, "2001:db8::6", false, 1,
+       qw::ipv6_bypass_text(V6, "2001:db8::6")},
+      {"a wrong IPv4 exit comes first", RAW, qw::Ipv6Reading{V6}, "", false, 1,
+       qw::tunnel_bypassed_text(RAW, EXPECTED, false)},
+      {"proxy switched off: amber", EXPECTED, qw::Ipv6Reading{V6}, "", true, 2,
+       qw::proxy_off_text(V6, EXPECTED)},
+      {"a bypass outranks no connectivity", NONE, qw::Ipv6Reading{V6}, "", false, 1,
+       qw::ipv6_bypass_text(V6, "")},
+  };
+  for (const auto& row : rows) {
+    Loop loop(row.pin6);
+    loop.world.ipv6 = row.ipv6;
+    loop.world.proxy_off = row.proxy_off;
+    loop.run({row.ip});
+    EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{row.state}) << row.name;
+    if (row.text) EXPECT_EQ(qw::banner_text_of(loop.shared), *row.text) << row.name;
+  }
+}
+
+TEST(PollCycle, KicksTheIpv6LookupBeforeItsOwn) {
+  Loop loop;
+  const auto seams = loop.world.seams();
+  loop.world.lookups = {EXPECTED, EXPECTED};
+  qw::run_poll_cycle(loop.state, loop.shared, seams);
+  qw::run_poll_cycle(loop.state, loop.shared, seams, /*fresh=*/true);
+  EXPECT_EQ(loop.world.calls,
+            (std::vector<std::string>{"kick", "lookup", "kick fresh", "lookup"}));
+}
+
+// A new IPv6 reading between cycles is judged at once with the last IPv4
+// answer, and counts no failure of its own.
+TEST(PollCycle, ANewIpv6ReadingIsJudgedWithTheLastAnswer) {
+  Loop loop;
+  loop.rejudge();
+  EXPECT_TRUE(loop.world.posted.empty()) << "nothing before the first cycle";
+  loop.run({EXPECTED});
+  loop.world.ipv6 = qw::Ipv6Reading{V6};
+  loop.rejudge();
+  loop.world.ipv6 = qw::Ipv6Reading{};
+  loop.rejudge();
+  EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{0, 1, 0}));
+
+  Loop failing;
+  failing.run({NONE});
+  failing.rejudge();
+  failing.rejudge();
+  failing.run({EXPECTED});
+  EXPECT_EQ(failing.world.posted, (std::vector<std::uint8_t>{0, 0, 0, 0}))
+      << "judging again is no second failure";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PollPause, SlicesShortWhileItCannotWaitOnWhatItWaitsFor) {
+  struct Row {
+    const char* name;
+    std::uint32_t remaining;
+    bool unwaitable, watched;
+    std::uint32_t slice;
+  } rows[] = {
+      {"every tunnel waited on, the mark watched: the whole rest", 15000, false, true, 15000},
+      {"a listed tunnel it may not open", 15000, true, true, qw::FAST_POLL_MS},
+      {"the mark not watched", 15000, false, false, qw::FAST_POLL_MS},
+      {"both", 15000, true, false, qw::FAST_POLL_MS},
+      {"less left than a slice", 300, true, true, 300},
+      {"nothing left", 0, true, false, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(qw::pause_slice_ms(row.remaining, row.unwaitable, row.watched), row.slice) << row.name;
+  }
+}
+
+TEST(PollPause, ADeniedTunnelEndsWhenTheListLosesIt) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint32_t> before, now;
+    bool gone;
+  } rows[] = {
+      {"still listed", {4120}, {4120}, false},
+      {"gone", {4120}, {}, true},
+      {"gone while another started", {4120}, {5000}, true},
+      {"one of two gone", {4120, 77}, {77}, true},
+      {"none was denied", {}, {4120}, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(qw::listed_tunnel_gone(row.before, row.now), row.gone) << row.name;
+  }
 }
 
 }  // namespace

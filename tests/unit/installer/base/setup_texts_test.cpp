@@ -23,6 +23,18 @@ TEST(SetupTexts, PinPromptNamesTheAddressTwice) {
             "\xE2\x80\x94 skip (create expected-exit-ip.txt yourself later)");
 }
 
+TEST(SetupTexts, PinPromptWithAnIpv6ExitPinsBoth) {
+  EXPECT_EQ(qw::pin_prompt_text("203.0.113.50", "2001:db8::5"),
+            "No pinned exit IP yet \xE2\x80\x94 the apps compare against it to tell ON from "
+            "OFF.\n\nYour public IP right now is 203.0.113.50, and over IPv6 2001:db8::5.\n\nIs the "
+            "proxy ON at the moment, and does your tunnel carry IPv6 too, so these are your "
+            "tunnel's exits? (If it carries only IPv4, IPv6 traffic leaves past it: answer No.)"
+            "\n\nYes \xE2\x80\x94 pin 203.0.113.50 and 2001:db8::5\nNo \xE2\x80\x94 skip "
+            "(create expected-exit-ip.txt yourself later)");
+  EXPECT_EQ(qw::pin_set_line("203.0.113.50", "2001:db8::5"),
+            "pinned exit IP: 203.0.113.50 and IPv6 2001:db8::5");
+}
+
 TEST(SetupTexts, SummaryBulletsEveryLine) {
   const std::vector<std::string> lines = {
       qw::installed_line("C:\\q"),

@@ -109,7 +109,8 @@ TEST(Scripts, KeepAlive) {
       "",
       REM,
       "set \"STATE=%~dp0proxy-state.txt\"",
-      "if not exist \"%STATE%\" set \"STATE=%USERPROFILE%\\.quillon-watch\\proxy-state.txt\"",
+      "if not exist \"%~dp0expected-exit-ip.txt\" if defined USERPROFILE "
+      "set \"STATE=%USERPROFILE%\\.quillon-watch\\proxy-state.txt\"",
       "find /I \"off\" \"%STATE%\" >nul 2>&1",
       "if errorlevel 1 (",
       "  tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq sing-box.exe\" "

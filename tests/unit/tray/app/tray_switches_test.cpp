@@ -73,5 +73,29 @@ TEST(StateOnce, ReportsTheThreeOutcomes) {
             "exit IP : 198.51.100.4\nstate   : OFF\n");
 }
 
+TEST(StateOnce, AnIpv6BypassIsOff) {
+  const std::string pinned = "203.0.113.7";
+  const struct {
+    const char* name;
+    std::optional<std::string> ipv4;
+    StateOnceIpv6 ipv6;
+    const char* text;
+    int exit_code;
+  } rows[] = {
+      {"no IPv6 path", pinned, {"", std::nullopt}, "exit IP : 203.0.113.7\nstate   : ON\n", 0},
+      {"the pinned IPv6", pinned, {"2001:db8::5", "2001:DB8::5"},
+       "exit IP : 203.0.113.7\nIPv6    : 2001:DB8::5 (pinned)\nstate   : ON\n", 0},
+      {"a bypass", pinned, {"", "2001:db8::5"},
+       "exit IP : 203.0.113.7\nIPv6    : 2001:db8::5 (BYPASS)\nstate   : OFF\n", 0},
+      {"a bypass without IPv4", std::nullopt, {"2001:db8::6", "2001:db8::5"},
+       "IPv6    : 2001:db8::5 (BYPASS)\nstate   : OFF\n", 0},
+  };
+  for (const auto& row : rows) {
+    const auto got = state_once_report(pinned, row.ipv4, row.ipv6);
+    EXPECT_EQ(got.text, row.text) << row.name;
+    EXPECT_EQ(got.exit_code, row.exit_code) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace qw

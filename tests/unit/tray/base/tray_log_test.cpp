@@ -13,6 +13,20 @@ TEST(LogLine, BracketedSecondsThenMessageAndOneLf) {
   EXPECT_EQ(panic_message("worker failed: bad_alloc"), "PANIC: worker failed: bad_alloc");
 }
 
+TEST(LogRepeats, AnEndingLoggerWritesTheHeldCountWhateverItsAge) {
+  RepeatRun run;
+  EXPECT_EQ(held_repeat_line(run), "") << "nothing logged yet";
+  lines_to_log(run, "a", 100, 5000);
+  EXPECT_EQ(held_repeat_line(run), "") << "no repeat held";
+  lines_to_log(run, "a", 100, 5100);
+  lines_to_log(run, "a", 101, 5200);
+  // Within the window, where due_repeat_line would still wait.
+  EXPECT_EQ(due_repeat_line(run, 5300), "");
+  EXPECT_EQ(held_repeat_line(run), "[101] a (repeated 2 more times)\n");
+  EXPECT_EQ(held_repeat_line(run), "") << "written once";
+  EXPECT_EQ(lines_to_log(run, "b", 102, 5400), "[102] b\n") << "the count is not written again";
+}
+
 }  // namespace
 }  // namespace qw
 

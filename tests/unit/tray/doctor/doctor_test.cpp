@@ -34,10 +34,11 @@ std::vector<std::string> texts(const std::vector<DoctorLine>& lines) {
   return out;
 }
 
-TEST(Doctor, AllPassingGivesTheThirteenLinesAndNoIssue) {
+TEST(Doctor, AllPassingGivesTheFourteenLinesAndNoIssue) {
   const auto lines = doctor_lines(all_passing());
   const std::vector<std::string> want = {
       "tunnel     : UP \u2014 exit 198.51.100.7 matches pinned IP \u2713",
+      "ipv6       : no IPv6 path out \u2713",
       "sing-box   : running \u2713",
       "watcher    : running \u2713",
       "keep-alive : task exists \u2713",
@@ -72,38 +73,43 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
        "tunnel     : WRONG EXIT IP 198.51.100.7 (expected ) \u2717"},
       {0, [](auto& f) { f.expected_ip.clear(), f.exit_ip.reset(); },
        "tunnel     : OFFLINE \u2014 checker unreachable \u2717"},
-      {1, [](auto& f) { f.sing_box_running = false; }, "sing-box   : NOT running \u2717"},
-      {2, [](auto& f) { f.watcher_running = false; },
+      {1, [](auto& f) { f.exit_ipv6 = "2001:db8::5"; },
+       "ipv6       : BYPASS \u2014 exit 2001:db8::5 leaves past the tunnel (pinned <none>) \u2717"},
+      {1, [](auto& f) { f.exit_ipv6 = "2001:db8::5", f.expected_ipv6 = "2001:db8::6"; },
+       "ipv6       : BYPASS \u2014 exit 2001:db8::5 leaves past the tunnel (pinned 2001:db8::6) "
+       "\u2717"},
+      {2, [](auto& f) { f.sing_box_running = false; }, "sing-box   : NOT running \u2717"},
+      {3, [](auto& f) { f.watcher_running = false; },
        "watcher    : NOT running \u2717 (banner guard absent)"},
-      {3, [](auto& f) { f.keepalive_task = false; },
+      {4, [](auto& f) { f.keepalive_task = false; },
        "keep-alive : task MISSING \u2717 (run install-keepalive.cmd)"},
-      {4, [](auto& f) { f.autostart_watcher = false; }, "autostart  : QuillonWatch \u2717"},
-      {5, [](auto& f) { f.autostart_tray = false; }, "autostart  : QuillonTray \u2717"},
-      {6, [](auto& f) { f.congestion = CongestionVerdict::Cubic; },
+      {5, [](auto& f) { f.autostart_watcher = false; }, "autostart  : QuillonWatch \u2717"},
+      {6, [](auto& f) { f.autostart_tray = false; }, "autostart  : QuillonTray \u2717"},
+      {7, [](auto& f) { f.congestion = CongestionVerdict::Cubic; },
        "tcp cc     : CUBIC \u2014 apply tuning (tray menu \u2192 Apply tuning) \u2717"},
-      {6, [](auto& f) { f.congestion = CongestionVerdict::Unknown; },
+      {7, [](auto& f) { f.congestion = CongestionVerdict::Unknown; },
        "tcp cc     : unknown (netsh unreadable) \u2717"},
-      {7, [](auto& f) { f.webrtc_blocked[0] = false; },
+      {8, [](auto& f) { f.webrtc_blocked[0] = false; },
        "webrtc Chrome: LEAKS REAL IP \u2014 apply tuning \u2717"},
-      {8, [](auto& f) { f.webrtc_blocked[1] = false; },
+      {9, [](auto& f) { f.webrtc_blocked[1] = false; },
        "webrtc Edge  : LEAKS REAL IP \u2014 apply tuning \u2717"},
-      {9, [](auto& f) { f.webrtc_blocked[2] = false; },
+      {10, [](auto& f) { f.webrtc_blocked[2] = false; },
        "webrtc Brave : LEAKS REAL IP \u2014 apply tuning \u2717"},
-      {10, [](auto& f) { f.bypass_rules = false; }, "wu/onedrive bypass: NOT in config \u2717"},
-      {11, [](auto& f) { f.renew_deadline = NOW + 5 * DAY; },
+      {11, [](auto& f) { f.bypass_rules = false; }, "wu/onedrive bypass: NOT in config \u2717"},
+      {12, [](auto& f) { f.renew_deadline = NOW + 5 * DAY; },
        "renewal    : 6 days left \u2014 RENEW NOW \u2717"},
-      {11, [](auto& f) { f.renew_deadline = NOW; },
+      {12, [](auto& f) { f.renew_deadline = NOW; },
        "renewal    : TERM ENDED \u2014 the IP is likely gone; renew NOW \u2717"},
-      {12, [](auto& f) { f.state_files = {{AccessVerdict::Outsider, "BUILTIN\\Users"}, "settings.txt"}; },
+      {13, [](auto& f) { f.state_files = {{AccessVerdict::Outsider, "BUILTIN\\Users"}, "settings.txt"}; },
        "state files: BUILTIN\\Users can change settings.txt \u2717 (another user could steer the "
        "programs)"},
-      {12,
+      {13,
        [](auto& f) {
          f.state_files = {{AccessVerdict::Outsider, "Everyone"}, "C:\\Users\\ann\\.quillon-watch"};
        },
        "state files: Everyone can change C:\\Users\\ann\\.quillon-watch \u2717 (another user could "
        "steer the programs)"},
-      {12, [](auto& f) { f.state_files = {{AccessVerdict::Unreadable, ""}, "proxy-state.txt"}; },
+      {13, [](auto& f) { f.state_files = {{AccessVerdict::Unreadable, ""}, "proxy-state.txt"}; },
        "state files: who may change proxy-state.txt cannot be read \u2717"},
   };
   const auto base = texts(doctor_lines(all_passing()));
@@ -111,7 +117,7 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
     DoctorFindings f = all_passing();
     row.change(f);
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), 13u) << row.line;
+    ASSERT_EQ(lines.size(), 14u) << row.line;
     auto want = base;
     want[row.index] = row.line;
     EXPECT_EQ(texts(lines), want) << row.line;
@@ -120,14 +126,37 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
   }
 }
 
+// The IPv6 line's passing verdicts: the pin compared by value, and the
+// check switched off said so.
+TEST(Doctor, Ipv6LinePassesWithoutAPathAMatchingPinOrTheCheckOff) {
+  const struct {
+    bool checked;
+    const char* pin;
+    std::optional<std::string> ip;
+    const char* line;
+  } rows[] = {
+      {true, "", std::nullopt, "ipv6       : no IPv6 path out \u2713"},
+      {true, "2001:db8::6", std::nullopt, "ipv6       : no IPv6 path out \u2713"},
+      {true, "2001:DB8:0:0::6", "2001:db8::6",
+       "ipv6       : exit 2001:db8::6 matches pinned IPv6 \u2713"},
+      {false, "", "2001:db8::5", "ipv6       : not checked \u2014 ipv6_check is off \u2713"},
+  };
+  for (const auto& row : rows) {
+    const DoctorLine line = ipv6_line(row.checked, row.pin, row.ip);
+    EXPECT_EQ(line.text, row.line);
+    EXPECT_FALSE(line.issue) << row.line;
+  }
+}
+
 TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
   DoctorFindings worst;  // every check failed
   worst.renew_deadline = NOW - 1;
   worst.now = NOW;
   worst.state_files = {{AccessVerdict::Outsider, "Everyone"}, "settings.txt"};
+  worst.exit_ipv6 = "2001:db8::5";
   const auto lines = doctor_lines(worst);
-  EXPECT_EQ(count_issues(lines), 13u);
-  EXPECT_EQ(doctor_result_line(13), "RESULT     : 13 issue(s)\n");
+  EXPECT_EQ(count_issues(lines), 14u);
+  EXPECT_EQ(doctor_result_line(14), "RESULT     : 14 issue(s)\n");
   for (const auto& f : {worst, all_passing()}) {
     for (const DoctorLine& line : doctor_lines(f)) {
       const bool cross = line.text.find(CROSS) != std::string::npos;
@@ -135,6 +164,31 @@ TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
       EXPECT_EQ(line.issue, cross) << line.text;
       EXPECT_NE(cross, tick) << line.text;
     }
+  }
+}
+
+// Matched apps out of the guard's reach add a line of their own, an issue;
+// none adds nothing, so the report keeps its thirteen lines.
+TEST(Doctor, ElevatedAppsAddOneLineThatIsAnIssue) {
+  struct Row {
+    std::vector<std::string> apps;
+    const char* line;  // nullptr: no line
+  } rows[] = {
+      {{}, nullptr},
+      {{"claude.exe pid 1234"},
+       "elevated   : claude.exe pid 1234 runs elevated \u2014 the guard cannot close or freeze it "
+       "\u2717 (start it without admin rights)"},
+      {{"claude.exe pid 1234", "node.exe pid 77"},
+       "elevated   : claude.exe pid 1234, node.exe pid 77 run elevated \u2014 the guard cannot "
+       "close or freeze them \u2717 (start them without admin rights)"},
+  };
+  for (const Row& row : rows) {
+    DoctorFindings f = all_passing();
+    f.elevated_apps = row.apps;
+    const auto lines = doctor_lines(f);
+    ASSERT_EQ(lines.size(), row.line == nullptr ? 13u : 14u) << row.apps.size();
+    EXPECT_EQ(count_issues(lines), row.line == nullptr ? 0u : 1u) << row.apps.size();
+    if (row.line != nullptr) EXPECT_EQ(lines.back().text, row.line);
   }
 }
 

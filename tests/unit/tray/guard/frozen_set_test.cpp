@@ -51,8 +51,8 @@ TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsHeldByItsId) {
   c.suspend_works = false;
   EXPECT_FALSE(set.freeze({7, 100}, Hold::Reversible, [] { return 7; }));
   EXPECT_EQ(set.size(), 0u);
-  set.adopt({9, 300}, 9);
-  set.adopt({9, 300}, 9);
+  set.adopt({9, 300}, 9, 1);
+  set.adopt({9, 300}, 9, 1);
   EXPECT_EQ(set.hold_of({9, 300}), Hold::UntilVerified);
   EXPECT_EQ(set.size(), 1u);
   EXPECT_TRUE(c.suspended.empty()) << "its suspend failed, it is held all the same";
@@ -74,13 +74,61 @@ TEST(FrozenSet, AnAdoptedProcessIsFrozenAndThawsWhateverTheEarlierRunLeft) {
     int count = left_count;
     FrozenSet<int> set(FreezeCalls<int>{[&count](const int&) { return ++count, true; },
                                         [&count](const int&) { count = count > 0 ? count - 1 : 0; }});
-    set.adopt({9, 300}, 9);
+    set.adopt({9, 300}, 9, 1);
     EXPECT_GE(count, 1) << "left at " << left_count;
     EXPECT_TRUE(set.freeze({9, 300}, Hold::Reversible, [] { return 9; }));
     EXPECT_GE(count, 1) << "not suspended again, left at " << left_count;
     EXPECT_TRUE(set.thaw({9, 300}));
     EXPECT_EQ(count, 0) << "left at " << left_count;
   }
+}
+
+// Three trays take a process back one after another, each ending before a
+// verified-on, frozen-pids.txt carried between them as the trays write it
+// (one resume more written down before each take-back's suspend): the last
+// one's thaw leaves it running. With a tray that ended between writing and
+// suspending, one resume too many is made, which does nothing.
+TEST(FrozenSet, AChainOfThreeTraysThawsTheProcessForGood) {
+  for (const bool second_ends_before_its_suspend : {false, true}) {
+    int count = 0;  // the system's suspend count of the process
+    const FreezeCalls<int> system{[&count](const int&) { return ++count, true; },
+                                  [&count](const int&) { count = count > 0 ? count - 1 : 0; }};
+    const ProcessKey key{9, 300};
+    std::string file;
+    {
+      FrozenSet<int> first(system);
+      file = format_frozen_file({{key.pid, key.created, 1}});
+      EXPECT_TRUE(first.freeze(key, Hold::Reversible, [] { return 9; }));
+      file = format_frozen_file(first.records());
+    }
+    for (int tray = 2; tray <= 3; ++tray) {
+      const std::vector<FrozenRecord> records = parse_frozen_file(file);
+      ASSERT_EQ(records.size(), 1u);
+      file = format_frozen_file(with_one_more_resume(records));
+      if (tray == 2 && second_ends_before_its_suspend) continue;
+      FrozenSet<int> next(system);
+      next.adopt(key, 9, records[0].resumes);
+      file = format_frozen_file(next.records());
+      if (tray == 3) {
+        EXPECT_GE(count, 1);
+        EXPECT_TRUE(next.thaw(key));
+        EXPECT_EQ(count, 0) << "suspended " << count << " times after the last tray's thaw";
+      }
+    }
+  }
+}
+
+// A take-back whose extra resume could not be written down adds no suspend:
+// a tray after it would not know to undo one.
+TEST(FrozenSet, ATakeBackThatCouldNotBeWrittenDownSuspendsNoFurther) {
+  int count = 2;  // left by two trays
+  FrozenSet<int> set(FreezeCalls<int>{[&count](const int&) { return ++count, true; },
+                                      [&count](const int&) { count = count > 0 ? count - 1 : 0; }});
+  set.adopt({9, 300}, 9, 2, false);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(set.records(), (std::vector<FrozenRecord>{{9, 300, 2}}));
+  EXPECT_TRUE(set.thaw({9, 300}));
+  EXPECT_EQ(count, 0);
 }
 
 // Wine lists a process it is still creating with a time not yet set: the

@@ -61,7 +61,18 @@ TEST(GuardDecision, Table) {
       {"leak, keep closed", view(false, R::Other), H::Reversible, F::Close},
       {"leak, allow", view(false, R::Other, false, C::Allow), H::Reversible, F::FreezeUntilVerified},
       {"leak, held", view(false, R::Other), H::UntilVerified, F::FreezeUntilVerified},
-      {"no connectivity thaws", view(false, R::NoConnectivity), H::Reversible, F::Free},
+      // No connectivity proves nothing: frozen, reversibly, until a probe
+      // answers the pinned IP; a raw answer after it closes or holds.
+      {"no connectivity freezes", view(false, R::NoConnectivity), H::None, F::Freeze},
+      {"no connectivity keeps frozen", view(false, R::NoConnectivity), H::Reversible, F::Freeze},
+      {"no connectivity, allow", view(false, R::NoConnectivity, false, C::Allow), H::Reversible,
+       F::Freeze},
+      {"no connectivity, closing off", view(false, R::NoConnectivity, false, C::KeepClosed, false),
+       H::None, F::Freeze},
+      {"no connectivity, both off",
+       view(false, R::NoConnectivity, false, C::KeepClosed, false, false), H::Reversible, F::Free},
+      {"no connectivity, unpinned",
+       view(false, R::NoConnectivity, false, C::KeepClosed, true, true, false), H::None, F::Free},
       {"no connectivity, held stays", view(false, R::NoConnectivity), H::UntilVerified,
        F::FreezeUntilVerified},
       // An ON or an auto-enable verifying: frozen until verified.
@@ -96,8 +107,8 @@ TEST(GuardDecision, Table) {
 }
 
 // Over every combination: an app runs free only while the proxy counts as
-// verified on, or where the settings, a missing pin or a missing connection
-// say nothing can leak or nothing is to be done; an app held until verified
+// verified on, or where the settings or a missing pin say nothing can be
+// verified or nothing is to be done (no connectivity is no proof); an app held until verified
 // is never closed and thaws only at a verified-on.
 TEST(GuardDecision, ThePromiseHoldsInEveryCombination) {
   const R readings[] = {R::None, R::Pinned, R::Other, R::NoConnectivity};
@@ -118,8 +129,7 @@ TEST(GuardDecision, ThePromiseHoldsInEveryCombination) {
         const bool acting = (close_while_off && choice == C::KeepClosed) || auto_enable;
         if (fate == F::Free && !verified) {
           EXPECT_NE(hold, H::UntilVerified) << where;
-          EXPECT_TRUE(!acting || (!intent_off && (!pinned || (!verifying && reading == R::NoConnectivity))))
-              << where;
+          EXPECT_TRUE(!acting || (!intent_off && !pinned)) << where;
         }
         if (hold == H::UntilVerified) {
           EXPECT_EQ(fate, verified ? F::Free : F::FreezeUntilVerified) << where;
@@ -157,6 +167,108 @@ TEST(GuardDecision, AutoEnableRecheckAndRearm) {
   EXPECT_TRUE(rearm_due(false, DisplayState::Unverified));
   EXPECT_FALSE(rearm_due(false, DisplayState::Off));
   EXPECT_FALSE(rearm_due(true, DisplayState::On));
+}
+
+GuardView with_ipv6(GuardView v, Ipv6Kind ipv6) {
+  v.ipv6 = ipv6;
+  return v;
+}
+
+using V6 = Ipv6Kind;
+
+// The IPv6 reading beside the IPv4 one: a bypass is a leak like a raw IPv4
+// exit, an IPv6 side not read since the last change holds the app frozen,
+// and apps thaw only when both are clean.
+TEST(GuardDecision, Ipv6Table) {
+  const struct {
+    const char* name;
+    GuardView v;
+    H hold;
+    F fate;
+  } rows[] = {
+      {"verified, no IPv6 path", with_ipv6(view(false, R::Pinned), V6::NoPath), H::None, F::Free},
+      {"verified, pinned IPv6", with_ipv6(view(false, R::Pinned), V6::Pinned), H::UntilVerified,
+       F::Free},
+      {"bypass, keep closed", with_ipv6(view(false, R::Pinned), V6::Bypass), H::None, F::Close},
+      {"bypass, allow", with_ipv6(view(false, R::Pinned, false, C::Allow), V6::Bypass), H::None,
+       F::FreezeUntilVerified},
+      {"bypass, held stays frozen", with_ipv6(view(false, R::Pinned), V6::Bypass),
+       H::UntilVerified, F::FreezeUntilVerified},
+      {"bypass without IPv4 connectivity", with_ipv6(view(false, R::NoConnectivity), V6::Bypass),
+       H::Reversible, F::Close},
+      {"IPv6 not read since the change", with_ipv6(view(false, R::Pinned), V6::None), H::None,
+       F::Freeze},
+      {"IPv6 not read, held", with_ipv6(view(false, R::Pinned), V6::None), H::UntilVerified,
+       F::FreezeUntilVerified},
+      {"IPv6 not read, no IPv4 connectivity", with_ipv6(view(false, R::NoConnectivity), V6::None),
+       H::Reversible, F::Freeze},
+      {"IPv4 leak decides first", with_ipv6(view(false, R::Other, false, C::Allow), V6::None),
+       H::None, F::FreezeUntilVerified},
+      {"bypass, nothing pinned", with_ipv6(view(false, R::Other, false, C::KeepClosed, true, true,
+                                                false),
+                                           V6::Bypass),
+       H::None, F::Free},
+      {"bypass, both settings off",
+       with_ipv6(view(false, R::Pinned, false, C::KeepClosed, false, false), V6::Bypass), H::None,
+       F::Free},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(app_fate(row.v, row.hold), row.fate) << row.name;
+  }
+  EXPECT_FALSE(verified_on(with_ipv6(view(false, R::Pinned), V6::Bypass)));
+  EXPECT_FALSE(verified_on(with_ipv6(view(false, R::Pinned), V6::None)));
+  EXPECT_TRUE(verified_on(with_ipv6(view(false, R::Pinned), V6::Pinned)));
+}
+
+// Over every combination with each IPv6 kind: a clean IPv6 side changes
+// nothing; an app held until verified thaws only when both sides are
+// clean; a bypass never leaves an app free where the guard acts on the
+// IPv4 side's leaks.
+TEST(GuardDecision, TheIpv6SideHoldsInEveryCombination) {
+  const R readings[] = {R::None, R::Pinned, R::Other, R::NoConnectivity};
+  const H holds[] = {H::None, H::Reversible, H::UntilVerified};
+  const V6 kinds[] = {V6::None, V6::NoPath, V6::Pinned, V6::Bypass};
+  for (int bits = 0; bits < 64; ++bits) {
+    for (const R reading : readings) {
+      for (const H hold : holds) {
+        for (const V6 kind : kinds) {
+          const bool intent_off = bits & 1, pinned = bits & 2, verifying = bits & 4;
+          const C choice = bits & 8 ? C::Allow : C::KeepClosed;
+          const bool close_while_off = bits & 16, auto_enable = bits & 32;
+          const GuardView base = view(intent_off, reading, verifying, choice, close_while_off,
+                                      auto_enable, pinned);
+          const GuardView v = with_ipv6(base, kind);
+          const F fate = app_fate(v, hold);
+          const std::string where = "bits " + std::to_string(bits) + " reading " +
+                                    std::to_string(int(reading)) + " hold " +
+                                    std::to_string(int(hold)) + " ipv6 " + std::to_string(int(kind));
+          const bool clean = kind == V6::NoPath || kind == V6::Pinned;
+          const bool verified = !intent_off && reading == R::Pinned && clean;
+          const bool acting = (close_while_off && choice == C::KeepClosed) || auto_enable;
+          if (clean) EXPECT_EQ(fate, app_fate(base, hold)) << where;
+          if (hold == H::UntilVerified) {
+            EXPECT_EQ(fate, verified ? F::Free : F::FreezeUntilVerified) << where;
+          }
+          if (kind == V6::Bypass && acting && pinned && !intent_off) {
+            EXPECT_NE(fate, F::Free) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GuardDecision, Ipv6BypassBringsNoIpv4Recheck) {
+  GuardView bypass = with_ipv6(view(false, R::Pinned), V6::Bypass);
+  bypass.display_off = true;
+  EXPECT_FALSE(recheck_wanted(bypass)) << "an IPv4 probe cannot tell anything new";
+  GuardView unread = with_ipv6(view(false, R::Pinned), V6::None);
+  EXPECT_FALSE(recheck_wanted(unread)) << "the IPv6 feed reads that side";
+  unread.display_off = true;
+  EXPECT_TRUE(recheck_wanted(unread)) << "the tunnel looks down";
+  EXPECT_TRUE(recheck_wanted(with_ipv6(view(false, R::Other), V6::Bypass)));
+  EXPECT_FALSE(auto_enable_wanted(with_ipv6(view(false, R::Pinned, false, C::Allow), V6::Bypass)))
+      << "switching on cannot mend an IPv6 path past the tunnel";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // freezing and thawing, the auto-enable, the re-check and the queries.
 #include "tray/guard/guard_pass.hpp"
 
+#include "tray/guard/guard_constants.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,11 @@ struct Fake {
   std::map<std::uint32_t, Hold> apps;
   // Of them, the descendants, by the id of the app whose tree they are in.
   std::map<std::uint32_t, std::uint32_t> app_of;
+  // Of them, the node.exe processes not yet classified (and their
+  // descendants, which the real list marks so too).
+  std::set<std::uint32_t> unclassified;
+  // frozen-pids.txt cannot be written.
+  bool unrecorded = false;
   Calls calls;
   std::vector<std::string> logs;
   const DnsSeenNames* seen_by_scan = nullptr;
@@ -54,7 +62,7 @@ struct Fake {
           ++lists_read;
           std::vector<GuardApp> list;
           for (const auto& [pid, hold] : apps) {
-            GuardApp app{{pid, 1}, hold};
+            GuardApp app{{pid, 1}, hold, !unclassified.contains(pid), false, std::nullopt};
             if (const auto parent = app_of.find(pid); parent != app_of.end()) {
               app.descendant = true;
               const auto head = apps.find(parent->second);
@@ -71,8 +79,13 @@ struct Fake {
           return true;
         },
         [this](const GuardApp& app, Hold hold) {
+          if (unrecorded) {
+            call("unrecorded " + id(app));
+            return FreezeResult::Unrecorded;
+          }
           call((hold == Hold::UntilVerified ? "hold " : "freeze ") + id(app));
           apps[app.key.pid] = hold;
+          return FreezeResult::Held;
         },
         [this](const GuardApp& app) {
           call("thaw " + id(app));
@@ -108,20 +121,23 @@ struct Fake {
   }
 };
 
-struct PassTest : ::testing::Test {
+struct Guard {
   TrayState state;
   GuardThreadState own;
   Fake fake;
 
-  void SetUp() override { state.pinned_exit_ip.set(PINNED); }
+  Guard() { state.pinned_exit_ip.set(PINNED); }
 
   Calls pass() {
     fake.calls.clear();
     run_guard_pass(state, own, fake.seams());
     return fake.calls;
   }
-  // A probe that began now and answered ip.
-  void read(std::optional<std::string> ip) { state.reading.offer(state.reading.begin_probe(), ip); }
+  // A probe that began after every earlier one and answered ip.
+  void read(std::optional<std::string> ip) {
+    state.reading.offer(state.reading.begin_probe(++probe_ms), ip);
+  }
+  std::uint64_t probe_ms = 0;
   // Intent on, tunnel up and verified.
   void verified() {
     fake.marked_off = false;
@@ -129,6 +145,8 @@ struct PassTest : ::testing::Test {
     read(PINNED);
   }
 };
+
+struct PassTest : ::testing::Test, Guard {};
 
 TEST_F(PassTest, KeepClosedClosesEveryPassAndAsksOncePerOffPeriod) {
   fake.apps = {{42, Hold::None}};
@@ -159,6 +177,13 @@ TEST_F(PassTest, DescendantsShareTheirAppsFateButNotItsCountOrQuestion) {
   const std::size_t logged = fake.logs.size();
   EXPECT_EQ(pass(), (Calls{"close 22"}));
   EXPECT_EQ(fake.logs.size(), logged) << "no matched app was closed";
+}
+
+TEST_F(PassTest, TheTreeOfAnUnclassifiedNodeIsFrozenWithItNeverClosed) {
+  fake.apps = {{9, Hold::None}, {23, Hold::None}};
+  fake.app_of = {{23, 9}};
+  fake.unclassified = {9, 23};
+  EXPECT_EQ(pass(), (Calls{"freeze 9", "freeze 23"}));
 }
 
 TEST_F(PassTest, AllowFreezesAtOnceWhateverHoldsActionBusyAndStartsTheAutoEnable) {
@@ -193,11 +218,12 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(state.last_guard_recheck, 1000);
   fake.apps[8] = Hold::None;
   EXPECT_EQ(pass(), (Calls{"freeze 8"})) << "one re-check in flight";
-  // No connectivity: no leak possible, they thaw; re-checked at the spacing.
+  // No connectivity proves nothing: they stay frozen; re-checked at the
+  // spacing.
   state.recheck_in_flight = false;
   read(std::nullopt);
   fake.now = 1004;
-  EXPECT_EQ(pass(), (Calls{"thaw 7", "thaw 8"}));
+  EXPECT_EQ(pass(), Calls{});
   fake.now = 1005;
   EXPECT_EQ(pass(), (Calls{"re-check"}));
   // Traffic on another address: closed, and the verdict holds for a relaunch.
@@ -206,6 +232,35 @@ TEST_F(PassTest, ATunnelDropFreezesAtOnceAndTheReadingDecides) {
   EXPECT_EQ(pass(), (Calls{"close 7", "close 8", "ask"}));
   fake.apps = {{9, Hold::None}};
   EXPECT_EQ(pass(), (Calls{"close 9"}));
+}
+
+// A suspend freezes the apps; a probe before the machine sleeps (the same
+// path) frees nothing, nor does a reading from before the wake; the fresh
+// probe after it does. A suspend that never slept holds for a minute only.
+TEST_F(PassTest, ASleepHoldsTheAppsUntilAProbeAfterTheWake) {
+  verified();
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the window thread, at the suspend
+  state.asleep = true;
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "re-check"}));
+  state.recheck_in_flight = false;
+  read(PINNED);  // probed before the machine slept
+  EXPECT_EQ(pass(), Calls{});
+  state.reading.mark_tunnel_change();  // the wake
+  state.asleep = false;
+  EXPECT_EQ(pass(), Calls{}) << "the probe from before the sleep frees nothing";
+  read(PINNED);
+  EXPECT_EQ(pass(), Calls{"thaw all"});
+
+  state.asleep = true;
+  state.reading.mark_tunnel_change();
+  read(PINNED);
+  for (std::uint32_t n = 0; n < SUSPEND_HOLD_PASSES; ++n) {
+    pass();
+    ASSERT_NE(fake.apps[7], Hold::None) << "pass " << n;
+  }
+  EXPECT_EQ(pass(), Calls{"thaw all"}) << "no wake came: the machine did not sleep";
 }
 
 TEST_F(PassTest, AVerifiedAutoEnableLeavesNothingFreeWhenTheTunnelDiesLater) {
@@ -242,6 +297,47 @@ TEST_F(PassTest, AnOnThatNeverVerifiesLeavesItsAppsFrozenAndSaysSo) {
   EXPECT_EQ(std::count(fake.logs.begin(), fake.logs.end(), fake.logs.back()), 1);
 }
 
+// The IPv6 side: a bypass holds the apps as a raw exit does, and they thaw
+// at the first pass that finds both readings clean.
+TEST_F(PassTest, AnIpv6BypassHoldsTheAppsUntilBothSidesAreClean) {
+  fake.close_while_off = false;
+  state.reading_v6.set_checking(true);
+  verified();
+  const auto read_v6 = [&](std::optional<std::string> ip) {
+    state.reading_v6.offer(state.reading_v6.begin(state.reading.epoch()), std::move(ip),
+                           state.reading.epoch());
+  };
+  read_v6("2001:db8::5");
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"hold 7"}));
+  EXPECT_EQ(pass(), Calls{}) << "no IPv4 re-check, no auto-enable: neither mends it";
+  read_v6(std::nullopt);
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+  EXPECT_EQ(fake.apps[7], Hold::None);
+}
+
+// An ON that verified over IPv4 while the IPv6 side was not read yet: the
+// apps stay held without a "did NOT come up" line, and thaw once IPv6
+// reads clean.
+TEST_F(PassTest, AnOnWaitsForTheIpv6SideWithoutCallingItAFailure) {
+  fake.marked_off = false;
+  state.reading_v6.set_checking(true);
+  state.display_state = DisplayState::Unverified;
+  state.turning_on = true;
+  state.turning_on_since = 1000;
+  state.reading.mark_tunnel_change();
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"hold 7"}));
+  read(PINNED);
+  state.display_state = DisplayState::On;
+  state.turning_on = false;  // the checker verified the IPv4 exit
+  EXPECT_EQ(pass(), Calls{});
+  EXPECT_TRUE(fake.logs.empty());
+  state.reading_v6.offer(state.reading_v6.begin(state.reading.epoch()), std::nullopt,
+                         state.reading.epoch());
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+}
+
 TEST_F(PassTest, RearmingClearsTheOffPeriodAndDeletesOnlyAFileAQueryWrote) {
   fake.unreadable = true;
   fake.apps = {{7, Hold::None}};
@@ -256,6 +352,77 @@ TEST_F(PassTest, RearmingClearsTheOffPeriodAndDeletesOnlyAFileAQueryWrote) {
   EXPECT_EQ(state.keep_closed_choice, C::KeepClosed);
   EXPECT_TRUE(own.dns_seen_names.empty());
   EXPECT_EQ(pass(), Calls{}) << "no file to delete: the disk is not touched";
+}
+
+// A query's file is what tells the node.exe processes that cannot be read:
+// while the icon is amber it stays, and goes only once the proxy counts as
+// verified on.
+TEST_F(PassTest, ThePidFileOutlivesTheAmberPassesAndGoesAtTheVerifiedOn) {
+  fake.unreadable = true;
+  fake.apps = {{7, Hold::None}};
+  fake.unclassified = {7};
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "query"}));
+  fake.marked_off = false;  // switched on: amber, nothing verified yet
+  state.display_state = DisplayState::Unverified;
+  for (int i = 0; i < 30; ++i) {
+    const Calls calls = pass();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete pid file"), 0) << "amber pass " << i;
+  }
+  read(PINNED);
+  EXPECT_EQ(pass(), (Calls{"delete pid file", "thaw all"}));
+}
+
+// A node.exe that only the query can tell shares a matched app's fate but is
+// frozen where a matched one is closed, and neither asks the keep-closed
+// question nor starts the auto-enable: it may be anybody's node.exe.
+TEST_F(PassTest, AnUnclassifiedNodeIsFrozenWhereAMatchedAppIsClosed) {
+  struct Row {
+    const char* name;
+    bool marked_off;
+    KeepClosedChoice choice;
+    std::optional<std::string> reading;
+    Calls unclassified_calls;
+    Calls classified_calls;
+  } rows[] = {
+      {"off, kept closed", true, C::KeepClosed, std::nullopt, {"freeze 9"}, {"close 9", "ask"}},
+      {"off, allowed", true, C::Allow, std::nullopt, {"hold 9"}, {"hold 9", "auto-enable"}},
+      {"on, the raw IP seen", false, C::KeepClosed, "203.0.113.50", {"freeze 9", "re-check"},
+       {"close 9", "ask", "re-check"}},
+      {"on and verified", false, C::KeepClosed, PINNED, {}, {}},
+  };
+  for (const Row& row : rows) {
+    for (const bool classified : {false, true}) {
+      Guard t;
+      t.fake.marked_off = row.marked_off;
+      t.state.keep_closed_choice = row.choice;
+      t.state.display_state = row.marked_off ? DisplayState::Off : DisplayState::Unverified;
+      if (row.reading) t.read(row.reading);
+      t.fake.apps = {{9, Hold::None}};
+      if (!classified) t.fake.unclassified = {9};
+      EXPECT_EQ(t.pass(), classified ? row.classified_calls : row.unclassified_calls)
+          << row.name << (classified ? ", classified" : ", unclassified");
+    }
+  }
+}
+
+// Where frozen-pids.txt cannot be written nothing is suspended: closed when
+// the user keeps the apps closed, otherwise left running as after a failed
+// freeze (the auto-enable still starts).
+TEST_F(PassTest, AFreezeThatCannotBeWrittenDownClosesOnlyWhereClosingIsChosen) {
+  fake.unrecorded = true;
+  fake.marked_off = false;
+  state.display_state = DisplayState::Unverified;
+  fake.apps = {{7, Hold::None}};
+  EXPECT_EQ(pass(), (Calls{"unrecorded 7", "close 7", "re-check"})) << "nothing read yet: kept closed";
+  fake.apps = {{8, Hold::None}};
+  fake.unclassified = {8};
+  EXPECT_EQ(pass(), (Calls{"unrecorded 8"})) << "an unclassified node.exe is never closed";
+  fake.unclassified.clear();
+  fake.marked_off = true;
+  state.display_state = DisplayState::Off;
+  state.keep_closed_choice = C::Allow;
+  EXPECT_EQ(pass(), (Calls{"unrecorded 8", "auto-enable"}));
+  EXPECT_EQ(fake.apps[8], Hold::None) << "left running";
 }
 
 TEST_F(PassTest, AClosingThatEndsNothingStillAsks) {

@@ -18,9 +18,10 @@ TEST(CommandLineBounds, LengthAndBufferDecideHowMuchIsRead) {
       {"one byte: zero whole units", 1, 2, 0x1000, 0},
       {"two bytes", 2, 4, 0x1000, 1},
       {"odd length rounds down", 7, 8, 0x1000, 3},
-      {"the largest allowed", 16384, 16386, 0x1000, 8192},
-      {"one byte too long", 16385, 16386, 0x1000, std::nullopt},
-      {"the largest a descriptor can claim", 65535, 65535, 0x1000, std::nullopt},
+      {"a 9000-character line, whole", 18000, 18002, 0x1000, 9000},
+      {"a 20 Ki-character line, whole", 40960, 40962, 0x1000, 20480},
+      {"the largest a string holds", 65534, 65534, 0x1000, 32767},
+      {"one byte more, which no sound string has", 65535, 65535, 0x1000, std::nullopt},
       {"null buffer", 40, 42, 0, std::nullopt},
       {"maximum below length does not matter", 40, 2, 0x1000, 20},
       {"a high address", 40, 42, 0x00007FFFFFFF0000ULL, 20},
@@ -31,34 +32,6 @@ TEST(CommandLineBounds, LengthAndBufferDecideHowMuchIsRead) {
     d.maximum_length = row.maximum;
     d.buffer = row.buffer;
     EXPECT_EQ(command_line_units(d), row.units) << row.name;
-  }
-}
-
-// Too long to read, and so left to the process query: only a whole, sound
-// descriptor; the 0x55 bytes of a process Wine is still starting are not.
-TEST(CommandLineBounds, TooLongOnlyForASoundDescriptor) {
-  struct Row {
-    const char* name;
-    std::uint16_t length;
-    std::uint16_t maximum;
-    std::uint64_t buffer;
-    bool too_long;
-  } rows[] = {
-      {"18000 bytes", 18000, 18002, 0x1000, true},
-      {"the largest read", 16384, 16386, 0x1000, false},
-      {"a short line", 40, 42, 0x1000, false},
-      {"still starting: 0x55 bytes", 0x5555, 0x5555, 0x5555555555555555ULL, false},
-      {"odd length", 18001, 18002, 0x1000, false},
-      {"longer than its maximum", 18000, 100, 0x1000, false},
-      {"null buffer", 18000, 18002, 0, false},
-      {"a kernel address", 18000, 18002, 0xFFFF800000000000ULL, false},
-  };
-  for (const Row& row : rows) {
-    CommandLineDescriptor d;
-    d.length = row.length;
-    d.maximum_length = row.maximum;
-    d.buffer = row.buffer;
-    EXPECT_EQ(command_line_too_long(d), row.too_long) << row.name;
   }
 }
 

@@ -106,6 +106,20 @@ TEST(DescendantLinks, AnEndedAppIsForgottenAfterAWhileAndAnUnmatchedOneHeadsNoTr
   EXPECT_EQ(names(unmatched.update({proc(10, 100, 1), proc(21, 210, 10)}, {}, 2 * PASS)), "");
 }
 
+TEST(DescendantLinks, AForgottenTreeIsLinkedAgainOnlyThroughAnApp) {
+  const ProcessKey app{10, 100};
+  const ProcessKey started{20, 200};  // a node.exe the app started, not yet told
+  const ProcessKey other{40, 50};     // a node.exe of its own, not yet told
+  const std::vector<TreeEntry> listed = {proc(10, 100, 1), proc(20, 200, 10), proc(30, 300, 20),
+                                         proc(40, 50, 1), proc(41, 400, 40)};
+  DescendantLinks links;
+  EXPECT_EQ(names(links.update(listed, {app, started, other}, PASS)), "30<20 41<40");
+  // Neither turned out an app: the one the app started is in its tree with
+  // what it started, the other heads none.
+  links.forget_trees({started, other});
+  EXPECT_EQ(names(links.update(listed, {app}, 2 * PASS)), "20<10 30<10");
+}
+
 TEST(DescendantLinks, NeverLinksTheSuiteTheTunnelOrWhatTheTrayRuns) {
   struct Row {
     const char16_t* image;

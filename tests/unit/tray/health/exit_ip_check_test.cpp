@@ -66,20 +66,29 @@ struct FakeWorld {
   int on_writes = 0;
   int refreshes = 0;
   std::function<void()> during_lookup = [] {};
+  std::optional<std::int64_t> cached_at;  // the lookup answers from the cache, probed then
+  std::uint64_t now_ms = 600'000;
+  std::int64_t now_unix = NOW;
 
   CheckerSeams seams() {
     return {
-        [] { return NOW; },
+        [this] { return now_unix; },
+        [this] { return now_ms; },
         [this](std::uint64_t age) -> std::optional<ExitIpLookup> {
           asked_ages.push_back(age);
           during_lookup();
           if (no_answer_counts) return std::nullopt;
+          if (cached_at) return ExitIpLookup{answer, *cached_at, /*cached=*/true};
           return ExitIpLookup{answer, NOW};
         },
         [this] { ++on_writes; },
         [this] { ++refreshes; },
+        [this] { return ipv6_check; },
+        [this](std::uint64_t age) { ipv6_kicks.push_back(age); },
     };
   }
+  bool ipv6_check = false;
+  std::vector<std::uint64_t> ipv6_kicks;
 };
 
 TEST(CheckerCycle, VerifiedCycleWritesOnAndEndsTheFastRhythm) {
@@ -197,6 +206,103 @@ TEST(CheckerCycle, OffRequestInProgressForTheWholeCycleBlocksTheWrite) {
   begin_off_request(w.state.off_request);
   run_checker_cycle(w.state, w.own, w.seams());
   EXPECT_EQ(w.on_writes, 0);
+}
+
+// A cached pinned answer 20 s old, looked up after a re-check saw the raw
+// IP 5 s ago, must not turn the tray green nor free the apps: the cycle
+// shows the re-check's answer.
+TEST(CheckerCycle, ACachedAnswerDoesNotOutrankANewerProbe) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SingBoxState::Running;
+  w.now_ms = 500'000;
+  run_checker_cycle(w.state, w.own, w.seams());  // the first cycle of the epoch
+  w.now_ms = 600'000;
+  w.state.reading.offer(w.state.reading.begin_probe(w.now_ms - 5000), std::string("198.51.100.4"));
+  w.answer = "203.0.113.7";
+  w.cached_at = NOW - 20;
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Other);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::Off);
+  EXPECT_EQ(w.state.last_exit_ip.get(), "198.51.100.4");
+  EXPECT_EQ(w.on_writes, 0);
+  // The same entry probed after the re-check counts.
+  w.cached_at = NOW - 2;
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.reading.fresh_kind("203.0.113.7"), ReadingKind::Pinned);
+  EXPECT_EQ(w.on_writes, 1);
+}
+
+// The cache mostly holds the checker's own last answer: met again at the
+// next cycles, it ranks no later than the reading it made, and the cycles
+// go on at their rhythm, showing it and writing "on" each time.
+TEST(CheckerCycle, ItsOwnAnswerMetAgainInTheCacheKeepsTheRhythm) {
+  FakeWorld w;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SingBoxState::Running;
+  w.answer = "203.0.113.7";
+  EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 10000u);  // probed past the cache
+  w.cached_at = NOW;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    w.now_ms += 10000;
+    w.now_unix += 10;
+    EXPECT_EQ(run_checker_cycle(w.state, w.own, w.seams()), 10000u) << cycle;
+  }
+  EXPECT_EQ(w.on_writes, 3);
+  EXPECT_EQ(w.refreshes, 3);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::On);
+}
+
+// The IPv6 feed asked beside every lookup with the same age, and an IPv6
+// bypass read since the last change keeps the display from On (no "on"
+// written, the ON request still waiting); its end brings On back.
+TEST(CheckerCycle, AnIpv6BypassKeepsTheDisplayFromOn) {
+  FakeWorld w;
+  w.ipv6_check = true;
+  w.state.pinned_exit_ip.set("203.0.113.7");
+  w.state.sing_box_state = SingBoxState::Running;
+  w.state.turning_on = true;
+  w.state.turning_on_since = NOW - 3;
+  w.answer = "203.0.113.7";
+  const auto lookup_v6 = [](std::optional<std::string> ip) {
+    return [ip](std::uint64_t) { return std::optional<ExitIpLookup>(ExitIpLookup{ip, NOW, false}); };
+  };
+  w.state.reading_v6.set_checking(true);  // as an earlier cycle left it
+  EXPECT_TRUE(run_ipv6_cycle(w.state, lookup_v6("2001:db8::5"), 0)) << "a bypass came";
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.ipv6_kicks, w.asked_ages);
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::Off);
+  EXPECT_EQ(w.on_writes, 0);
+  EXPECT_TRUE(w.state.turning_on.load()) << "the ON does not verify";
+  EXPECT_FALSE(run_ipv6_cycle(w.state, lookup_v6("2001:db8::5"), 25)) << "no change";
+  EXPECT_TRUE(run_ipv6_cycle(w.state, lookup_v6(std::nullopt), 25)) << "the bypass ended";
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(w.state.display_state.load(), DisplayState::On);
+  EXPECT_EQ(w.on_writes, 1);
+}
+
+TEST(CheckerCycle, Ipv6ReadingsCountOnlyInTheirTunnelEpoch) {
+  FakeWorld w;
+  w.ipv6_check = true;
+  w.state.pinned_exit_ipv6.set("2001:db8::5");
+  run_checker_cycle(w.state, w.own, w.seams());  // takes up the setting
+  EXPECT_EQ(ipv6_kind(w.state), Ipv6Kind::None);
+  run_ipv6_cycle(w.state, [](std::uint64_t) {
+    return std::optional<ExitIpLookup>(ExitIpLookup{std::string("2001:DB8::5"), NOW});
+  }, 0);
+  EXPECT_EQ(ipv6_kind(w.state), Ipv6Kind::Pinned) << "by value";
+  // A lookup during which the tunnel changed tells nothing.
+  EXPECT_FALSE(run_ipv6_cycle(w.state, [&](std::uint64_t) {
+    w.state.reading.mark_tunnel_change();
+    return std::optional<ExitIpLookup>(ExitIpLookup{std::string("2001:db8::9"), NOW});
+  }, 0));
+  EXPECT_EQ(ipv6_kind(w.state), Ipv6Kind::None);
+  EXPECT_EQ(ipv6_bypass_address(w.state), "");
+  // Switched off, the side reads as clean.
+  w.ipv6_check = false;
+  run_checker_cycle(w.state, w.own, w.seams());
+  EXPECT_EQ(ipv6_kind(w.state), Ipv6Kind::NoPath);
+  EXPECT_TRUE(w.ipv6_kicks.size() == 1) << "no lookup asked while off";
 }
 
 }  // namespace

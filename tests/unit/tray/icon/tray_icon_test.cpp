@@ -66,6 +66,40 @@ TEST(Tooltip, TableRowsAndIntentRule) {
   }
 }
 
+// An IPv6 bypass is never green: its own row, red, except while an ON
+// request waits (amber) or the proxy is switched off (the OFF rows).
+TEST(Tooltip, Ipv6BypassRow) {
+  const std::string row = "sing-box proxy: IPv6 BYPASS \u2014 exit 2001:db8::5 past the tunnel";
+  const struct {
+    const char* name;
+    DisplayState state;
+    bool turning_on;
+    bool marked_off;
+    std::string text;
+    IconKind icon;
+  } rows[] = {
+      {"display still On", DisplayState::On, false, false, row, IconKind::Off},
+      {"display Off", DisplayState::Off, false, false, row, IconKind::Off},
+      {"On wins the turning-on window too", DisplayState::On, true, false, row, IconKind::Off},
+      {"an ON request still waits", DisplayState::Off, true, false,
+       "sing-box proxy: turning ON \u2014 verifying exit IP\u2026", IconKind::TurningOn},
+      {"switched off", DisplayState::Off, false, true, "sing-box proxy: OFF \u2014 raw exit 203.0.113.7",
+       IconKind::Off},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TooltipInputs in = base();
+    in.state = in.state_again = r.state;
+    in.turning_on = r.turning_on;
+    in.turning_on_since = NOW - 5;
+    in.marked_off = r.marked_off;
+    in.ipv6_bypass = "2001:db8::5";
+    const TooltipChoice choice = choose_tooltip(in);
+    EXPECT_EQ(choice.text, r.text);
+    EXPECT_EQ(choice.icon, r.icon);
+  }
+}
+
 TEST(Tooltip, SecondReadOfTheDisplayDecidesTheIcon) {
   TooltipInputs in = base();
   in.state = DisplayState::Unverified;

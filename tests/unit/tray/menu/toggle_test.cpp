@@ -224,6 +224,7 @@ TEST(ToggleAndChecker, AnOffStaysOffUntilTheNextOnRequest) {
   request_seams.start_worker = [](ToggleDirection) { return true; };
   const CheckerSeams checker{
       [] { return NOW; },
+      [] { return std::uint64_t{0}; },
       [](std::uint64_t) { return std::optional<ExitIpLookup>(ExitIpLookup{"203.0.113.7", NOW}); },
       [&] { intent = "on"; },
       [] {},

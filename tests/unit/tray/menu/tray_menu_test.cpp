@@ -57,6 +57,7 @@ TEST(TrayMenu, SettingsSubmenuInTableOrderWithTheirChecks) {
       {"Check BBR2 + WebRTC policy on every enable", true},
       {"Always-on-top warning banner", true},
       {"Renewal countdown in the tooltip", false},
+      {"Check the exit over IPv6 too (IPv6 bypass)", true},
   };
   ASSERT_EQ(settings.size(), std::size(expected));
   for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -87,10 +88,11 @@ TEST(TrayMenu, ChosenIdsAndWhatTheyAskFor) {
       {105, MenuCommand::FlipSetting, "enforce_defaults"},
       {106, MenuCommand::FlipSetting, "banner"},
       {107, MenuCommand::FlipSetting, "renew_countdown"},
+      {108, MenuCommand::FlipSetting, "ipv6_check"},
       {9, MenuCommand::Nothing, nullptr},
       {14, MenuCommand::Nothing, nullptr},
       {99, MenuCommand::Nothing, nullptr},
-      {108, MenuCommand::Nothing, nullptr},
+      {109, MenuCommand::Nothing, nullptr},
       {0xFFFFFFFFu, MenuCommand::Nothing, nullptr},
   };
   for (const auto& row : rows) {
@@ -111,6 +113,8 @@ TEST(TrayMenu, LogAndConsoleTexts) {
   EXPECT_EQ(menu_selected_line(104), "menu: selected 104");
   EXPECT_EQ(setting_flipped_line("renew_countdown", false), "[settings] renew_countdown = off");
   EXPECT_EQ(setting_flipped_line("banner", true), "[settings] banner = on");
+  EXPECT_EQ(setting_not_saved_line("banner", false, "settings.txt could not be written"),
+            "[settings] banner = off not saved (settings.txt could not be written); it stays on");
   EXPECT_EQ(menu_fast_killed_line(2), "menu: fast-killed 2 claude process(es)");
   EXPECT_EQ(menu_fast_killed_console(0), "fast-killed 0 claude process(es)\n");
 }
