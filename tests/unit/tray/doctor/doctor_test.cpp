@@ -186,7 +186,7 @@ TEST(Doctor, ElevatedAppsAddOneLineThatIsAnIssue) {
     DoctorFindings f = all_passing();
     f.elevated_apps = row.apps;
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), row.line == nullptr ? 13u : 14u) << row.apps.size();
+    ASSERT_EQ(lines.size(), row.line == nullptr ? 14u : 15u) << row.apps.size();
     EXPECT_EQ(count_issues(lines), row.line == nullptr ? 0u : 1u) << row.apps.size();
     if (row.line != nullptr) EXPECT_EQ(lines.back().text, row.line);
   }
