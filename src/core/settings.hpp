@@ -1,4 +1,4 @@
-// The eight switches, the settings.txt format and its lookup and rewrite
+// The switches, the settings.txt format and its lookup and rewrite
 // rules (platform-free), and settings.txt in the state folder with a
 // per-process one-second cache (Windows).
 #pragma once
@@ -31,6 +31,7 @@ inline constexpr SettingDef SETTING_DEFS[] = {
     {"enforce_defaults", true, "Check BBR2 + WebRTC policy on every enable"},
     {"banner", true, "Always-on-top warning banner"},
     {"renew_countdown", true, "Renewal countdown in the tooltip"},
+    {"notify", true, "Notify when the guard closes, freezes or thaws apps"},
 };
 
 using SettingsList = std::vector<std::pair<std::string, bool>>;

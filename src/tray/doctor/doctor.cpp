@@ -110,6 +110,20 @@ DoctorLine state_files_line(const StateFilesAccess& access) {
   return judged("state files: only you, SYSTEM and Administrators can change them" + PASS, true);
 }
 
+std::vector<DoctorLine> guarded_apps_lines(const GuardedApps& apps) {
+  std::vector<DoctorLine> lines;
+  const std::string listed = apps.custom ? guarded_apps_summary(apps) : std::string("default");
+  lines.push_back({"guarded    : " + listed + PASS, false});
+  for (const GuardedAppsProblem& problem : apps.problems) {
+    std::string text = "guarded    : ";
+    text += problem.line == 0 ? std::string(GUARDED_APPS_FILE) + " ignored (" + problem.reason + ")"
+                              : "line " + std::to_string(problem.line) + " skipped (" +
+                                    problem.reason + "): " + problem.text;
+    lines.push_back({text + FAIL, true});
+  }
+  return lines;
+}
+
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
   lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
@@ -125,6 +139,7 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   lines.push_back(bypass_line(f.bypass_rules));
   lines.push_back(renewal_line(f.renew_deadline, f.now));
   lines.push_back(state_files_line(f.state_files));
+  for (DoctorLine& line : guarded_apps_lines(f.guarded)) lines.push_back(std::move(line));
   return lines;
 }
 

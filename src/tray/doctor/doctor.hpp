@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/write_access.hpp"
+#include "tray/base/guarded_apps.hpp"
 #include "tray/defaults/network_defaults.hpp"
 
 namespace qw {
@@ -50,6 +51,7 @@ struct DoctorFindings {
   std::optional<std::int64_t> renew_deadline;
   std::int64_t now = 0;
   StateFilesAccess state_files;
+  GuardedApps guarded = default_guarded_apps();
 };
 
 struct DoctorLine {
@@ -69,8 +71,11 @@ DoctorLine tunnel_line(std::string_view expected, const std::optional<std::strin
 DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
 DoctorLine state_files_line(const StateFilesAccess& access);
+// "guarded    : default ✓" or the list's apps, then one issue line for each
+// line of guarded-apps.txt that was skipped.
+std::vector<DoctorLine> guarded_apps_lines(const GuardedApps& apps);
 
-// The thirteen lines in report order.
+// The lines in report order.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
 std::size_t count_issues(const std::vector<DoctorLine>& lines);
 // "RESULT     : {n} issue(s)\n"

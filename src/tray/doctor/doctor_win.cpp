@@ -14,6 +14,7 @@
 #include "core/text.hpp"
 #include "core/write_access.hpp"
 #include "tray/base/captured_query_win.hpp"
+#include "tray/base/guarded_apps_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
@@ -71,6 +72,7 @@ DoctorFindings gather_findings() {
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
   f.state_files = judge_state_files();
+  f.guarded = load_guarded_apps();
   return f;
 }
 

@@ -8,7 +8,9 @@
 #include "core/state_files.hpp"
 #include "core/suite_names.hpp"
 #include "tray/base/tunnel_feed_win.hpp"
+#include "core/text.hpp"
 #include "tray/guard/frozen_set_win.hpp"
+#include "tray/base/guarded_apps_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
@@ -37,12 +39,12 @@ void GuardProcesses::examine(Tracked& tracked) const {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
       const bool denied = ::GetLastError() == ERROR_ACCESS_DENIED;
-      // Not ours to read (an elevated one): a claude.exe still counts, a
-      // node.exe is left to the process query. Otherwise it is gone, or Wine
+      // Not ours to read (an elevated one): an app matched by its name
+      // still counts, a marked one is left to the process query. Otherwise it is gone, or Wine
       // listed it with a creation time not yet set, which no handle matches:
       // looked at again on the next pass.
       tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, ACTING_ACCESS);
-      if (tracked.image == MatchedImage::Claude) {
+      if (tracked.image == MatchedImage::Named) {
         tracked.verdict = AppVerdict::Matched;
       } else {
         tracked.verdict = denied ? AppVerdict::Unreadable : AppVerdict::Pending;
@@ -50,7 +52,7 @@ void GuardProcesses::examine(Tracked& tracked) const {
       return;
     }
   }
-  if (tracked.image == MatchedImage::Claude) {
+  if (tracked.image == MatchedImage::Named) {
     tracked.verdict = AppVerdict::Matched;
     return;
   }
@@ -68,23 +70,33 @@ void GuardProcesses::examine(Tracked& tracked) const {
     tracked.verdict = AppVerdict::Pending;
     return;
   }
-  tracked.verdict =
-      node_line_matches(to_lower_full(*line), exclusions_) ? AppVerdict::Matched : AppVerdict::NotMatched;
+  tracked.verdict = marked_line_matches(tracker_.guarded_apps(), image_name(tracked.key.pid),
+                                        to_lower_full(*line), exclusions_)
+                        ? AppVerdict::Matched
+                        : AppVerdict::NotMatched;
   if (tracked.verdict == AppVerdict::NotMatched) tracked.handle.reset();
 }
 
+std::string GuardProcesses::image_name(std::uint32_t pid) const {
+  for (const ProcessEntry& entry : snapshot_.entries()) {
+    if (entry.pid == pid) return wide_to_utf8(entry.image);
+  }
+  return {};
+}
+
 bool GuardProcesses::listed_by_query(const Tracked& tracked) const {
-  return tracked.image == MatchedImage::Node && tracked.verdict == AppVerdict::Unreadable &&
+  return tracked.image == MatchedImage::Marked && tracked.verdict == AppVerdict::Unreadable &&
          query_written_ >= tracked.key.created &&
          std::find(query_ids_.begin(), query_ids_.end(), tracked.key.pid) != query_ids_.end();
 }
 
 std::vector<GuardApp> GuardProcesses::matched_apps() {
   forget_ended_frozen();
+  tracker_.set_guarded_apps(current_guarded_apps());
   std::vector<std::string> exclusions = read_kill_exclusions();
   if (exclusions != exclusions_) {
     exclusions_ = std::move(exclusions);
-    tracker_.forget_node_verdicts();
+    tracker_.forget_marked_verdicts();
   }
   if (!snapshot_.refresh()) return {};
   std::vector<std::uint32_t> tunnel;

@@ -1,5 +1,5 @@
 // The guard thread's view of the matched apps: the process list read once a
-// pass, each new claude.exe and node.exe of this session examined once on a
+// pass, each new process of a guarded image examined once on a
 // handle that is then kept, and every close and freeze done through that
 // handle, never through an id opened again. Owned by the guard thread.
 #pragma once
@@ -41,6 +41,8 @@ class GuardProcesses {
   using Tracked = TrackedProcess<ScopedHandle>;
   const Tracked* find(const ProcessKey& key) const;
   void examine(Tracked& tracked) const;
+  // The image name this pass's list gives the id.
+  std::string image_name(std::uint32_t pid) const;
   // An unreadable node.exe that the process query, run after it started,
   // lists as claude-code.
   bool listed_by_query(const Tracked& tracked) const;

@@ -19,9 +19,15 @@ void rearm(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
   }
 }
 
+void notice(const GuardSeams& seams, NoticeKind kind, std::size_t count) {
+  if (seams.notice && count != 0) seams.notice(kind, static_cast<unsigned>(count));
+}
+
 struct PassOutcome {
   bool close_wanted = false;  // some app's fate was Close
   unsigned closed = 0;
+  unsigned frozen = 0;  // newly frozen this pass
+  unsigned thawed = 0;
   bool frozen_for_auto_enable = false;
   std::size_t thawed_held = 0;  // UntilVerified apps thawed at a verified-on
 };
@@ -36,16 +42,21 @@ PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps
         if (seams.close(app)) ++outcome.closed;
         break;
       case Fate::Freeze:
-        if (app.hold == Hold::None) seams.freeze(app, Hold::Reversible);
+        if (app.hold == Hold::None) {
+          seams.freeze(app, Hold::Reversible);
+          ++outcome.frozen;
+        }
         break;
       case Fate::FreezeUntilVerified:
         if (app.hold != Hold::UntilVerified) seams.freeze(app, Hold::UntilVerified);
+        if (app.hold == Hold::None) ++outcome.frozen;
         outcome.frozen_for_auto_enable = true;
         break;
       case Fate::Free:
         if (app.hold == Hold::None) break;
         if (app.hold == Hold::UntilVerified) ++outcome.thawed_held;
         seams.thaw(app);
+        ++outcome.thawed;
         break;
     }
   }
@@ -58,6 +69,10 @@ void report(TrayState& state, const GuardView& view, const PassOutcome& outcome,
     seams.log("[guard] proxy off \u2014 closed " + std::to_string(outcome.closed) +
               " matched process(es)");
   }
+  notice(seams, view.intent_off ? NoticeKind::ClosedWhileOff : NoticeKind::ClosedUnverified,
+         outcome.closed);
+  notice(seams, NoticeKind::Frozen, outcome.frozen);
+  notice(seams, NoticeKind::Thawed, outcome.thawed);
   // Asked also when nothing was ended: the apps were detected.
   if (outcome.close_wanted && !state.asked_latch.exchange(true)) seams.ask_keep_closed();
   if (outcome.thawed_held != 0) seams.log(VERIFIED_LINE);
@@ -125,7 +140,9 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
 void settled_pass(const GuardView& view, const GuardSeams& seams) {
   if (!view.tuning) {
     const bool held = seams.held_until_verified() != 0;
-    if (seams.thaw_all() != 0 && held) seams.log(VERIFIED_LINE);
+    const std::size_t thawed = seams.thaw_all();
+    if (thawed != 0 && held) seams.log(VERIFIED_LINE);
+    notice(seams, NoticeKind::Thawed, thawed);
   }
   seams.forget_processes();
 }

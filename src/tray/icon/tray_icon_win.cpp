@@ -8,6 +8,7 @@
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
+#include "tray/base/timed_off.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/tray_state_win.hpp"
@@ -38,11 +39,17 @@ TooltipChoice compose_tooltip(TrayState& state, DisplayState first_read) {
   in.state = first_read;
   in.ip = state.last_exit_ip.get();
   in.suffix = renewal_suffix();
+  in.marked_off = proxy_marked_off();
+  // Window thread: the timed OFF's clock is its own.
+  if (in.marked_off && state.timed_off.active) {
+    in.suffix = timed_off_suffix(timed_off_left(state.timed_off, unix_now(),
+                                                static_cast<std::uint64_t>(::GetTickCount64()))) +
+                in.suffix;
+  }
   in.sing_box_state = state.sing_box_state.load();
   in.turning_on = state.turning_on.load();
   in.turning_on_since = state.turning_on_since.load();
   in.now = unix_now();
-  in.marked_off = proxy_marked_off();
   in.state_again = state.display_state.load();
   return choose_tooltip(in);
 }
@@ -55,12 +62,21 @@ void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
   std::memcpy(data.szTip, tip.data(), units * sizeof(wchar_t));
 }
 
-void add_icon(TrayState& tray, NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
+// Keyboard selection and the context-menu key come with version 4; a shell
+// without it keeps sending plain mouse messages.
+void set_version4(TrayShellObjects& shell, NOTIFYICONDATAW& data) {
+  data.uVersion = NOTIFYICON_VERSION_4;
+  shell.version4 = shell_notify(NIM_SETVERSION, data);
+}
+
+void add_icon(const Tray& context, NOTIFYICONDATAW& data, DisplayState state, std::uint8_t prev) {
+  TrayState& tray = context.state;
   shell_notify(NIM_DELETE, data);  // a stale entry would make the add fail
   if (!shell_notify(NIM_ADD, data)) {
     tray_log("NIM_ADD failed, err=" + std::to_string(::GetLastError()));
     return;
   }
+  set_version4(context.shell, data);
   tray.icon_added = true;
   tray.last_shown_state = static_cast<std::uint8_t>(state);
   if (prev == 255) {
@@ -70,13 +86,20 @@ void add_icon(TrayState& tray, NOTIFYICONDATAW& data, DisplayState state, std::u
   }
 }
 
-void draw_icons(TrayShellObjects& shell, int size) {
+// Draws the three icons and swaps them in; the old ones are returned.
+TrayIcons draw_icons(TrayShellObjects& shell, int size, bool high_contrast) {
+  const auto draw = [high_contrast, size](IconKind kind) {
+    return draw_state_icon(kind, size, high_contrast ? current_palette(kind) : state_palette(kind));
+  };
   TrayIcons icons;
-  icons.on = draw_state_icon(IconKind::On, size);
-  icons.off = draw_state_icon(IconKind::Off, size);
-  icons.turning_on = draw_state_icon(IconKind::TurningOn, size);
+  icons.on = draw(IconKind::On);
+  icons.off = draw(IconKind::Off);
+  icons.turning_on = draw(IconKind::TurningOn);
+  shell.icon_size = size;
+  shell.icons_high_contrast = high_contrast;
   std::lock_guard<Mutex> hold(shell.icons_lock);
-  shell.icons = icons;
+  std::swap(shell.icons, icons);
+  return icons;
 }
 
 void fill_notify_data(TrayShellObjects& shell, HWND window) {
@@ -100,8 +123,39 @@ void fill_notify_data(TrayShellObjects& shell, HWND window) {
 }  // namespace
 
 void prepare_tray_icon(const Tray& tray) {
-  draw_icons(tray.shell, tray_icon_size_for(tray.window));
+  draw_icons(tray.shell, tray_icon_size_for(tray.window), high_contrast_on());
   fill_notify_data(tray.shell, tray.window);
+}
+
+void redraw_tray_icons(const Tray& tray) {
+  const int size = tray_icon_size_for(tray.window);
+  const bool high_contrast = high_contrast_on();
+  if (size == tray.shell.icon_size && high_contrast == tray.shell.icons_high_contrast) return;
+  const TrayIcons old = draw_icons(tray.shell, size, high_contrast);
+  tray_log("[tray] icons redrawn at " + std::to_string(size) + " px" +
+           (high_contrast ? ", high contrast" : ""));
+  refresh_tray_icon(tray);
+  // The shell has the new ones now.
+  for (HICON icon : {old.on, old.off, old.turning_on}) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+  }
+}
+
+bool show_tray_balloon(const Tray& tray, const std::string& title, const std::string& text) {
+  TrayShellObjects& shell = tray.shell;
+  std::lock_guard<Mutex> hold(shell.notify_lock);
+  if (!shell.notify_data || !tray.state.icon_added) return false;
+  // A copy: the info flag must not ride along on the next refresh.
+  NOTIFYICONDATAW data = *shell.notify_data;
+  data.cbSize = sizeof(NOTIFYICONDATAW);
+  data.uFlags = NIF_INFO;
+  // Focus assist and full-screen apps hold it back, as the user asked.
+  data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
+  const std::wstring wide_title = utf8_to_wide(cut_to_utf16_units(title, std::size(data.szInfoTitle) - 1));
+  const std::wstring wide_text = utf8_to_wide(cut_to_utf16_units(text, std::size(data.szInfo) - 1));
+  std::memcpy(data.szInfoTitle, wide_title.c_str(), (wide_title.size() + 1) * sizeof(wchar_t));
+  std::memcpy(data.szInfo, wide_text.c_str(), (wide_text.size() + 1) * sizeof(wchar_t));
+  return shell_notify(NIM_MODIFY, data);
 }
 
 std::string renewal_suffix() {
@@ -125,7 +179,7 @@ void refresh_tray_icon(const Tray& tray_context) {
   set_tip(data, choice.text);
   const std::uint8_t prev = tray.last_shown_state;
   if (!tray.icon_added) {
-    add_icon(tray, data, state, prev);
+    add_icon(tray_context, data, state, prev);
   } else if (!shell_notify(NIM_MODIFY, data)) {
     tray.icon_added = false;
     tray_log("NIM_MODIFY failed, err=" + std::to_string(::GetLastError()));
@@ -136,7 +190,9 @@ void refresh_tray_icon(const Tray& tray_context) {
 
 void readd_tray_icon_silently(TrayShellObjects& shell) {
   std::lock_guard<Mutex> hold(shell.notify_lock);
-  if (shell.notify_data) shell_notify(NIM_ADD, *shell.notify_data);
+  if (shell.notify_data && shell_notify(NIM_ADD, *shell.notify_data)) {
+    set_version4(shell, *shell.notify_data);
+  }
 }
 
 void delete_tray_icon(TrayShellObjects& shell) {

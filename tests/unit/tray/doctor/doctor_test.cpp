@@ -34,7 +34,7 @@ std::vector<std::string> texts(const std::vector<DoctorLine>& lines) {
   return out;
 }
 
-TEST(Doctor, AllPassingGivesTheThirteenLinesAndNoIssue) {
+TEST(Doctor, AllPassingGivesTheFourteenLinesAndNoIssue) {
   const auto lines = doctor_lines(all_passing());
   const std::vector<std::string> want = {
       "tunnel     : UP \u2014 exit 198.51.100.7 matches pinned IP \u2713",
@@ -50,6 +50,7 @@ TEST(Doctor, AllPassingGivesTheThirteenLinesAndNoIssue) {
       "wu/onedrive bypass: direct rules present \u2713",
       "renewal    : 31 days left \u2713",  // 30 whole days and the current one
       "state files: only you, SYSTEM and Administrators can change them \u2713",
+      "guarded    : default \u2713",
   };
   EXPECT_EQ(texts(lines), want);
   EXPECT_EQ(count_issues(lines), 0u);
@@ -111,12 +112,38 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
     DoctorFindings f = all_passing();
     row.change(f);
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), 13u) << row.line;
+    ASSERT_EQ(lines.size(), 14u) << row.line;
     auto want = base;
     want[row.index] = row.line;
     EXPECT_EQ(texts(lines), want) << row.line;
     EXPECT_EQ(count_issues(lines), 1u) << row.line;
     EXPECT_TRUE(lines[row.index].issue) << row.line;
+  }
+}
+
+// The guarded apps' line names the list, and each skipped line of the file
+// is an issue of its own after it.
+TEST(Doctor, GuardedAppsLineAndOneIssuePerSkippedLine) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"claude.exe\nnode.exe | claude-code\n", {"guarded    : default \u2713"}},
+      {"cursor.exe\nnode.exe | My-Agent\n", {"guarded    : cursor.exe, node.exe | My-Agent \u2713"}},
+      {"cursor.exe\nC:\\x\\a.exe\nsvchost.exe\n",
+       {"guarded    : cursor.exe \u2713",
+        "guarded    : line 2 skipped (not a plain .exe file name): C:\\x\\a.exe \u2717",
+        "guarded    : line 3 skipped (refused: the suite, the tunnel or a system process): "
+        "svchost.exe \u2717"}},
+  };
+  for (const auto& row : rows) {
+    DoctorFindings f = all_passing();
+    f.guarded = parse_guarded_apps(row.file);
+    const auto lines = doctor_lines(f);
+    const auto all = texts(lines);
+    const std::vector<std::string> tail(all.begin() + 13, all.end());
+    EXPECT_EQ(tail, row.lines) << row.file;
+    EXPECT_EQ(count_issues(lines), row.lines.size() - 1) << row.file;
   }
 }
 

@@ -17,7 +17,7 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   std::vector<std::uint32_t> examined;
   AppTracker<int>::Examine examine = [&](TrackedProcess<int>& t) {
     examined.push_back(t.key.pid);
-    t.verdict = t.image == MatchedImage::Claude ? AppVerdict::Matched : AppVerdict::NotMatched;
+    t.verdict = t.image == MatchedImage::Named ? AppVerdict::Matched : AppVerdict::NotMatched;
   };
   std::vector<ProcessEntry> list = {entry(4, 1, u"explorer.exe"), entry(7, 1, u"CLAUDE.EXE"),
                                     entry(8, 1, u"node.exe"), entry(9, 1, u"claude.exe")};
@@ -37,7 +37,7 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   // New exclusions: node.exe verdicts are made again, claude.exe ones kept.
   list = {entry(8, 2, u"node.exe"), entry(10, 3, u"claude.exe")};
   tracker.sync(list, 9, examine);
-  tracker.forget_node_verdicts();
+  tracker.forget_marked_verdicts();
   tracker.sync(list, 9, examine);
   EXPECT_EQ(examined, (std::vector<std::uint32_t>{7, 8, 8, 10, 8}));
 }
