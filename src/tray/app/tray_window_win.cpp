@@ -91,9 +91,12 @@ void on_tray_callback(const Tray& tray, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-// DPI, display or system settings changed: the notification area's icon
-// size or the contrast mode may have too.
+// Display or system settings changed: the notification area's icon size or
+// the contrast mode may have too.
 void on_display_settings(const Tray& tray) { redraw_tray_icons(tray); }
+
+// The DPI of the window's monitor changed: wParam holds the new one.
+void on_dpi_changed(const Tray& tray, WPARAM dpi) { redraw_tray_icons(tray, LOWORD(dpi)); }
 
 // The shell was restarted and forgot every icon: add ours back as it is,
 // drawn for the new taskbar's size.
@@ -130,6 +133,8 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       on_tray_callback(*tray, wparam, lparam);
       return 0;
     case WM_DPICHANGED:
+      on_dpi_changed(*tray, wparam);
+      return 0;
     case WM_DISPLAYCHANGE:
     case WM_SETTINGCHANGE:
       on_display_settings(*tray);

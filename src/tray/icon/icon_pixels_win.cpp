@@ -8,8 +8,9 @@
 
 namespace qw {
 
-int tray_icon_size_for(HWND window) {
-  const unsigned dpi = window_dpi(window);
+int tray_icon_size_for(HWND window) { return tray_icon_size_for_dpi(window_dpi(window)); }
+
+int tray_icon_size_for_dpi(unsigned dpi) {
   return tray_icon_size(dpi, system_metric_for_dpi(SM_CXSMICON, dpi));
 }
 

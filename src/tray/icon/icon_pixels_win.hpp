@@ -10,6 +10,8 @@ namespace qw {
 // The size the notification icon is built at for the DPI of the window's
 // monitor (tray_icon_size).
 int tray_icon_size_for(HWND window);
+// The same for a DPI the system just announced (WM_DPICHANGED).
+int tray_icon_size_for_dpi(unsigned dpi);
 
 // The palette for the kind as the system's contrast setting asks now.
 IconPalette current_palette(IconKind kind);

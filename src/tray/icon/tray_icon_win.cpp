@@ -127,8 +127,8 @@ void prepare_tray_icon(const Tray& tray) {
   fill_notify_data(tray.shell, tray.window);
 }
 
-void redraw_tray_icons(const Tray& tray) {
-  const int size = tray_icon_size_for(tray.window);
+void redraw_tray_icons(const Tray& tray, unsigned dpi) {
+  const int size = dpi != 0 ? tray_icon_size_for_dpi(dpi) : tray_icon_size_for(tray.window);
   const bool high_contrast = high_contrast_on();
   if (size == tray.shell.icon_size && high_contrast == tray.shell.icons_high_contrast) return;
   const TrayIcons old = draw_icons(tray.shell, size, high_contrast);

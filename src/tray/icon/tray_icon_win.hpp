@@ -23,8 +23,9 @@ void refresh_tray_icon(const Tray& tray);
 
 // Draws the icons again when the notification area's size (DPI, display,
 // settings) or the contrast mode changed since they were drawn, and shows
-// the new ones. Window thread.
-void redraw_tray_icons(const Tray& tray);
+// the new ones. dpi: the one WM_DPICHANGED announced; 0: the window's own.
+// Window thread.
+void redraw_tray_icons(const Tray& tray, unsigned dpi = 0);
 // A notification from the icon (a balloon; a toast on Windows 10 and 11),
 // held back in quiet hours; false when the icon is not there or the shell
 // refused it.
