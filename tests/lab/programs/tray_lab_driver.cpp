@@ -25,9 +25,6 @@
 //                                         that many threads at once, each
 //                                         logging "<tag> <thread>.<i>" count
 //                                         times
-//   tray-lab-driver high-contrast on|off  switches the system's high-contrast
-//                                         mode and tells every window
-//                                         (WM_SETTINGCHANGE): "set=1|0 on=1|0"
 //   tray-lab-driver dns-scan <count>      scan_dns_cache count times (it asks
 //                                         only with dns_watch on and the
 //                                         intent "off"; names must not match):
@@ -217,20 +214,6 @@ int dns_scan(int count) {
   return 0;
 }
 
-int high_contrast(bool on) {
-  HIGHCONTRASTW contrast{};
-  contrast.cbSize = sizeof contrast;
-  contrast.dwFlags = on ? HCF_HIGHCONTRASTON : 0;
-  const BOOL set = ::SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof contrast, &contrast,
-                                           SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
-  HIGHCONTRASTW now{};
-  now.cbSize = sizeof now;
-  ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof now, &now, 0);
-  qw::write_stdout("set=" + std::to_string(set ? 1 : 0) + " on=" +
-                   std::to_string((now.dwFlags & HCF_HIGHCONTRASTON) != 0 ? 1 : 0) + "\n");
-  return set ? 0 : 1;
-}
-
 }  // namespace
 
 int wmain() {
@@ -264,7 +247,6 @@ int wmain() {
     return log_threads(std::stoi(args[2]), std::stoi(args[3]), args[4]);
   }
   if (args.size() == 3 && args[1] == "dns-scan") return dns_scan(std::stoi(args[2]));
-  if (args.size() == 3 && args[1] == "high-contrast") return high_contrast(args[2] == "on");
   if (args.size() == 3 && args[1] == "command-line") {
     const auto line = qw::read_command_line(static_cast<std::uint32_t>(std::stoul(args[2])));
     qw::write_stdout(line ? "line=" + *line + "\n" : std::string("none\n"));
@@ -280,6 +262,6 @@ int wmain() {
   if (args.size() == 2 && args[1] == "defaults-parallel") return defaults_parallel();
   qw::write_stderr("usage: tray-lab-driver start | stop | run <ms> <line> | worker-throws | "
                    "fault-thread <pid> [in-image] | defaults <rounds> | defaults-parallel | "
-                   "refresh | command-line <pid> | dns-scan <count> | high-contrast on|off\n");
+                   "refresh | command-line <pid> | dns-scan <count>\n");
   return 64;
 }
