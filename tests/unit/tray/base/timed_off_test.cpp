@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 
 namespace qw {
@@ -49,6 +50,7 @@ TEST(TimedOff, TimeLeftFollowsTheLessOfBothClocks) {
       {"a hand-made end days ahead: at most the longest OFF", T0 + 5 * 86400, T0, T0 + 3599,
        3'599'000, 1},
       {"an end already past when read", T0 - 10, T0, T0, 0, 0},
+      {"the largest end a file can hold", INT64_MAX, T0, T0 + 60, 60'000, TIMED_OFF_MAX_SECS - 60},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
