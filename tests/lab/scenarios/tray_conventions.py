@@ -1,4 +1,5 @@
-"""The tray's icons drawn again when the notification area's size may have
+""""Open log" opening vidiz-ovuv.log in the system's own editor; and the
+tray's icons drawn again when the notification area's size may have
 changed: WM_DPICHANGED announcing 144 DPI has them built at that DPI's 24
 pixels (Wine's 16-pixel slot then shows blended edges), a WM_SETTINGCHANGE
 has them built for the window's own DPI again (the 32 x 32 picture, which
@@ -10,7 +11,7 @@ a new size here."""
 import time
 
 from lab import check, check_equal, wait_for
-from lab.menu import start_verified_tray
+from lab.menu import choose, start_verified_tray
 from lab.tray import ICON_BOX, ICON_GREEN, WINDOW_CLASS, log_messages, wait_log
 
 TIMEOUT = 200
@@ -44,8 +45,20 @@ def redraws(lab):
     return [m for m in log_messages(lab) if m.startswith("[tray] icons redrawn")]
 
 
+def notepad_windows(lab):
+    return [line for line in lab.run("inspector.exe", ["windows"]).text.splitlines()
+            if line.startswith("window class=Notepad ")]
+
+
 def scenario(lab):
     start_verified_tray(lab)
+
+    with lab.case("\"Open log\" opens vidiz-ovuv.log in Notepad from the system folder"):
+        choose(lab, 16)
+        wait_log(lab, "menu: log opened", 10)
+        shown = wait_for(lambda: notepad_windows(lab), 20, "a Notepad window", interval=0.5)
+        check("vidiz-ovuv" in shown[0], f"Notepad's title: {shown}")
+        lab.taskkill("notepad.exe")
 
     with lab.case("WM_DPICHANGED to 144 DPI has the icons built at 24 pixels"):
         post(lab, WM_DPICHANGED, (144 << 16) | 144)
