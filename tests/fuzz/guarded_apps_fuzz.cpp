@@ -24,7 +24,7 @@ bool plain_name(const std::string& image) {
 }
 
 void check_list(const std::string& text) {
-  const qw::GuardedApps apps = qw::parse_guarded_apps(text);
+  const qw::GuardedAppsFile apps = qw::parse_guarded_apps(text);
   QW_FUZZ_CHECK(!apps.apps.empty());
   std::string lines;
   for (const qw::GuardedApp& app : apps.apps) {
@@ -45,7 +45,7 @@ void check_list(const std::string& text) {
     QW_FUZZ_CHECK(!problem.reason.empty());
   }
   // The list's own lines read back to the same list, nothing skipped.
-  const qw::GuardedApps again = qw::parse_guarded_apps(lines);
+  const qw::GuardedAppsFile again = qw::parse_guarded_apps(lines);
   QW_FUZZ_CHECK(again.problems.empty());
   QW_FUZZ_CHECK(again.custom == apps.custom);
   if (apps.custom || again.custom) QW_FUZZ_CHECK(again.apps == apps.apps);

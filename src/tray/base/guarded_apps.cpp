@@ -1,7 +1,6 @@
 #include "tray/base/guarded_apps.hpp"
 
 #include <algorithm>
-#include <array>
 #include <type_traits>
 
 #include "core/process_entry.hpp"
@@ -13,22 +12,20 @@ namespace {
 // The suite's own programs, the tunnel, the system tools the suite runs, and
 // the processes Windows cannot do without: the guard never closes or
 // freezes any of them, whatever the list says.
-constexpr std::array<std::string_view, 43> REFUSED_IMAGES = {
-    "quillon-watch.exe", "vidiz-ovuv.exe", "quillon-watch-setup.exe", "sing-box.exe",
-    "system", "registry", "smss.exe", "csrss.exe", "wininit.exe", "winlogon.exe",
-    "services.exe", "lsass.exe", "lsaiso.exe", "svchost.exe", "dwm.exe", "explorer.exe",
-    "fontdrvhost.exe", "sihost.exe", "taskhostw.exe", "ctfmon.exe", "runtimebroker.exe",
-    "dllhost.exe", "rundll32.exe", "spoolsv.exe", "audiodg.exe", "userinit.exe", "logonui.exe",
-    "consent.exe", "wmiprvse.exe", "conhost.exe", "cmd.exe", "powershell.exe", "pwsh.exe",
-    "schtasks.exe", "taskkill.exe", "netsh.exe", "reg.exe", "wscript.exe", "cscript.exe",
-    "ping.exe", "msmpeng.exe", "searchindexer.exe", "taskmgr.exe",
-};
+constexpr std::string_view REFUSED_IMAGES =
+    "|quillon-watch.exe|vidiz-ovuv.exe|quillon-watch-setup.exe|sing-box.exe"
+    "|system|registry|smss.exe|csrss.exe|wininit.exe|winlogon.exe|services.exe|lsass.exe"
+    "|lsaiso.exe|svchost.exe|dwm.exe|explorer.exe|fontdrvhost.exe|sihost.exe|taskhostw.exe"
+    "|ctfmon.exe|runtimebroker.exe|dllhost.exe|rundll32.exe|spoolsv.exe|audiodg.exe"
+    "|userinit.exe|logonui.exe|consent.exe|wmiprvse.exe|conhost.exe|cmd.exe|powershell.exe"
+    "|pwsh.exe|schtasks.exe|taskkill.exe|netsh.exe|reg.exe|wscript.exe|cscript.exe|ping.exe"
+    "|msmpeng.exe|searchindexer.exe|taskmgr.exe|notepad.exe|";
 
 constexpr std::size_t PROBLEM_TEXT_CHARS = 60;
 
 bool refused_image(std::string_view image) {
-  return std::any_of(REFUSED_IMAGES.begin(), REFUSED_IMAGES.end(),
-                     [image](std::string_view refused) { return iequals_ascii(image, refused); });
+  // The names sit between bars; a name never holds one.
+  return REFUSED_IMAGES.find("|" + to_lower_ascii(image) + "|") != std::string_view::npos;
 }
 
 // A bare file name the process list can show and a command line can carry
@@ -46,8 +43,8 @@ bool has_control_character(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// Why the line cannot be an entry, or empty when it can.
-std::string line_fault(std::string_view image, bool has_bar, std::string_view marker) {
+// Why the line cannot be an entry, or none when it can.
+const char* line_fault(std::string_view image, bool has_bar, std::string_view marker) {
   if (image.empty()) return "no image name";
   if (image.size() > GUARDED_IMAGE_MAX_CHARS || !plain_image_name(image)) {
     return "not a plain .exe file name";
@@ -56,16 +53,11 @@ std::string line_fault(std::string_view image, bool has_bar, std::string_view ma
   if (has_bar && marker.empty()) return "nothing after |";
   if (marker.size() > GUARDED_MARKER_MAX_BYTES) return "marker too long";
   if (has_control_character(marker)) return "control character in the marker";
-  return {};
+  return nullptr;
 }
 
-std::string cut_text(std::string_view text) {
-  std::string clean = sanitize_utf8(text);
-  if (clean.size() <= PROBLEM_TEXT_CHARS) return clean;
-  std::size_t end = PROBLEM_TEXT_CHARS;
-  while (end > 0 && (static_cast<unsigned char>(clean[end]) & 0xC0) == 0x80) --end;
-  return clean.substr(0, end) + "\u2026";
-}
+// A long line is named by its start; a character cut in two shows as U+FFFD.
+std::string cut_text(std::string_view text) { return sanitize_utf8(text.substr(0, PROBLEM_TEXT_CHARS)); }
 
 template <typename Text>
 bool image_matches(const GuardedApp& app, Text image) {
@@ -89,14 +81,13 @@ MatchedImage classify(const GuardedApps& apps, Text image) {
 
 }  // namespace
 
-GuardedApps default_guarded_apps() {
-  GuardedApps apps;
-  apps.apps = {{"claude.exe", ""}, {"node.exe", "claude-code"}};
+const GuardedApps& default_guarded_apps() {
+  static const GuardedApps apps{{{"claude.exe", ""}, {"node.exe", "claude-code"}}, false};
   return apps;
 }
 
-GuardedApps parse_guarded_apps(std::string_view text) {
-  GuardedApps parsed;
+GuardedAppsFile parse_guarded_apps(std::string_view text) {
+  GuardedAppsFile parsed;
   unsigned number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -109,28 +100,28 @@ GuardedApps parse_guarded_apps(std::string_view text) {
     const bool has_bar = bar != std::string_view::npos;
     const std::string_view image = trim(line.substr(0, bar));
     const std::string_view marker = has_bar ? trim(line.substr(bar + 1)) : std::string_view();
-    std::string fault = line_fault(image, has_bar, marker);
-    if (!fault.empty()) {
-      parsed.problems.push_back({number, cut_text(line), std::move(fault)});
+    if (const char* fault = line_fault(image, has_bar, marker)) {
+      parsed.problems.push_back({number, cut_text(line), fault});
       continue;
     }
-    GuardedApp app{std::string(image), std::string(marker)};
-    if (std::find(parsed.apps.begin(), parsed.apps.end(), app) == parsed.apps.end()) {
-      parsed.apps.push_back(std::move(app));
-    }
+    bool known = false;
+    for (const GuardedApp& app : parsed.apps) known = known || (app.image == image && app.marker == marker);
+    if (!known) parsed.apps.push_back({std::string(image), std::string(marker)});
   }
   if (parsed.apps.empty()) {
-    GuardedApps fallback = default_guarded_apps();
-    fallback.problems = std::move(parsed.problems);
-    return fallback;
+    static_cast<GuardedApps&>(parsed) = default_guarded_apps();
+    return parsed;
   }
-  const GuardedApps defaults = default_guarded_apps();
-  parsed.custom = !std::is_permutation(parsed.apps.begin(), parsed.apps.end(),
-                                       defaults.apps.begin(), defaults.apps.end(),
-                                       [](const GuardedApp& a, const GuardedApp& b) {
-                                         return iequals_ascii(a.image, b.image) &&
-                                                iequals_ascii(a.marker, b.marker);
-                                       });
+  // The default two in any order and letter case are no list of one's own.
+  const GuardedApps& defaults = default_guarded_apps();
+  parsed.custom = parsed.apps.size() != defaults.apps.size();
+  for (const GuardedApp& app : parsed.apps) {
+    bool known = false;
+    for (const GuardedApp& other : defaults.apps) {
+      known = known || (iequals_ascii(app.image, other.image) && iequals_ascii(app.marker, other.marker));
+    }
+    parsed.custom = parsed.custom || !known;
+  }
   return parsed;
 }
 
@@ -142,13 +133,16 @@ MatchedImage classify_image(const GuardedApps& apps, std::u16string_view image) 
   return classify(apps, image);
 }
 
-std::string guarded_apps_problem_line(const GuardedAppsProblem& problem) {
+std::string guarded_apps_problem_text(const GuardedAppsProblem& problem) {
   if (problem.line == 0) {
-    return std::string("[guard] ") + GUARDED_APPS_FILE + " ignored (" + problem.reason +
-           ") \u2014 guarding the default apps";
+    return concat({GUARDED_APPS_FILE, " ignored (", problem.reason, ") \u2014 guarding the default apps"});
   }
-  return std::string("[guard] ") + GUARDED_APPS_FILE + " line " + std::to_string(problem.line) +
-         " skipped (" + problem.reason + "): " + problem.text;
+  return concat({GUARDED_APPS_FILE, " line ", std::to_string(problem.line), " skipped (",
+                 problem.reason, "): ", problem.text});
+}
+
+std::string guarded_apps_problem_line(const GuardedAppsProblem& problem) {
+  return concat({"[guard] ", guarded_apps_problem_text(problem)});
 }
 
 std::string guarded_apps_summary(const GuardedApps& apps) {
@@ -156,7 +150,7 @@ std::string guarded_apps_summary(const GuardedApps& apps) {
   for (const GuardedApp& app : apps.apps) {
     if (!out.empty()) out += ", ";
     out += app.image;
-    if (!app.marker.empty()) out += " | " + app.marker;
+    if (!app.marker.empty()) out.append(" | ").append(app.marker);
   }
   return out;
 }

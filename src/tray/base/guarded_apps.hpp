@@ -27,8 +27,8 @@ struct GuardedApp {
 // A line that was skipped, and why.
 struct GuardedAppsProblem {
   unsigned line = 0;  // from 1
-  std::string text;   // the line, cut short
-  std::string reason;
+  std::string text;         // the line, cut short
+  std::string_view reason;  // a fixed text
   bool operator==(const GuardedAppsProblem&) const = default;
 };
 
@@ -36,14 +36,17 @@ struct GuardedApps {
   std::vector<GuardedApp> apps;
   // A list of the user's own: texts say "guarded apps" instead of Claude.
   bool custom = false;
-  std::vector<GuardedAppsProblem> problems;
-  bool operator==(const GuardedApps&) const = default;
 };
 
-GuardedApps default_guarded_apps();
+// The list as the file gave it, with the lines it skipped.
+struct GuardedAppsFile : GuardedApps {
+  std::vector<GuardedAppsProblem> problems;
+};
+
+const GuardedApps& default_guarded_apps();
 // The file's text (UTF-8); damaged lines land in problems, refused names
 // included. No usable line at all gives the default list, problems kept.
-GuardedApps parse_guarded_apps(std::string_view text);
+GuardedAppsFile parse_guarded_apps(std::string_view text);
 
 // How a process of this image name is matched: by its name alone, by a
 // marker in its command line, or not at all. An entry without a marker wins
@@ -52,7 +55,10 @@ enum class MatchedImage { Named, Marked, Other };
 MatchedImage classify_image(const GuardedApps& apps, std::string_view image);
 MatchedImage classify_image(const GuardedApps& apps, std::u16string_view image);
 
-// "[guard] guarded-apps.txt line {n} skipped ({reason}): {text}"
+// "guarded-apps.txt line {n} skipped ({reason}): {text}", or for the whole
+// file "guarded-apps.txt ignored ({reason}) — guarding the default apps".
+std::string guarded_apps_problem_text(const GuardedAppsProblem& problem);
+// "[guard] " and the text above.
 std::string guarded_apps_problem_line(const GuardedAppsProblem& problem);
 // "claude.exe, node.exe | claude-code": the list as one line of text.
 std::string guarded_apps_summary(const GuardedApps& apps);

@@ -18,7 +18,8 @@ constexpr std::int64_t STALE = std::numeric_limits<std::int64_t>::min();
 // The lock guards every field; a reload happens inside it.
 struct GuardedAppsCache {
   Mutex lock;
-  GuardedApps apps = default_guarded_apps();
+  GuardedAppsFile apps = parse_guarded_apps("");
+  std::optional<std::string> text;  // what the file held at the last load
   std::int64_t loaded_at = STALE;
 };
 
@@ -35,41 +36,48 @@ bool larger_than_a_list(const NativePath& path) {
 
 }  // namespace
 
-NativePath guarded_apps_path() { return child_path(state_dir(), GUARDED_APPS_FILE); }
+namespace {
 
-GuardedApps load_guarded_apps() {
-  const NativePath path = guarded_apps_path();
+// The file's text, or why it has none to give: absent (none and no
+// problem), too large or unreadable.
+std::optional<std::string> read_list(const NativePath& path, const char*& problem) {
+  problem = nullptr;
   if (larger_than_a_list(path)) {
-    GuardedApps apps = default_guarded_apps();
-    apps.problems.push_back({0, "", "the file is larger than " +
-                                        std::to_string(GUARDED_APPS_MAX_BYTES) + " bytes"});
-    return apps;
+    problem = "the file is larger than 16384 bytes";
+    return std::nullopt;
   }
-  const std::optional<std::string> text = read_hand_written_file(path);
-  if (!text) {
-    GuardedApps apps = default_guarded_apps();
-    if (path_exists(path)) apps.problems.push_back({0, "", "the file cannot be read as text"});
-    return apps;
-  }
-  return parse_guarded_apps(*text);
+  std::optional<std::string> text = read_hand_written_file(path);
+  if (!text && path_exists(path)) problem = "the file cannot be read as text";
+  return text;
 }
 
-GuardedApps current_guarded_apps() {
+GuardedAppsFile list_of(const std::optional<std::string>& text, const char* problem) {
+  if (text) return parse_guarded_apps(*text);
+  GuardedAppsFile file;
+  static_cast<GuardedApps&>(file) = default_guarded_apps();
+  if (problem != nullptr) file.problems.push_back({0, "", problem});
+  return file;
+}
+
+}  // namespace
+
+GuardedApps current_guarded_apps() { return current_guarded_apps_file(); }
+
+GuardedAppsFile current_guarded_apps_file() {
   GuardedAppsCache& c = cache();
   std::lock_guard<Mutex> guard(c.lock);
   const std::int64_t now = unix_now();
-  if (c.loaded_at != now) {
-    GuardedApps fresh = load_guarded_apps();
-    if (c.loaded_at == STALE || fresh != c.apps) {
-      for (const GuardedAppsProblem& problem : fresh.problems) {
-        tray_log(guarded_apps_problem_line(problem));
-      }
-      if (fresh.custom) tray_log("[guard] guarded apps: " + guarded_apps_summary(fresh));
-    }
-    c.apps = std::move(fresh);
-    c.loaded_at = now;
-  }
+  if (c.loaded_at == now) return c.apps;
+  const char* problem = nullptr;
+  std::optional<std::string> text = read_list(child_path(state_dir(), GUARDED_APPS_FILE), problem);
+  const bool changed = c.loaded_at == STALE || text != c.text;
+  c.loaded_at = now;
+  if (!changed) return c.apps;
+  c.apps = list_of(text, problem);
+  c.text = std::move(text);
+  for (const GuardedAppsProblem& p : c.apps.problems) tray_log(guarded_apps_problem_line(p));
   return c.apps;
 }
+
 
 }  // namespace qw

@@ -7,11 +7,11 @@
 
 namespace qw {
 
-NativePath guarded_apps_path();
-// The file as it is now (none: the default list); a skipped line is logged
-// once each time the file's content changes. Thread-safe.
+// The file as it is now (none: the default list), read again when a second
+// has passed; a skipped line is logged once each time the file's content
+// changes. Thread-safe.
 GuardedApps current_guarded_apps();
-// Reads the file now, logging nothing; for the doctor.
-GuardedApps load_guarded_apps();
+// The same with the lines it skipped (for the doctor).
+GuardedAppsFile current_guarded_apps_file();
 
 }  // namespace qw

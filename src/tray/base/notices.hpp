@@ -40,13 +40,14 @@ struct NoticeCounts {
 std::string notice_text(const NoticeCounts& counts);
 
 // The pending burst, shared by the guard and the sing-box watcher (which
-// note events) and the window thread (which shows them), under its own
-// lock. Times are a monotonic clock's milliseconds.
+// note events) and the window thread (which looks once a second and shows
+// them), under its own lock. A burst is timed from the first look that
+// finds it; times are a monotonic clock's milliseconds.
 class NoticeBox {
  public:
-  void note(NoticeKind kind, unsigned count, std::uint64_t now_ms);
-  // The user switched the proxy OFF: drops a pending close and keeps new
-  // ones out for a while.
+  void note(NoticeKind kind, unsigned count);
+  // The user switched the proxy OFF: the closes noted until a while after
+  // now are the user's own.
   void user_off(std::uint64_t now_ms);
   // The burst to show now, or none (nothing pending, the burst still
   // gathering, or the last notification too recent).
@@ -55,6 +56,7 @@ class NoticeBox {
  private:
   Mutex lock_;
   NoticeCounts pending_;
+  bool seen_ = false;  // the pending burst was found by a look at first_ms_
   std::uint64_t first_ms_ = 0;
   std::uint64_t shown_ms_ = 0;
   bool shown_ = false;

@@ -53,8 +53,9 @@ std::int64_t timed_off_left(const TimedOffClock& clock, std::int64_t wall_now,
 }
 
 std::string timed_off_suffix(std::int64_t left_secs) {
-  if (left_secs < 60) return " \u00b7 ON again in " + std::to_string(std::max<std::int64_t>(left_secs, 1)) + " s";
-  return " \u00b7 ON again in " + std::to_string((left_secs + 59) / 60) + " min";
+  const bool seconds = left_secs < 60;
+  const std::int64_t shown = seconds ? std::max<std::int64_t>(left_secs, 1) : (left_secs + 59) / 60;
+  return concat({" \u00b7 ON again in ", std::to_string(shown), seconds ? " s" : " min"});
 }
 
 }  // namespace qw

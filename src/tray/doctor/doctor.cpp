@@ -110,16 +110,12 @@ DoctorLine state_files_line(const StateFilesAccess& access) {
   return judged("state files: only you, SYSTEM and Administrators can change them" + PASS, true);
 }
 
-std::vector<DoctorLine> guarded_apps_lines(const GuardedApps& apps) {
+std::vector<DoctorLine> guarded_apps_lines(const GuardedAppsFile& apps) {
   std::vector<DoctorLine> lines;
   const std::string listed = apps.custom ? guarded_apps_summary(apps) : std::string("default");
-  lines.push_back({"guarded    : " + listed + PASS, false});
+  lines.push_back({concat({"guarded    : ", listed, PASS}), false});
   for (const GuardedAppsProblem& problem : apps.problems) {
-    std::string text = "guarded    : ";
-    text += problem.line == 0 ? std::string(GUARDED_APPS_FILE) + " ignored (" + problem.reason + ")"
-                              : "line " + std::to_string(problem.line) + " skipped (" +
-                                    problem.reason + "): " + problem.text;
-    lines.push_back({text + FAIL, true});
+    lines.push_back({concat({"guarded    : ", guarded_apps_problem_text(problem), FAIL}), true});
   }
   return lines;
 }

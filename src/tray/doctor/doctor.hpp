@@ -51,7 +51,7 @@ struct DoctorFindings {
   std::optional<std::int64_t> renew_deadline;
   std::int64_t now = 0;
   StateFilesAccess state_files;
-  GuardedApps guarded = default_guarded_apps();
+  GuardedAppsFile guarded = parse_guarded_apps("");  // the default list
 };
 
 struct DoctorLine {
@@ -72,8 +72,8 @@ DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
 DoctorLine state_files_line(const StateFilesAccess& access);
 // "guarded    : default ✓" or the list's apps, then one issue line for each
-// line of guarded-apps.txt that was skipped.
-std::vector<DoctorLine> guarded_apps_lines(const GuardedApps& apps);
+// line of guarded-apps.txt that was skipped ("guarded    : {problem text} ✗").
+std::vector<DoctorLine> guarded_apps_lines(const GuardedAppsFile& apps);
 
 // The lines in report order.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);

@@ -72,7 +72,7 @@ DoctorFindings gather_findings() {
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
   f.state_files = judge_state_files();
-  f.guarded = load_guarded_apps();
+  f.guarded = current_guarded_apps_file();
   return f;
 }
 

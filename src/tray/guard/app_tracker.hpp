@@ -88,7 +88,7 @@ class AppTracker {
 
   // The list changed: every process is examined again.
   void set_guarded_apps(GuardedApps apps) {
-    if (apps == apps_) return;
+    if (apps.apps == apps_.apps) return;
     apps_ = std::move(apps);
     tracked_.clear();
   }

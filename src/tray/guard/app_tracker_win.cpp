@@ -70,16 +70,16 @@ void GuardProcesses::examine(Tracked& tracked) const {
     tracked.verdict = AppVerdict::Pending;
     return;
   }
-  tracked.verdict = marked_line_matches(tracker_.guarded_apps(), image_name(tracked.key.pid),
+  tracked.verdict = marked_line_matches(tracker_.guarded_apps(), wide_to_utf8(image_name(tracked.key.pid)),
                                         to_lower_full(*line), exclusions_)
                         ? AppVerdict::Matched
                         : AppVerdict::NotMatched;
   if (tracked.verdict == AppVerdict::NotMatched) tracked.handle.reset();
 }
 
-std::string GuardProcesses::image_name(std::uint32_t pid) const {
+std::u16string_view GuardProcesses::image_name(std::uint32_t pid) const {
   for (const ProcessEntry& entry : snapshot_.entries()) {
-    if (entry.pid == pid) return wide_to_utf8(entry.image);
+    if (entry.pid == pid) return entry.image;
   }
   return {};
 }

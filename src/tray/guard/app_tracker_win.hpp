@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/handles_win.hpp"
@@ -42,7 +43,7 @@ class GuardProcesses {
   const Tracked* find(const ProcessKey& key) const;
   void examine(Tracked& tracked) const;
   // The image name this pass's list gives the id.
-  std::string image_name(std::uint32_t pid) const;
+  std::u16string_view image_name(std::uint32_t pid) const;
   // An unreadable node.exe that the process query, run after it started,
   // lists as claude-code.
   bool listed_by_query(const Tracked& tracked) const;

@@ -19,8 +19,9 @@ void rearm(TrayState& state, GuardThreadState& own, const GuardSeams& seams) {
   }
 }
 
-void notice(const GuardSeams& seams, NoticeKind kind, std::size_t count) {
-  if (seams.notice && count != 0) seams.notice(kind, static_cast<unsigned>(count));
+// What the pass did, for a notification.
+void notice(TrayState& state, NoticeKind kind, std::size_t count) {
+  if (count != 0) state.notices.note(kind, static_cast<unsigned>(count));
 }
 
 struct PassOutcome {
@@ -69,10 +70,10 @@ void report(TrayState& state, const GuardView& view, const PassOutcome& outcome,
     seams.log("[guard] proxy off \u2014 closed " + std::to_string(outcome.closed) +
               " matched process(es)");
   }
-  notice(seams, view.intent_off ? NoticeKind::ClosedWhileOff : NoticeKind::ClosedUnverified,
+  notice(state, view.intent_off ? NoticeKind::ClosedWhileOff : NoticeKind::ClosedUnverified,
          outcome.closed);
-  notice(seams, NoticeKind::Frozen, outcome.frozen);
-  notice(seams, NoticeKind::Thawed, outcome.thawed);
+  notice(state, NoticeKind::Frozen, outcome.frozen);
+  notice(state, NoticeKind::Thawed, outcome.thawed);
   // Asked also when nothing was ended: the apps were detected.
   if (outcome.close_wanted && !state.asked_latch.exchange(true)) seams.ask_keep_closed();
   if (outcome.thawed_held != 0) seams.log(VERIFIED_LINE);
@@ -137,12 +138,12 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
 
 // Verified on, the tunnel looking up: every app is free, so nothing is
 // looked at; what is frozen thaws (unless a tuning run holds it).
-void settled_pass(const GuardView& view, const GuardSeams& seams) {
+void settled_pass(TrayState& state, const GuardView& view, const GuardSeams& seams) {
   if (!view.tuning) {
     const bool held = seams.held_until_verified() != 0;
     const std::size_t thawed = seams.thaw_all();
     if (thawed != 0 && held) seams.log(VERIFIED_LINE);
-    notice(seams, NoticeKind::Thawed, thawed);
+    notice(state, NoticeKind::Thawed, thawed);
   }
   seams.forget_processes();
 }
@@ -158,7 +159,7 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
     view.choice = state.keep_closed_choice.load();
   }
   if (verified_on(view) && !view.display_off) {
-    settled_pass(view, seams);
+    settled_pass(state, view, seams);
     own.turning_on_seen = turning_on;
     return;
   }

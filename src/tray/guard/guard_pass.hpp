@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tray/base/notices.hpp"
 #include "tray/base/tray_state.hpp"
 #include "tray/guard/dns_watch.hpp"
 #include "tray/guard/frozen_set.hpp"
@@ -69,8 +68,6 @@ struct GuardSeams {
   // scan_dns_cache, only while the intent is "off" and dns_watch is on.
   std::function<void(DnsSeenNames&)> scan_dns;
   std::function<void(std::string_view)> log;              // tray_log
-  // What the pass did, for a notification (NoticeBox::note); may be empty.
-  std::function<void(NoticeKind, unsigned)> notice;
 };
 
 // What the guard thread keeps for itself.

@@ -42,9 +42,6 @@ GuardSeams guard_seams(const Tray& tray, GuardProcesses& processes, const StateW
       [tray] { return start_guard_recheck(tray); },
       [tray](DnsSeenNames& seen) { scan_dns_cache(tray, seen); },
       [](std::string_view message) { tray_log(message); },
-      [tray](NoticeKind kind, unsigned count) {
-        tray.state.notices.note(kind, count, ::GetTickCount64());
-      },
   };
 }
 

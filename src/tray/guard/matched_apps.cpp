@@ -37,7 +37,7 @@ bool marked_line_matches(const GuardedApps& apps, std::string_view image, std::s
 }
 
 bool node_line_matches(std::string_view lowered, const std::vector<std::string>& exclusions) {
-  static const GuardedApps defaults = default_guarded_apps();
+  const GuardedApps& defaults = default_guarded_apps();
   return marked_line_matches(defaults, NODE_IMAGE, lowered, exclusions);
 }
 
@@ -66,7 +66,7 @@ std::optional<MatchedTarget> match_process(
     std::string_view image, std::uint32_t pid, std::uint32_t own_pid,
     const std::function<std::optional<std::string>()>& read_command_line,
     const std::function<std::vector<std::string>()>& read_exclusions) {
-  static const GuardedApps defaults = default_guarded_apps();
+  const GuardedApps& defaults = default_guarded_apps();
   return match_process(defaults, image, pid, own_pid, read_command_line, read_exclusions);
 }
 

@@ -14,25 +14,15 @@ std::string powershell_line(const std::string& script) {
   return "powershell -NoProfile -Command " + quote_crt_argument_always(script);
 }
 
-// "$_.Name -eq '{image}' -and $_.CommandLine -match '{markers}'", for each
-// marked image; an image's name holds no quote (the list refuses it).
+// "$_.Name -eq '{image}' -and $_.CommandLine -match '{marker}'" for each
+// marked entry of an image that no entry names alone; an image's name holds
+// no quote (the list refuses it).
 std::vector<std::string> marked_clauses(const GuardedApps& apps) {
-  std::vector<std::string> images;
   std::vector<std::string> clauses;
   for (const GuardedApp& app : apps.apps) {
     if (app.marker.empty() || classify_image(apps, app.image) != MatchedImage::Marked) continue;
-    bool known = false;
-    for (const std::string& image : images) known = known || iequals_ascii(image, app.image);
-    if (known) continue;
-    images.push_back(app.image);
-    std::string alternatives;
-    for (const GuardedApp& other : apps.apps) {
-      if (other.marker.empty() || !iequals_ascii(other.image, app.image)) continue;
-      if (!alternatives.empty()) alternatives += '|';
-      alternatives += regex_literal(other.marker);
-    }
-    clauses.push_back("$_.Name -eq " + ps_literal(app.image) + " -and $_.CommandLine -match " +
-                      ps_literal(alternatives));
+    clauses.push_back(concat({"$_.Name -eq ", ps_literal(app.image), " -and $_.CommandLine -match ",
+                              ps_literal(regex_literal(app.marker))}));
   }
   return clauses;
 }
@@ -52,17 +42,12 @@ std::optional<std::string> marked_query(const GuardedApps& apps,
     }
     condition += "))";
   }
-  return "Get-CimInstance Win32_Process | Where-Object { " + condition + " " +
-         exclusion_filter(entries) + "}";
-}
-
-const GuardedApps& default_apps() {
-  static const GuardedApps apps = default_guarded_apps();
-  return apps;
+  return concat({"Get-CimInstance Win32_Process | Where-Object { ", condition, " ",
+                 exclusion_filter(entries), "}"});
 }
 
 std::string node_query(const std::vector<std::string>& entries) {
-  return *marked_query(default_apps(), entries);
+  return *marked_query(default_guarded_apps(), entries);
 }
 
 std::string pid_file_line(const std::string& query, std::string_view path) {
@@ -140,8 +125,8 @@ std::vector<std::string> slow_kill_named_command_lines(const GuardedApps& apps) 
   for (const GuardedApp& app : apps.apps) {
     if (!app.marker.empty()) continue;
     // The list allows blanks and brackets in a name, never a quote.
-    const std::string name = bare_image(app.image) ? app.image : "\"" + app.image + "\"";
-    lines.push_back("cmd.exe /c taskkill /F /T /IM " + name);
+    const bool bare = bare_image(app.image);
+    lines.push_back(concat({"cmd.exe /c taskkill /F /T /IM ", bare ? "" : "\"", app.image, bare ? "" : "\""}));
   }
   return lines;
 }

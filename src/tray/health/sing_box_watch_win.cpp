@@ -92,7 +92,7 @@ void watch_cycle(const Tray& tray, bool& polling) {
   if (step.announce_down) {
     // A drop under the user's own OFF is theirs, not news.
     if (before == SingBoxState::Running && !proxy_marked_off()) {
-      state.notices.note(NoticeKind::TunnelDropped, 1, ::GetTickCount64());
+      state.notices.note(NoticeKind::TunnelDropped, 1);
     }
     announce_down(tray);
   }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/settings.hpp"
+#include "core/text.hpp"
 #include "tray/base/notices.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
@@ -15,7 +16,7 @@ void show_due_notice(const Tray& tray) {
   if (!due || !setting_enabled("notify")) return;
   const std::string text = notice_text(*due);
   const bool shown = show_tray_balloon(tray, NOTICE_TITLE, text);
-  tray_log(std::string(shown ? "[tray] notification: " : "[tray] notification not shown: ") + text);
+  tray_log(concat({shown ? "[tray] notification: " : "[tray] notification not shown: ", text}));
 }
 
 }  // namespace qw

@@ -42,9 +42,8 @@ TooltipChoice compose_tooltip(TrayState& state, DisplayState first_read) {
   in.marked_off = proxy_marked_off();
   // Window thread: the timed OFF's clock is its own.
   if (in.marked_off && state.timed_off.active) {
-    in.suffix = timed_off_suffix(timed_off_left(state.timed_off, unix_now(),
-                                                static_cast<std::uint64_t>(::GetTickCount64()))) +
-                in.suffix;
+    in.suffix.insert(0, timed_off_suffix(timed_off_left(
+                            state.timed_off, unix_now(), static_cast<std::uint64_t>(::GetTickCount64()))));
   }
   in.sing_box_state = state.sing_box_state.load();
   in.turning_on = state.turning_on.load();
@@ -54,12 +53,17 @@ TooltipChoice compose_tooltip(TrayState& state, DisplayState first_read) {
   return choose_tooltip(in);
 }
 
-void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
-  const std::wstring tip = utf8_to_wide(cut_to_utf16_units(text, TIP_MAX_UNITS));
-  std::memset(data.szTip, 0, sizeof data.szTip);
+// Into a fixed field of the record, cut to fit, zero-terminated.
+void copy_cut(wchar_t* field, std::size_t units, const std::string& text) {
+  const std::wstring wide = utf8_to_wide(cut_to_utf16_units(text, units - 1));
+  std::memset(field, 0, units * sizeof(wchar_t));
   // The field's bound holds whatever the text was, the terminating zero kept.
-  const std::size_t units = std::min(tip.size(), std::size(data.szTip) - 1);
-  std::memcpy(data.szTip, tip.data(), units * sizeof(wchar_t));
+  std::memcpy(field, wide.data(), std::min(wide.size(), units - 1) * sizeof(wchar_t));
+}
+
+void set_tip(NOTIFYICONDATAW& data, const std::string& text) {
+  static_assert(std::size(decltype(NOTIFYICONDATAW::szTip){}) == TIP_MAX_UNITS + 1);
+  copy_cut(data.szTip, std::size(data.szTip), text);
 }
 
 // Keyboard selection and the context-menu key come with version 4; a shell
@@ -132,8 +136,7 @@ void redraw_tray_icons(const Tray& tray, unsigned dpi) {
   const bool high_contrast = high_contrast_on();
   if (size == tray.shell.icon_size && high_contrast == tray.shell.icons_high_contrast) return;
   const TrayIcons old = draw_icons(tray.shell, size, high_contrast);
-  tray_log("[tray] icons redrawn at " + std::to_string(size) + " px" +
-           (high_contrast ? ", high contrast" : ""));
+  tray_log(concat({"[tray] icons redrawn at ", std::to_string(size), high_contrast ? " px, high contrast" : " px"}));
   refresh_tray_icon(tray);
   // The shell has the new ones now.
   for (HICON icon : {old.on, old.off, old.turning_on}) {
@@ -151,10 +154,8 @@ bool show_tray_balloon(const Tray& tray, const std::string& title, const std::st
   data.uFlags = NIF_INFO;
   // Focus assist and full-screen apps hold it back, as the user asked.
   data.dwInfoFlags = NIIF_INFO | NIIF_RESPECT_QUIET_TIME;
-  const std::wstring wide_title = utf8_to_wide(cut_to_utf16_units(title, std::size(data.szInfoTitle) - 1));
-  const std::wstring wide_text = utf8_to_wide(cut_to_utf16_units(text, std::size(data.szInfo) - 1));
-  std::memcpy(data.szInfoTitle, wide_title.c_str(), (wide_title.size() + 1) * sizeof(wchar_t));
-  std::memcpy(data.szInfo, wide_text.c_str(), (wide_text.size() + 1) * sizeof(wchar_t));
+  copy_cut(data.szInfoTitle, std::size(data.szInfoTitle), title);
+  copy_cut(data.szInfo, std::size(data.szInfo), text);
   return shell_notify(NIM_MODIFY, data);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/state_files.hpp"
+#include "core/text.hpp"
 #include "tray/base/timed_off.hpp"
 #include "tray/base/timed_off_win.hpp"
 #include "tray/base/tray_log_win.hpp"
@@ -16,21 +17,16 @@ namespace {
 
 std::uint64_t mono_ms() { return static_cast<std::uint64_t>(::GetTickCount64()); }
 
-std::string minutes_text(std::int64_t secs) {
-  return secs % 3600 == 0 ? std::to_string(secs / 3600) + " h" : std::to_string(secs / 60) + " min";
-}
-
 // The tooltip shows minutes, and seconds in the last one: refreshed when
 // that text changes. Window thread only.
-std::string& shown_suffix() {
-  static std::string suffix;
-  return suffix;
-}
+std::int64_t shown_step = -1;
+
+std::int64_t tooltip_step(std::int64_t left) { return left < 60 ? left : 60 + (left + 59) / 60; }
 
 void end_clock(const Tray& tray) {
   tray.state.timed_off = {};
   remove_timed_off_file();
-  shown_suffix().clear();
+  shown_step = -1;
 }
 
 }  // namespace
@@ -42,11 +38,11 @@ void request_timed_off(const Tray& tray, std::int64_t secs) {
   if (!start_toggle(tray)) return;
   const std::int64_t until = unix_now() + secs;
   if (!write_timed_off_until(until)) {
-    tray_log("[timed-off] " + std::string(TIMED_OFF_FILE) + " cannot be written \u2014 the proxy stays OFF");
+    tray_log("[timed-off] timed-off-until.txt cannot be written \u2014 the proxy stays OFF");
     return;
   }
   tray.state.timed_off = timed_off_from(until, unix_now(), mono_ms());
-  tray_log("[timed-off] proxy OFF for " + minutes_text(secs) + ", ON again at " + std::to_string(until));
+  tray_log(concat({"[timed-off] proxy OFF until ", std::to_string(until)}));
   post_tray_refresh(tray.window);
 }
 
@@ -56,7 +52,7 @@ void follow_timed_off(const Tray& tray) {
   if (!until) {
     if (clock.active) {
       clock = {};
-      shown_suffix().clear();
+      shown_step = -1;
       post_tray_refresh(tray.window);
     }
     return;
@@ -65,9 +61,8 @@ void follow_timed_off(const Tray& tray) {
   if (!clock.active || clock.until != *until) clock = timed_off_from(*until, unix_now(), mono_ms());
   const std::int64_t left = timed_off_left(clock, unix_now(), mono_ms());
   if (left > 0) {
-    const std::string suffix = timed_off_suffix(left);
-    if (suffix != shown_suffix()) {
-      shown_suffix() = suffix;
+    if (tooltip_step(left) != shown_step) {
+      shown_step = tooltip_step(left);
       post_tray_refresh(tray.window);
     }
     return;

@@ -32,9 +32,10 @@ SKIPPED = [
 ]
 DOCTOR_LINES = [
     "guarded    : cursor.exe, node.exe | my-agent \u2713",
-    "guarded    : line 5 skipped (not a plain .exe file name): C:\\Tools\\agent.exe \u2717",
-    "guarded    : line 6 skipped (refused: the suite, the tunnel or a system process): "
-    "svchost.exe \u2717",
+    "guarded    : guarded-apps.txt line 5 skipped (not a plain .exe file name): "
+    "C:\\Tools\\agent.exe \u2717",
+    "guarded    : guarded-apps.txt line 6 skipped (refused: the suite, the tunnel or a system "
+    "process): svchost.exe \u2717",
 ]
 
 
@@ -56,7 +57,6 @@ def scenario(lab):
     with lab.case("the damaged line and the refused name are skipped and named in the log"):
         for line in SKIPPED:
             wait_log(lab, line, 10)
-        wait_log(lab, "[guard] guarded apps: cursor.exe, node.exe | my-agent", 10)
 
     with lab.case("a stand-in cursor.exe is closed while the proxy is off"):
         wait_closed(lab, launch_app(lab, "cursor.exe", ["--from-lab"]), 10)

@@ -58,7 +58,7 @@ TEST(GuardedApps, EachKindOfLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const GuardedApps parsed = parse_guarded_apps(row.text);
+    const GuardedAppsFile parsed = parse_guarded_apps(row.text);
     EXPECT_EQ(parsed.apps, row.apps);
     EXPECT_EQ(parsed.custom, row.custom);
     EXPECT_EQ(parsed.problems, row.problems);
@@ -68,13 +68,13 @@ TEST(GuardedApps, EachKindOfLine) {
 TEST(GuardedApps, LongLinesAreSkippedAndCutInTheirReport) {
   const std::string name(GUARDED_IMAGE_MAX_CHARS - 3, 'a');
   const std::string marker(GUARDED_MARKER_MAX_BYTES + 1, 'm');
-  const GuardedApps parsed =
+  const GuardedAppsFile parsed =
       parse_guarded_apps(name + ".exe\n" + "node.exe | " + marker + "\nb.exe\n");
   EXPECT_EQ(parsed.apps, (std::vector<GuardedApp>{{"b.exe", ""}}));
   ASSERT_EQ(parsed.problems.size(), 2u);
   EXPECT_EQ(parsed.problems[0].reason, NOT_PLAIN);
   EXPECT_EQ(parsed.problems[1].reason, "marker too long");
-  EXPECT_LE(parsed.problems[1].text.size(), 64u);
+  EXPECT_LE(parsed.problems[1].text.size(), 60u);
   EXPECT_EQ(guarded_apps_problem_line(parsed.problems[0]).rfind(
                 "[guard] guarded-apps.txt line 1 skipped (not a plain .exe file name): aaa", 0),
             0u);

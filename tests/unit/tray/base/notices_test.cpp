@@ -17,8 +17,8 @@ struct Event {
   unsigned count;
 };
 
-// Each row: events, then the texts shown when the box is asked every 100 ms
-// up to until_ms, with the time each was shown.
+// Each row: events, then the texts shown when the box is looked at every
+// 100 ms up to until_ms, with the time each was shown.
 TEST(Notices, BurstsCollapseAndNotificationsAreSpaced) {
   using K = NoticeKind;
   const struct Row {
@@ -71,7 +71,7 @@ TEST(Notices, BurstsCollapseAndNotificationsAreSpaced) {
       for (; next < row.events.size() && row.events[next].at_ms <= now; ++next) {
         const Event& e = row.events[next];
         if (e.what == Event::Note) {
-          box.note(e.kind, e.count, e.at_ms);
+          box.note(e.kind, e.count);
         } else {
           box.user_off(e.at_ms);
         }

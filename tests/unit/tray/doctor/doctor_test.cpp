@@ -132,9 +132,10 @@ TEST(Doctor, GuardedAppsLineAndOneIssuePerSkippedLine) {
       {"cursor.exe\nnode.exe | My-Agent\n", {"guarded    : cursor.exe, node.exe | My-Agent \u2713"}},
       {"cursor.exe\nC:\\x\\a.exe\nsvchost.exe\n",
        {"guarded    : cursor.exe \u2713",
-        "guarded    : line 2 skipped (not a plain .exe file name): C:\\x\\a.exe \u2717",
-        "guarded    : line 3 skipped (refused: the suite, the tunnel or a system process): "
-        "svchost.exe \u2717"}},
+        "guarded    : guarded-apps.txt line 2 skipped (not a plain .exe file name): C:\\x\\a.exe "
+        "\u2717",
+        "guarded    : guarded-apps.txt line 3 skipped (refused: the suite, the tunnel or a system "
+        "process): svchost.exe \u2717"}},
   };
   for (const auto& row : rows) {
     DoctorFindings f = all_passing();

@@ -128,8 +128,9 @@ TEST(PsQueries, GuardedAppsListsGiveTheirQueries) {
       parse_guarded_apps("node.exe | my-agent\npython.exe | c++ tool\nnode.exe | Other\n");
   EXPECT_EQ(slow_kill_marked_command_line(marked, none),
             "powershell -NoProfile -Command \"Get-CimInstance Win32_Process | Where-Object { "
-            "(($_.Name -eq 'node.exe' -and $_.CommandLine -match 'my-agent|Other') -or "
-            "($_.Name -eq 'python.exe' -and $_.CommandLine -match 'c\\+\\+ tool')) } | "
+            "(($_.Name -eq 'node.exe' -and $_.CommandLine -match 'my-agent') -or "
+            "($_.Name -eq 'python.exe' -and $_.CommandLine -match 'c\\+\\+ tool') -or "
+            "($_.Name -eq 'node.exe' -and $_.CommandLine -match 'Other')) } | "
             "ForEach-Object { Stop-Process -Id $_.ProcessId -Force -ErrorAction "
             "SilentlyContinue }\"");
 }
