@@ -111,7 +111,8 @@ void fill_notify_data(TrayShellObjects& shell, HWND window) {
   data.cbSize = sizeof(data);
   data.hWnd = window;
   data.uID = TRAY_ICON_UID;
-  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  // Under version 4 the shell shows the plain tooltip only when asked to.
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   data.uCallbackMessage = WM_TRAY_CALLBACK_ID;
   {
     std::lock_guard<Mutex> hold(shell.icons_lock);
