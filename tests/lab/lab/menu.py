@@ -191,13 +191,25 @@ def close_menus(lab):
     wait_menu_closed(lab)
 
 
-def tray_tip(lab):
-    """The tooltip text of the tray's icon, as the notification area holds it."""
+def tray_texts(lab, kind):
+    """The notification area's texts of that kind ("tip": the icons'
+    tooltips, "balloon": the notifications shown)."""
     r = lab.run("inspector.exe", ["tray-tips"])
     check(r.exit_code == 0, f"inspector tray-tips: {r.describe()}")
-    tips = [line[len("tip text="):] for line in r.text.splitlines() if line.startswith("tip text=")]
+    head = f"{kind} text="
+    return [line[len(head):] for line in r.text.splitlines() if line.startswith(head)]
+
+
+def tray_tip(lab):
+    """The tooltip text of the tray's icon, as the notification area holds it."""
+    tips = tray_texts(lab, "tip")
     check(len(tips) == 1, f"not one notification-area tooltip: {tips}")
     return tips[0]
+
+
+def balloon_texts(lab):
+    """The texts of the notifications (balloons) the notification area shows."""
+    return tray_texts(lab, "balloon")
 
 
 def wait_tip(lab, predicate, timeout, what):

@@ -40,7 +40,8 @@
 //                            "item ..." lines, then "end"); "menu found=0"
 //                            (exit 1) when no menu shows
 //   inspector tray-tips      the tooltip texts of the notification area
-//                            ("tip text=..." lines, then "end"); exit 1 when
+//                            ("tip text=..." lines, "balloon text=..." for a
+//                            shown notification, then "end"); exit 1 when
 //                            there is no notification area window
 //   inspector resize <class> <width> <height>
 //                            gives the window of <class> that size, its
@@ -463,7 +464,7 @@ int report_tray_tips() {
     print_out("tray found=0\n");
     return 1;
   }
-  return print_report_of(tray, {"tip "});
+  return print_report_of(tray, {"tip ", "balloon "});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ import time
 
 from lab import check, check_equal, wait_for
 from lab.guard import launch_app, start_app, wait_closed, write_settings
-from lab.menu import choose, start_verified_tray
+from lab.menu import balloon_texts, choose, start_verified_tray
 from lab.tray import ICON_RED, log_messages, wait_icon
 
 TIMEOUT = 240
@@ -43,6 +43,7 @@ def scenario(lab):
         check_equal(notifications(lab), [], "notifications")
         shown, white = balloon_shown(lab)
         check(not shown and white < 50, f"a balloon after the OFF: window {shown}, {white} white pixels")
+        check_equal(balloon_texts(lab), [], "balloon texts")
 
     with lab.case("the guard's close of a relaunch shows one balloon with its text"):
         time.sleep(8)  # past the quiet after the user's OFF
@@ -55,6 +56,8 @@ def scenario(lab):
 
         wait_for(on_screen, 10, "the balloon on the screen", interval=0.5)
         check_equal(notifications(lab), [CLOSED_NOTICE], "notifications")
+        texts = balloon_texts(lab)
+        check(any("1 app closed \u2014 the proxy is off" in t for t in texts), f"balloon texts {texts}")
 
     with lab.case("with notify off a close shows none"):
         write_settings(lab, ask_keep_closed=False, notify=False)
