@@ -15,8 +15,8 @@ from lab.guard import (ANSWER_KEEP, DIALOG_TITLE, closed_line, fake_app_copy, la
 from lab.state import pin, set_tunnel, state_file
 from lab.installer import (PROGRAMS, SETUP, VERSION, default_folder, running_from, stop_suite,
                            wait_gone, wait_running)
-from lab.menu import (TURN_ON_LABEL, close_menus, open_menu, start_verified_tray, tray_tip,
-                      wait_menu_closed)
+from lab.menu import (TURN_ON_LABEL, balloon_texts, close_menus, open_menu, start_verified_tray,
+                      tray_tip, wait_menu_closed)
 from lab.policies import block_all
 from lab.tray import ICON_BOX, ICON_GREEN, ICON_RED, TRAY, log_messages, wait_icon, wait_log
 from lab.watcher import QUIET_SECS, WATCHER, banner_visible, wait_visible
@@ -238,6 +238,8 @@ def scenario(lab):
         apps_file.unlink()
         wait_closed(lab, plain, 30)
         say("removed guarded-apps.txt: the default list is back and claude-code is closed again")
+        wait_for(lambda: balloon_texts(lab), 30, "the notification of that close")
+        wait_for(lambda: not balloon_texts(lab), 60, "the notification to go")
 
     with lab.case("proxy ON from the menu"):
         lab.fakes.clear_calls()
