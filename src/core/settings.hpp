@@ -32,6 +32,7 @@ inline constexpr SettingDef SETTING_DEFS[] = {
     {"banner", true, "Always-on-top warning banner"},
     {"renew_countdown", true, "Renewal countdown in the tooltip"},
     {"ipv6_check", true, "Check the exit over IPv6 too (IPv6 bypass)"},
+    {"notify", true, "Notify when the guard closes, freezes or thaws apps"},
 };
 
 using SettingsList = std::vector<std::pair<std::string, bool>>;

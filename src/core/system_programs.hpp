@@ -30,6 +30,8 @@ inline constexpr SystemProgram SYSTEM_PROGRAMS[] = {
     {"reg", SystemFolder::System, "reg.exe"},
     {"netsh", SystemFolder::System, "netsh.exe"},
     {"explorer", SystemFolder::Windows, "explorer.exe"},
+    // The tray's "Open log": the system's own editor for text files.
+    {"notepad", SystemFolder::System, "notepad.exe"},
 };
 
 // The first word of a command line as CreateProcess reads it: up to the

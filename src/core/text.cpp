@@ -272,4 +272,13 @@ bool parse_i64(std::string_view text, bool allow_minus, long long& out) {
   return true;
 }
 
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
 }  // namespace qw

@@ -2,6 +2,7 @@
 // interfaces, invalid sequences replaced by U+FFFD on every conversion.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,9 @@ std::string to_lower_ascii(std::string_view text);
 // Parses an optional sign ("+" always, "-" when allow_minus) and decimal
 // digits that fit a signed 64-bit integer; nothing else.
 bool parse_i64(std::string_view text, bool allow_minus, long long& out);
+
+// The pieces one after another: one call where a chain of + would make a
+// temporary string for each piece.
+std::string concat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace qw

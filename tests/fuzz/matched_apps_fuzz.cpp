@@ -71,15 +71,15 @@ void check_match(FuzzedDataProvider& in, const std::string& command_line,
         return entries;
       });
 
-  const qw::MatchedImage kind = qw::classify_image(image);
+  const qw::MatchedImage kind = qw::classify_image(qw::default_guarded_apps(), image);
   const std::string lowered = qw::to_lower_full(readable ? command_line : "");
   const bool names_mark = lowered.find("claude-code") != std::string::npos;
   const bool excluded = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
     return lowered.find(e) != std::string::npos;
   });
   bool want = false;
-  if (pid != own_pid && kind == qw::MatchedImage::Claude) want = true;
-  if (pid != own_pid && kind == qw::MatchedImage::Node) {
+  if (pid != own_pid && kind == qw::MatchedImage::Named) want = true;
+  if (pid != own_pid && kind == qw::MatchedImage::Marked) {
     want = names_mark && !excluded;
     QW_FUZZ_CHECK(exclusion_reads == (names_mark ? 1 : 0));
   } else {
@@ -90,7 +90,7 @@ void check_match(FuzzedDataProvider& in, const std::string& command_line,
   if (target) {
     QW_FUZZ_CHECK(target->pid == pid && target->image == image);
     QW_FUZZ_CHECK(target->command_line ==
-                  (kind == qw::MatchedImage::Node ? lowered : (readable ? command_line : "")));
+                  (kind == qw::MatchedImage::Marked ? lowered : (readable ? command_line : "")));
   }
   QW_FUZZ_CHECK(qw::node_line_matches(lowered, entries) == (names_mark && !excluded));
 }

@@ -28,8 +28,27 @@ bool keep_uninstaller(const Leftovers& left) {
 
 bool nothing_left(const Leftovers& left) { return !keep_uninstaller(left) && !left.entry; }
 
-std::string removal_text(const Leftovers& left) {
-  if (nothing_left(left)) return removed_text();
+std::string left_on_purpose_text(std::string_view tunnel_task) {
+  // The task's name as one argument: quotes never occur in a task name.
+  std::string task;
+  for (const char c : tunnel_task) {
+    if (c != '"') task += c;
+  }
+  return "Left on the machine on purpose:\n"
+         "\n\u2022  the tunnel task " + task + " and sing-box, which are yours; to remove the "
+         "task: schtasks /Delete /TN \"" + task + "\" /F\n"
+         "\u2022  BBR2 congestion control, if Apply tuning set it; back to CUBIC (as "
+         "administrator): netsh int tcp set supplemental Template=Internet "
+         "CongestionProvider=CUBIC\n"
+         "\u2022  the WebRTC policies of Chrome, Edge and Brave, if Apply tuning wrote them; to "
+         "remove them (as administrator): reg delete "
+         "\"HKLM\\SOFTWARE\\Policies\\Google\\Chrome\" /v WebRtcIPHandling /f, and the same "
+         "for Microsoft\\Edge and BraveSoftware\\Brave";
+}
+
+std::string removal_text(const Leftovers& left, std::string_view tunnel_task) {
+  const std::string on_purpose = "\n\n" + left_on_purpose_text(tunnel_task);
+  if (nothing_left(left)) return removed_text() + on_purpose;
   std::string text = std::string(PRODUCT_NAME) + " was not removed completely. Left in place:\n";
   const auto item = [&text](const std::string& what) { text += "\n\u2022  " + what; };
   if (left.keepalive_task) item(std::string("the keep-alive task ") + KEEPALIVE_TASK);
@@ -41,7 +60,7 @@ std::string removal_text(const Leftovers& left) {
     text += "\n\nThe Apps & Features entry and the setup copy stay, so that you can run the "
             "uninstall again.";
   }
-  return text;
+  return text + on_purpose;
 }
 
 }  // namespace qw

@@ -26,8 +26,12 @@ bool nothing_left(const Leftovers& left);
 // stay, so that Uninstall can run again.
 bool keep_uninstaller(const Leftovers& left);
 // "quillon-watch was removed." only when nothing was left; otherwise what
-// was, one line each.
-std::string removal_text(const Leftovers& left);
+// was, one line each. Either way followed by what the suite leaves on the
+// machine on purpose (left_on_purpose_text).
+std::string removal_text(const Leftovers& left, std::string_view tunnel_task);
+// The tunnel task (the user's own), BBR2 and the browsers' WebRTC policies
+// that the tuning run may have set, each with the command that undoes it.
+std::string left_on_purpose_text(std::string_view tunnel_task);
 
 // A command line with the whole environment its process gets.
 struct ChildCommand {

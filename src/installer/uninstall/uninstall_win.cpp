@@ -10,6 +10,7 @@
 #include "core/process_thaw_win.hpp"
 #include "core/process_list.hpp"
 #include "core/suite_names.hpp"
+#include "core/state_files.hpp"
 #include "core/text.hpp"
 #include "core/windows_paths.hpp"
 #include "installer/base/installer_constants.hpp"
@@ -159,7 +160,7 @@ int run_uninstall() {
   if (!keep) delete_entry(left);
   // Told before the deferred removal starts: a message still open when it
   // runs would keep the setup copy in use, and it would stay behind.
-  ask_user(removal_text(left), Ask::Notice);
+  ask_user(removal_text(left, tunnel_task_name()), Ask::Notice);
   if (!keep) remove_setup_copy_and_folder(*folder);
   return nothing_left(left) ? 0 : 1;
 }

@@ -68,6 +68,7 @@ int run_tray(HINSTANCE instance, TrayState& state) {
   ::ChangeWindowMessageFilterEx(window, shell.taskbar_created_msg, MSGFLT_ALLOW, nullptr);
   prepare_tray_icon(tray);
   ::SetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, nullptr);
+  ::SetTimer(window, SECOND_TIMER_ID, SECOND_TIMER_PERIOD_MS, nullptr);
   tray_log("vidiz-ovuv started");
   // Before the guard's first pass, so what an earlier run left frozen is
   // held, not taken for new apps.

@@ -1,12 +1,16 @@
 #include "tray/app/tray_window_win.hpp"
 
+#include <windowsx.h>
+
 #include "core/console.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/tray_state_win.hpp"
 #include "tray/health/route_watch.hpp"
+#include "tray/icon/notice_balloon_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
+#include "tray/menu/timed_toggle_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu_win.hpp"
 
@@ -18,13 +22,55 @@ void on_watchdog_timer(const Tray& tray) {
   if (!tray.state.icon_added) refresh_tray_icon(tray);
 }
 
+// Once a second: the timed OFF's end and the guard's notifications.
+void on_second_timer(const Tray& tray) {
+  follow_timed_off(tray);
+  show_due_notice(tray);
+}
+
+void on_timer(const Tray& tray, WPARAM id) {
+  if (id == SECOND_TIMER_ID) {
+    on_second_timer(tray);
+  } else {
+    on_watchdog_timer(tray);
+  }
+}
+
 // A double click arrives as up, double-click, up: the first starts the
 // toggle, the later ones find it running and are logged as ignored.
 void on_left_click(const Tray& tray) { request_toggle(tray); }
 
 void on_right_click(const Tray& tray) { show_tray_menu(tray); }
 
-void on_tray_callback(const Tray& tray, LPARAM mouse_message) {
+// The icon chosen with the mouse or, from the keyboard (Win+B, the arrows),
+// with Enter or the space bar: what a left click does.
+void on_select(const Tray& tray) { request_toggle(tray); }
+
+// The context-menu key, Shift+F10 or a right click: the menu opens where the
+// shell anchors it, at the icon.
+void on_context_menu(const Tray& tray, WPARAM anchor) {
+  const POINT at{GET_X_LPARAM(anchor), GET_Y_LPARAM(anchor)};
+  show_tray_menu(tray, &at);
+}
+
+// Version 4: the event in the low word of lParam, the anchor in wParam.
+void on_tray_event(const Tray& tray, WPARAM anchor, LPARAM event) {
+  switch (LOWORD(event)) {
+    case NIN_SELECT:
+    case NIN_KEYSELECT:
+    case WM_LBUTTONDBLCLK:
+      on_select(tray);
+      break;
+    case WM_CONTEXTMENU:
+      on_context_menu(tray, anchor);
+      break;
+    default:
+      break;
+  }
+}
+
+// A shell that did not take version 4 sends the mouse message itself.
+void on_tray_mouse(const Tray& tray, LPARAM mouse_message) {
   switch (mouse_message) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -55,8 +101,27 @@ LRESULT on_power_broadcast(const Tray& tray, WPARAM event) {
   return TRUE;
 }
 
-// The shell was restarted and forgot every icon: add ours back as it is.
-void on_taskbar_created(const Tray& tray) { readd_tray_icon_silently(tray.shell); }
+void on_tray_callback(const Tray& tray, WPARAM wparam, LPARAM lparam) {
+  if (tray.shell.version4) {
+    on_tray_event(tray, wparam, lparam);
+  } else {
+    on_tray_mouse(tray, lparam);
+  }
+}
+
+// Display or system settings changed: the notification area's icon size or
+// the contrast mode may have too.
+void on_display_settings(const Tray& tray) { redraw_tray_icons(tray); }
+
+// The DPI of the window's monitor changed: wParam holds the new one.
+void on_dpi_changed(const Tray& tray, WPARAM dpi) { redraw_tray_icons(tray, LOWORD(dpi)); }
+
+// The shell was restarted and forgot every icon: add ours back as it is,
+// drawn for the new taskbar's size.
+void on_taskbar_created(const Tray& tray) {
+  readd_tray_icon_silently(tray.shell);
+  redraw_tray_icons(tray);
+}
 
 void on_destroy(const Tray& tray) {
   tray_log("wndproc: WM_DESTROY \u2014 exiting");
@@ -86,10 +151,17 @@ LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (tray == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_TIMER:
-      on_watchdog_timer(*tray);
+      on_timer(*tray, wparam);
       return 0;
     case WM_TRAY_CALLBACK_ID:
-      on_tray_callback(*tray, lparam);
+      on_tray_callback(*tray, wparam, lparam);
+      return 0;
+    case WM_DPICHANGED:
+      on_dpi_changed(*tray, wparam);
+      return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+      on_display_settings(*tray);
       return 0;
     case WM_TRAY_REFRESH_ID:
       refresh_tray_icon(*tray);

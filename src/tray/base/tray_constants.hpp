@@ -19,6 +19,9 @@ inline constexpr unsigned WM_TRAY_REFRESH_ID = 0x8006;
 inline constexpr unsigned TRAY_ICON_UID = 1;
 inline constexpr unsigned WATCHDOG_TIMER_ID = 2;
 inline constexpr unsigned WATCHDOG_PERIOD_MS = 5000;
+// The timed OFF's end and the notifications are looked at once a second.
+inline constexpr unsigned SECOND_TIMER_ID = 3;
+inline constexpr unsigned SECOND_TIMER_PERIOD_MS = 1000;
 
 // Exit-IP checker.
 inline constexpr std::int64_t TURNING_ON_WINDOW_SECS = 60;

@@ -13,7 +13,9 @@
 #include "tray/base/ipv6_reading.hpp"
 #include "tray/base/keep_closed_choice.hpp"
 #include "tray/base/locked_text.hpp"
+#include "tray/base/notices.hpp"
 #include "tray/base/off_request.hpp"
+#include "tray/base/timed_off.hpp"
 
 namespace qw {
 
@@ -101,6 +103,11 @@ struct TrayState {
   // Display state last pushed to the shell; 255 means never.
   // Written and read by: the window thread only (icon refresh).
   std::uint8_t last_shown_state = 255;
+  // The timed OFF as timed-off-until.txt holds it, counted since it was
+  // read. Written by: the window thread only (the timed OFF's start, its
+  // once-a-second follow-up, a user's ON or OFF). Read by: the window
+  // thread (those and the tooltip).
+  TimedOffClock timed_off;
 
   // Unix second of the last elevated tuning launch by the defaults check; 0
   // until the first, so the first drift after a start always prompts. Kept
@@ -127,6 +134,11 @@ struct TrayState {
   // A re-check probe runs. Set by: the guard (by exchange, when it starts
   // one). Cleared by: the re-check worker at its end.
   std::atomic<bool> recheck_in_flight{false};
+  // What the guard did, for a notification.
+  // Noted by: the guard (closes, freezes, thaws), the sing-box watcher (a
+  // drop while the proxy is on), the toggle (the user's OFF quiets it).
+  // Taken by: the window thread, once a second.
+  NoticeBox notices;
   // The frozen processes are kept beside this record, in
   // tray/guard/frozen_set_win.hpp (they are Windows handles).
 };

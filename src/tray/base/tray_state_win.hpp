@@ -39,6 +39,14 @@ struct TrayShellObjects {
   // Written by: start-up. Read by: the icon refresh.
   Mutex icons_lock;
   TrayIcons icons;
+  // The size and the contrast mode the icons were last drawn for.
+  // Written and read by: the window thread only (start-up, redraws).
+  int icon_size = 0;
+  bool icons_high_contrast = false;
+  // The shell took NOTIFYICON_VERSION_4 for the icon: its callbacks carry
+  // the event in the low word (NIN_SELECT, NIN_KEYSELECT, WM_CONTEXTMENU).
+  // Written and read by: the window thread only (icon add, window procedure).
+  bool version4 = false;
 
   // Auto-reset event that ends the exit-IP checker's wait; one pending wake
   // is remembered. Written by: the checker, once at its start (null until

@@ -138,6 +138,16 @@ std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& app
                 false);
 }
 
+std::vector<DoctorLine> guarded_apps_lines(const GuardedAppsFile& apps) {
+  std::vector<DoctorLine> lines;
+  const std::string listed = apps.custom ? guarded_apps_summary(apps) : std::string("default");
+  lines.push_back({concat({"guarded    : ", listed, PASS}), false});
+  for (const GuardedAppsProblem& problem : apps.problems) {
+    lines.push_back({concat({"guarded    : ", guarded_apps_problem_text(problem), FAIL}), true});
+  }
+  return lines;
+}
+
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
   lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
@@ -154,6 +164,7 @@ std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   lines.push_back(bypass_line(f.bypass_rules));
   lines.push_back(renewal_line(f.renew_deadline, f.now));
   lines.push_back(state_files_line(f.state_files));
+  for (DoctorLine& line : guarded_apps_lines(f.guarded)) lines.push_back(std::move(line));
   if (std::optional<DoctorLine> elevated = elevated_apps_line(f.elevated_apps)) {
     lines.push_back(std::move(*elevated));
   }

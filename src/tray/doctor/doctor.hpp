@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/write_access.hpp"
+#include "tray/base/guarded_apps.hpp"
 #include "tray/defaults/network_defaults.hpp"
 
 namespace qw {
@@ -56,6 +57,7 @@ struct DoctorFindings {
   StateFilesAccess state_files;
   // Matched apps the guard cannot close or freeze, "{image} pid {pid}" each.
   std::vector<std::string> elevated_apps;
+  GuardedAppsFile guarded = parse_guarded_apps("");  // the default list
 };
 
 struct DoctorLine {
@@ -76,11 +78,15 @@ DoctorLine ipv6_line(bool checked, std::string_view pin, const std::optional<std
 DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);
 DoctorLine state_files_line(const StateFilesAccess& access);
+// "guarded    : default ✓" or the list's apps, then one issue line for each
+// line of guarded-apps.txt that was skipped ("guarded    : {problem text} ✗").
+std::vector<DoctorLine> guarded_apps_lines(const GuardedAppsFile& apps);
 
 // None while every matched app is within the guard's reach.
 std::optional<DoctorLine> elevated_apps_line(const std::vector<std::string>& apps);
 
-// The fourteen lines in report order, then the elevated apps' line if any.
+// The fourteen lines in report order, then the guarded apps' lines, then the
+// elevated apps' line if any.
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& findings);
 std::size_t count_issues(const std::vector<DoctorLine>& lines);
 // "RESULT     : {n} issue(s)\n"

@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "core/write_access.hpp"
 #include "tray/base/captured_query_win.hpp"
+#include "tray/base/guarded_apps_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
@@ -77,6 +78,7 @@ DoctorFindings gather_findings(const std::vector<std::string>& elevated_apps) {
   f.renew_deadline = read_renew_deadline();
   f.now = unix_now();
   f.state_files = judge_state_files();
+  f.guarded = current_guarded_apps_file();
   return f;
 }
 

@@ -1,4 +1,4 @@
-// The claude.exe and node.exe processes of this session, each examined once:
+// The guarded apps' processes of this session, each examined once:
 // its verdict (a matched app or not) is kept by id and creation time until
 // the process ends, so a pass reads the command line of a new node.exe only,
 // and an id the system hands to a new process is a new process. Handle is a
@@ -54,8 +54,8 @@ class AppTracker {
   using Examine = std::function<void(Tracked&)>;
 
   // Brings the cache in line with one pass's process list: gone processes
-  // (and ids now naming another process) are dropped, new claude.exe and
-  // node.exe processes and pending ones examined. own_pid is never tracked.
+  // (and ids now naming another process) are dropped, new processes of a
+  // guarded image and pending ones examined. own_pid is never tracked.
   void sync(const std::vector<ProcessEntry>& entries, std::uint32_t own_pid,
             const Examine& examine) {
     std::vector<Tracked> next;
@@ -80,10 +80,19 @@ class AppTracker {
     tracked_ = std::move(next);
   }
 
-  // The exclusions changed: every node.exe is examined again.
-  void forget_node_verdicts() {
-    std::erase_if(tracked_, [](const Tracked& t) { return t.image == MatchedImage::Node; });
+  // The exclusions changed: every process matched by its command line is
+  // examined again.
+  void forget_marked_verdicts() {
+    std::erase_if(tracked_, [](const Tracked& t) { return t.image == MatchedImage::Marked; });
   }
+
+  // The list changed: every process is examined again.
+  void set_guarded_apps(GuardedApps apps) {
+    if (apps.apps == apps_.apps) return;
+    apps_ = std::move(apps);
+    tracked_.clear();
+  }
+  const GuardedApps& guarded_apps() const { return apps_; }
 
   const std::vector<Tracked>& tracked() const { return tracked_; }
   std::vector<Tracked>& tracked() { return tracked_; }
@@ -96,11 +105,7 @@ class AppTracker {
   }
 
  private:
-  static MatchedImage image_of(std::u16string_view image) {
-    if (image_is(image, CLAUDE_IMAGE)) return MatchedImage::Claude;
-    if (image_is(image, NODE_IMAGE)) return MatchedImage::Node;
-    return MatchedImage::Other;
-  }
+  MatchedImage image_of(std::u16string_view image) const { return classify_image(apps_, image); }
   // The same id with the same creation time, or the same id held open.
   Tracked* find(const ProcessKey& key) {
     for (Tracked& t : tracked_) {
@@ -112,6 +117,7 @@ class AppTracker {
   }
 
   std::vector<Tracked> tracked_;
+  GuardedApps apps_ = default_guarded_apps();
 };
 
 }  // namespace qw

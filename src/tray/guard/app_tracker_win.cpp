@@ -13,6 +13,7 @@
 #include "tray/guard/app_job_win.hpp"
 #include "tray/guard/app_trees_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
+#include "tray/base/guarded_apps_win.hpp"
 #include "tray/guard/lower_case.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
@@ -53,22 +54,22 @@ void GuardProcesses::identify(Tracked& tracked) {
     tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, GUARD_ACCESS);
     if (!tracked.handle) {
       const bool denied = ::GetLastError() == ERROR_ACCESS_DENIED;
-      // Not ours to read (an elevated one): a claude.exe still counts, a
-      // node.exe is left to the process query. Otherwise it is gone, or Wine
-      // listed it with a creation time not yet set, which no handle matches:
-      // looked at again on the next pass.
+      // Not ours to read (an elevated one): an app matched by its name
+      // still counts, a marked one is left to the process query. Otherwise
+      // it is gone, or Wine listed it with a creation time not yet set,
+      // which no handle matches: looked at again on the next pass.
       tracked.handle = open_listed_process(tracked.key.pid, tracked.key.created, ACTING_ACCESS);
       tracked.out_of_reach = denied && !tracked.handle && ::GetLastError() == ERROR_ACCESS_DENIED;
-      if (tracked.image == MatchedImage::Claude) {
+      if (tracked.image == MatchedImage::Named) {
         tracked.verdict = AppVerdict::Matched;
-        if (tracked.out_of_reach) name_out_of_reach(tracked);
+        if (tracked.out_of_reach) name_out_of_reach(tracked.key);
       } else {
         tracked.verdict = denied ? AppVerdict::Unreadable : AppVerdict::Pending;
       }
       return;
     }
   }
-  if (tracked.image == MatchedImage::Claude) {
+  if (tracked.image == MatchedImage::Named) {
     tracked.verdict = AppVerdict::Matched;
     return;
   }
@@ -78,8 +79,10 @@ void GuardProcesses::identify(Tracked& tracked) {
     tracked.verdict = AppVerdict::Pending;
     return;
   }
-  tracked.verdict =
-      node_line_matches(to_lower_full(*line), exclusions_) ? AppVerdict::Matched : AppVerdict::NotMatched;
+  tracked.verdict = marked_line_matches(tracker_.guarded_apps(), wide_to_utf8(image_name(tracked.key)),
+                                        to_lower_full(*line), exclusions_)
+                        ? AppVerdict::Matched
+                        : AppVerdict::NotMatched;
   if (tracked.verdict == AppVerdict::NotMatched) tracked.handle.reset();
 }
 
@@ -101,19 +104,17 @@ bool GuardProcesses::first_naming(const ProcessKey& key) {
   return true;
 }
 
-void GuardProcesses::name_out_of_reach(const Tracked& tracked) {
-  if (!first_naming(tracked.key)) return;
-  tray_log(out_of_reach_line(tracked.image == MatchedImage::Claude ? CLAUDE_IMAGE : NODE_IMAGE,
-                             tracked.key.pid));
+std::u16string_view GuardProcesses::image_name(const ProcessKey& key) const {
+  for (const ProcessEntry& entry : snapshot_.entries()) {
+    if (entry.pid == key.pid && entry.created == key.created) return entry.image;
+  }
+  return {};
 }
 
 void GuardProcesses::name_out_of_reach(const ProcessKey& key) {
-  const std::vector<ProcessEntry>& entries = snapshot_.entries();
-  const auto listed = std::find_if(entries.begin(), entries.end(), [&](const ProcessEntry& e) {
-    return e.pid == key.pid && e.created == key.created;
-  });
-  if (listed == entries.end() || !first_naming(key)) return;
-  tray_log(out_of_reach_line(wide_to_utf8(listed->image), key.pid));
+  const std::u16string_view image = image_name(key);
+  if (image.empty() || !first_naming(key)) return;
+  tray_log(out_of_reach_line(wide_to_utf8(image), key.pid));
 }
 
 std::optional<GuardApp> GuardProcesses::app_of(const Tracked& tracked) {
@@ -135,7 +136,7 @@ std::optional<GuardApp> GuardProcesses::app_of(const Tracked& tracked) {
       break;
     }
   }
-  if (classified && tracked.out_of_reach) name_out_of_reach(tracked);
+  if (classified && tracked.out_of_reach) name_out_of_reach(tracked.key);
   return GuardApp{tracked.key, frozen_hold(tracked.key), classified, false, std::nullopt};
 }
 
@@ -146,10 +147,11 @@ void GuardProcesses::refresh_query() {
 
 std::vector<GuardApp> GuardProcesses::matched_apps() {
   forget_ended_frozen();
+  tracker_.set_guarded_apps(current_guarded_apps());
   std::vector<std::string> exclusions = read_kill_exclusions();
   if (exclusions != exclusions_) {
     exclusions_ = std::move(exclusions);
-    tracker_.forget_node_verdicts();
+    tracker_.forget_marked_verdicts();
   }
   if (!snapshot_.refresh()) return {};
   std::vector<std::uint32_t> tunnel;
@@ -251,7 +253,7 @@ bool GuardProcesses::close(const GuardApp& app) {
 FreezeResult GuardProcesses::freeze(const GuardApp& app, Hold hold) {
   const HANDLE handle = handle_of(app.key);
   if (handle == nullptr) return FreezeResult::Failed;
-  return freeze_process(app.key, hold, handle);
+  return freeze_process(app.key, hold, handle, app.descendant);
 }
 
 void GuardProcesses::thaw(const GuardApp& app, const std::atomic<bool>& kept_by) {

@@ -1,7 +1,7 @@
 // The guard thread's view of the matched apps: the process list read once a
-// pass, each new claude.exe and node.exe of this session examined once on a
-// handle that is then kept, their descendants linked and opened once, and
-// every close and freeze done through those handles, never through an id
+// pass, each new process of a guarded image of this session examined once
+// on a handle that is then kept, their descendants linked and opened once,
+// and every close and freeze done through those handles, never through an id
 // opened again. Owned by the guard thread.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/handles_win.hpp"
@@ -60,15 +61,17 @@ class GuardProcesses {
   // Sets the verdict, and puts an app in the job.
   void examine(Tracked& tracked);
   void identify(Tracked& tracked);
-  // Whether the process query, run after an unreadable node.exe started,
-  // lists it as claude-code; none while no such query has written the file.
+  // The image name this pass's list gives the process; empty when it is
+  // not listed.
+  std::u16string_view image_name(const ProcessKey& key) const;
+  // Whether the process query, run after an unreadable marked app started,
+  // lists it; none while no such query has written the file.
   std::optional<bool> listed_by_query(const Tracked& tracked) const;
   // This pass's app of a tracked process, if it is one: matched, or a
-  // node.exe not yet classified.
+  // marked one not yet classified.
   std::optional<GuardApp> app_of(const Tracked& tracked);
-  // "[guard] {image} pid {pid} runs elevated — ...", once per process.
-  void name_out_of_reach(const Tracked& tracked);
-  // The same for a descendant, by the image the list shows.
+  // "[guard] {image} pid {pid} runs elevated — ...", once per process, by
+  // the image the list shows.
   void name_out_of_reach(const ProcessKey& key);
   // Notes the process as named; false when it was already.
   bool first_naming(const ProcessKey& key);

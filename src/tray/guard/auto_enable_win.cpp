@@ -63,11 +63,13 @@ void suspend_until_verified(const Tray& tray, const std::string& reason) {
 
 }  // namespace
 
-std::size_t thaw_when_free(const TrayState& state) {
+std::size_t thaw_when_free(TrayState& state) {
   GuardView view = observe(state, proxy_marked_off(), unix_now(),
                            [](std::string_view key) { return setting_enabled(key); });
   view.tuning = false;
-  return app_fate(view, Hold::None) == Fate::Free ? thaw_all_frozen() : 0;
+  const ThawedCount thawed = app_fate(view, Hold::None) == Fate::Free ? thaw_all_frozen() : ThawedCount{};
+  if (thawed.apps != 0) state.notices.note(NoticeKind::Thawed, static_cast<unsigned>(thawed.apps));
+  return thawed.processes;
 }
 
 void auto_enable(const Tray& tray, std::string reason) {

@@ -19,6 +19,6 @@ void auto_enable(const Tray& tray, std::string reason);
 // when an app of no hold would run free now (the proxy verified on, or the
 // settings leaving apps alone); otherwise they stay frozen until the next
 // verified-on. How many thawed.
-std::size_t thaw_when_free(const TrayState& state);
+std::size_t thaw_when_free(TrayState& state);
 
 }  // namespace qw

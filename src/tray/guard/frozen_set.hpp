@@ -32,6 +32,13 @@ struct ProcessKey {
 // even tried because it could not be written down first.
 enum class FreezeResult : std::uint8_t { Held, Failed, Unrecorded };
 
+// What a thaw of every held process let go: every process, and of them the
+// apps (a descendant of one is no app of its own).
+struct ThawedCount {
+  std::size_t processes = 0;
+  std::size_t apps = 0;
+};
+
 template <typename Handle>
 struct FreezeCalls {
   std::function<bool(const Handle&)> suspend;  // true when frozen
@@ -46,6 +53,7 @@ class FrozenSet {
     Handle handle;
     Hold hold;
     unsigned resumes = 1;  // resume calls that bring it back to running
+    bool descendant = false;  // in an app's tree, frozen with it
   };
 
   explicit FrozenSet(FreezeCalls<Handle> calls) : calls_(std::move(calls)) {}
@@ -58,7 +66,8 @@ class FrozenSet {
   // Freezes the process unless it is held already; a held one keeps the
   // stronger of the two holds. handle_for() gives the handle to suspend it
   // on, asked only when it is new. True when it is held afterwards.
-  bool freeze(const ProcessKey& key, Hold hold, const std::function<Handle()>& handle_for) {
+  bool freeze(const ProcessKey& key, Hold hold, const std::function<Handle()>& handle_for,
+              bool descendant = false) {
     if (Entry* entry = find(key)) {
       entry->key.created = key.created;
       if (hold == Hold::UntilVerified) entry->hold = hold;
@@ -66,7 +75,7 @@ class FrozenSet {
     }
     Handle handle = handle_for();
     if (!calls_.suspend(handle)) return false;
-    entries_.push_back({key, std::move(handle), hold});
+    entries_.push_back({key, std::move(handle), hold, 1, descendant});
     return true;
   }
 
@@ -133,6 +142,11 @@ class FrozenSet {
         entries_.begin(), entries_.end(), [hold](const Entry& e) { return e.hold == hold; }));
   }
   std::size_t size() const { return entries_.size(); }
+  // The held processes that are apps, not descendants of one.
+  std::size_t apps() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.descendant; }));
+  }
   std::vector<ProcessKey> keys() const {
     std::vector<ProcessKey> keys;
     for (const Entry& entry : entries_) keys.push_back(entry.key);

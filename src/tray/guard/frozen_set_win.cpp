@@ -122,7 +122,8 @@ Hold frozen_hold(const ProcessKey& key) {
   return r.set.hold_of(key);
 }
 
-FreezeResult freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed) {
+FreezeResult freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confirmed,
+                            bool descendant) {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
   if (r.set.hold_of(key) != Hold::None) {
@@ -138,7 +139,8 @@ FreezeResult freeze_process(const ProcessKey& key, Hold hold_kind, HANDLE confir
     note_unrecorded(r, key);
     return FreezeResult::Unrecorded;
   }
-  const bool frozen = r.set.freeze(key, hold_kind, [confirmed] { return duplicate(confirmed); });
+  const bool frozen =
+      r.set.freeze(key, hold_kind, [confirmed] { return duplicate(confirmed); }, descendant);
   if (frozen) tray_log("suspended pid " + std::to_string(key.pid) + " until tunnel is verified");
   r.set.refresh_created(created_of);
   save(r.set.records());
@@ -155,14 +157,15 @@ bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by) {
   return true;
 }
 
-std::size_t thaw_all_frozen(const std::atomic<bool>* kept_by) {
+ThawedCount thaw_all_frozen(const std::atomic<bool>* kept_by) {
   Registry& r = registry();
   std::lock_guard<Mutex> hold(r.lock);
-  if (kept_by != nullptr && kept_by->load()) return 0;
+  if (kept_by != nullptr && kept_by->load()) return {};
+  const std::size_t apps = r.set.apps();
   const std::vector<ProcessKey> thawed = r.set.thaw_all();
   for (const ProcessKey& key : thawed) tray_log("resumed pid " + std::to_string(key.pid));
   if (!thawed.empty()) save({});
-  return thawed.size();
+  return {thawed.size(), apps};
 }
 
 std::size_t frozen_count(Hold kind) {

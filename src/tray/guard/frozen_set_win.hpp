@@ -26,14 +26,16 @@ Hold frozen_hold(const ProcessKey& key);
 // and logs "suspended pid {pid} until tunnel is verified". Where
 // frozen-pids.txt cannot be written it is not suspended (logged once per
 // process): nothing would thaw it after the tray.
-FreezeResult freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed);
+// descendant: in a matched app's tree, so no app of its own in the counts.
+FreezeResult freeze_process(const ProcessKey& key, Hold hold, HANDLE confirmed,
+                            bool descendant = false);
 // Resumes a held process and forgets it; false when it was not held. With
 // kept_by (the tuning run's flag, for the guard, whose view of it may be a
 // moment old) set once the registry is reached, nothing is resumed: a run
 // that began meanwhile froze its apps under the same lock.
 bool thaw_process(const ProcessKey& key, const std::atomic<bool>* kept_by = nullptr);
-// Resumes every held process; how many.
-std::size_t thaw_all_frozen(const std::atomic<bool>* kept_by = nullptr);
+// Resumes every held process; how many, and how many of them are apps.
+ThawedCount thaw_all_frozen(const std::atomic<bool>* kept_by = nullptr);
 std::size_t frozen_count(Hold hold);
 // Forgets the held processes that ended meanwhile, and records the creation
 // times their handles show where the list showed one not yet set.

@@ -20,9 +20,16 @@ void rearm(TrayState& state, GuardThreadState& own, const GuardView& view,
   }
 }
 
+// What the pass did, for a notification.
+void notice(TrayState& state, NoticeKind kind, std::size_t count) {
+  if (count != 0) state.notices.note(kind, static_cast<unsigned>(count));
+}
+
 struct PassOutcome {
   bool close_wanted = false;  // some app's fate was Close
   unsigned closed = 0;
+  unsigned frozen = 0;  // newly frozen this pass
+  unsigned thawed = 0;
   bool frozen_for_auto_enable = false;
   std::size_t thawed_held = 0;  // UntilVerified apps thawed at a verified-on
 };
@@ -30,12 +37,20 @@ struct PassOutcome {
 // A freeze that could not be written down is not made (a tray that ended
 // would leave the app suspended for good): the app is closed where closing
 // is the user's choice, and otherwise runs on as after any failed freeze.
-void freeze_app(const GuardView& view, const GuardApp& app, Hold hold, const GuardSeams& seams,
+// True when it is held.
+bool freeze_app(const GuardView& view, const GuardApp& app, Hold hold, const GuardSeams& seams,
                 PassOutcome& outcome) {
-  if (seams.freeze(app, hold) != FreezeResult::Unrecorded) return;
+  const FreezeResult result = seams.freeze(app, hold);
+  if (result != FreezeResult::Unrecorded) return result == FreezeResult::Held;
   if (app.classified && closing_chosen(view) && seams.close(app) && !app.descendant) {
     ++outcome.closed;
   }
+  return false;
+}
+
+// A notification counts the apps a pass froze anew, not their trees.
+void count_frozen(const GuardApp& app, bool held, PassOutcome& outcome) {
+  if (held && app.hold == Hold::None && !app.descendant) ++outcome.frozen;
 }
 
 PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps,
@@ -54,10 +69,14 @@ PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps
         }
         break;
       case Fate::Freeze:
-        if (app.hold == Hold::None) freeze_app(view, app, Hold::Reversible, seams, outcome);
+        if (app.hold == Hold::None) {
+          count_frozen(app, freeze_app(view, app, Hold::Reversible, seams, outcome), outcome);
+        }
         break;
       case Fate::FreezeUntilVerified:
-        if (app.hold != Hold::UntilVerified) freeze_app(view, app, Hold::UntilVerified, seams, outcome);
+        if (app.hold != Hold::UntilVerified) {
+          count_frozen(app, freeze_app(view, app, Hold::UntilVerified, seams, outcome), outcome);
+        }
         // Nor does it (or a descendant) switch the proxy on.
         outcome.frozen_for_auto_enable =
             outcome.frozen_for_auto_enable || (app.classified && !app.descendant);
@@ -66,6 +85,7 @@ PassOutcome act_on_apps(const GuardView& view, const std::vector<GuardApp>& apps
         if (app.hold == Hold::None) break;
         if (app.hold == Hold::UntilVerified) ++outcome.thawed_held;
         seams.thaw(app);
+        if (!app.descendant) ++outcome.thawed;
         break;
     }
   }
@@ -78,6 +98,10 @@ void report(TrayState& state, const GuardView& view, const PassOutcome& outcome,
     seams.log("[guard] proxy off \u2014 closed " + std::to_string(outcome.closed) +
               " matched process(es)");
   }
+  notice(state, view.intent_off ? NoticeKind::ClosedWhileOff : NoticeKind::ClosedUnverified,
+         outcome.closed);
+  notice(state, NoticeKind::Frozen, outcome.frozen);
+  notice(state, NoticeKind::Thawed, outcome.thawed);
   // Asked also when nothing was ended: the apps were detected.
   if (outcome.close_wanted && !state.asked_latch.exchange(true)) seams.ask_keep_closed();
   if (outcome.thawed_held != 0) seams.log(VERIFIED_LINE);
@@ -156,10 +180,13 @@ GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
 // Verified on, the tunnel looking up: every app is free, so nothing is
 // acted on, and the list is read only now and then to keep the trees known;
 // what is frozen thaws (unless a tuning run holds it).
-void settled_pass(const GuardView& view, GuardThreadState& own, const GuardSeams& seams) {
+void settled_pass(TrayState& state, const GuardView& view, GuardThreadState& own,
+                  const GuardSeams& seams) {
   if (!view.tuning) {
     const bool held = seams.held_until_verified() != 0;
-    if (seams.thaw_all() != 0 && held) seams.log(VERIFIED_LINE);
+    const ThawedCount thawed = seams.thaw_all();
+    if (thawed.processes != 0 && held) seams.log(VERIFIED_LINE);
+    notice(state, NoticeKind::Thawed, thawed.apps);
   }
   if (own.passes - own.last_tree_pass >= TREE_REFRESH_PASSES) {
     seams.refresh_trees();
@@ -180,7 +207,7 @@ void run_guard_pass(TrayState& state, GuardThreadState& own, const GuardSeams& s
     view.choice = state.keep_closed_choice.load();
   }
   if (verified_on(view) && !view.display_off) {
-    settled_pass(view, own, seams);
+    settled_pass(state, view, own, seams);
     own.turning_on_seen = turning_on;
     return;
   }

@@ -63,8 +63,8 @@ struct GuardSeams {
   std::function<bool(const GuardApp&)> close;             // true when it ended
   std::function<FreezeResult(const GuardApp&, Hold)> freeze;
   std::function<void(const GuardApp&)> thaw;
-  // Thaws every frozen app; how many.
-  std::function<std::size_t()> thaw_all;
+  // Thaws every frozen app and its descendants.
+  std::function<ThawedCount()> thaw_all;
   std::function<std::size_t()> held_until_verified;
   // Nothing to watch while verified: the examined processes' handles go.
   std::function<void()> forget_processes;

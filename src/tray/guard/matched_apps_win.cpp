@@ -11,6 +11,7 @@
 #include "tray/guard/app_trees_win.hpp"
 #include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
+#include "tray/base/guarded_apps_win.hpp"
 #include "tray/guard/pid_file.hpp"
 #include "tray/guard/process_identity_win.hpp"
 #include "tray/guard/ps_queries.hpp"
@@ -39,12 +40,13 @@ namespace {
 // The list's matched apps, opened and matched on their handles.
 void add_apps(const ProcessSnapshot& snapshot, DWORD access, std::vector<ConfirmedTarget>& targets) {
   const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
+  const GuardedApps apps = current_guarded_apps();
   for (const ProcessEntry& entry : snapshot.entries()) {
-    if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
+    if (classify_image(apps, entry.image) == MatchedImage::Other) continue;
     ScopedHandle process = open_listed_process(entry.pid, entry.created, access | READ_ACCESS);
     if (!process) continue;
     const HANDLE handle = process.get();
-    auto target = match_process(wide_to_utf8(entry.image), entry.pid, own,
+    auto target = match_process(apps, wide_to_utf8(entry.image), entry.pid, own,
                                 [handle] { return read_process_command_line(handle); },
                                 read_kill_exclusions);
     if (target) {
@@ -115,8 +117,9 @@ std::vector<MatchedTarget> out_of_reach_targets() {
   ProcessSnapshot snapshot;
   if (!snapshot.refresh()) return targets;
   const auto own = static_cast<std::uint32_t>(::GetCurrentProcessId());
+  const GuardedApps apps = current_guarded_apps();
   for (const ProcessEntry& entry : snapshot.entries()) {
-    if (!image_is(entry.image, CLAUDE_IMAGE) && !image_is(entry.image, NODE_IMAGE)) continue;
+    if (classify_image(apps, entry.image) == MatchedImage::Other) continue;
     if (open_listed_process(entry.pid, entry.created, PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME) ||
         ::GetLastError() != ERROR_ACCESS_DENIED) {
       continue;
@@ -124,7 +127,7 @@ std::vector<MatchedTarget> out_of_reach_targets() {
     const ScopedHandle reader = open_listed_process(entry.pid, entry.created, READ_ACCESS);
     const HANDLE handle = reader.get();
     auto target = match_process(
-        wide_to_utf8(entry.image), entry.pid, own,
+        apps, wide_to_utf8(entry.image), entry.pid, own,
         [handle] { return handle != nullptr ? read_process_command_line(handle) : std::nullopt; },
         read_kill_exclusions);
     if (target) targets.push_back(std::move(*target));
@@ -176,17 +179,26 @@ unsigned fast_kill_matched() {
 std::size_t freeze_matched_until_verified() {
   TreeSweep sweep;
   for (const ConfirmedTarget& confirmed : enumerate_trees(sweep, PROCESS_SUSPEND_RESUME | SYNCHRONIZE)) {
-    freeze_process(confirmed.key, Hold::UntilVerified, confirmed.handle.get());
+    freeze_process(confirmed.key, Hold::UntilVerified, confirmed.handle.get(), confirmed.descendant);
   }
   return frozen_count(Hold::UntilVerified);
 }
 
 void slow_kill_matched() {
-  tray_log("kill: claude.exe");
+  const GuardedApps apps = current_guarded_apps();
+  for (const GuardedApp& app : apps.apps) {
+    if (app.marker.empty()) tray_log("kill: " + app.image);
+  }
   // /T takes each app's child processes with it.
-  run_hidden(SLOW_KILL_CLAUDE_LINE, SLOW_KILL_TASKKILL_TIMEOUT_MS);
-  tray_log("kill: node.exe claude-code instances");
-  run_hidden(slow_kill_node_command_line(read_kill_exclusions()), SLOW_KILL_POWERSHELL_TIMEOUT_MS);
+  for (const std::string& line : slow_kill_named_command_lines(apps)) {
+    run_hidden(line, SLOW_KILL_TASKKILL_TIMEOUT_MS);
+  }
+  const std::optional<std::string> sweep =
+      slow_kill_marked_command_line(apps, read_kill_exclusions());
+  if (!sweep) return;
+  tray_log(apps.custom ? std::string("kill: marked guarded app instances")
+                       : std::string("kill: node.exe claude-code instances"));
+  run_hidden(*sweep, SLOW_KILL_POWERSHELL_TIMEOUT_MS);
 }
 
 const NativePath& pid_file_path() {
@@ -197,8 +209,9 @@ const NativePath& pid_file_path() {
 void refresh_pid_file() {
   // PowerShell usually needs longer than the wait and writes the file in the
   // background while the guard goes on.
-  run_hidden(pid_file_command_line(read_kill_exclusions(), path_to_utf8(pid_file_path())),
-             PID_QUERY_WAIT_MS);
+  const std::optional<std::string> query = pid_file_command_line(
+      current_guarded_apps(), read_kill_exclusions(), path_to_utf8(pid_file_path()));
+  if (query) run_hidden(*query, PID_QUERY_WAIT_MS);
 }
 
 }  // namespace qw

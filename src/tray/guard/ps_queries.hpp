@@ -9,7 +9,10 @@
 
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
+
+#include "tray/base/guarded_apps.hpp"
 
 namespace qw {
 
@@ -28,5 +31,17 @@ std::string pid_file_command_line(const std::vector<std::string>& entries, std::
 
 // The sweep that stops the matching node.exe processes.
 std::string slow_kill_node_command_line(const std::vector<std::string>& entries);
+
+// The same for a list of guarded apps: its marked entries, each image with
+// its markers as plain-substring alternatives; none when the list marks
+// nothing. The default list gives the lines above, byte for byte.
+std::optional<std::string> pid_file_command_line(const GuardedApps& apps,
+                                                 const std::vector<std::string>& entries,
+                                                 std::string_view path);
+std::optional<std::string> slow_kill_marked_command_line(const GuardedApps& apps,
+                                                         const std::vector<std::string>& entries);
+// "cmd.exe /c taskkill /F /T /IM {image}" for each image matched by name
+// alone, the name quoted when it holds more than letters, digits and . - _.
+std::vector<std::string> slow_kill_named_command_lines(const GuardedApps& apps);
 
 }  // namespace qw

@@ -87,8 +87,15 @@ void watch_cycle(const Tray& tray, bool& polling) {
     state.reading.mark_tunnel_change();
     mark_tunnel_change_in_cache();
   }
+  const SingBoxState before = state.sing_box_state.load();
   if (step.changed) state.sing_box_state.store(step.new_state);
-  if (step.announce_down) announce_down(tray);
+  if (step.announce_down) {
+    // A drop under the user's own OFF is theirs, not news.
+    if (before == SingBoxState::Running && !proxy_marked_off()) {
+      state.notices.note(NoticeKind::TunnelDropped, 1);
+    }
+    announce_down(tray);
+  }
   if (step.announce_started) {
     tray_log("[watch] sing-box started \u2014 re-checking exit IP");
     start_recheck_kicker(tray);

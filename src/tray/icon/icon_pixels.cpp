@@ -135,9 +135,9 @@ std::vector<std::vector<Overlap>> overlaps(int size) {
   return rows;
 }
 
-std::uint8_t blend(std::uint8_t background, int white_area) {
+std::uint8_t blend(std::uint8_t background, std::uint8_t figure, int white_area) {
   constexpr int whole = ICON_SIZE * ICON_SIZE;
-  return static_cast<std::uint8_t>((background * (whole - white_area) + 255 * white_area +
+  return static_cast<std::uint8_t>((background * (whole - white_area) + figure * white_area +
                                     whole / 2) / whole);
 }
 
@@ -149,10 +149,19 @@ int tray_icon_size(unsigned dpi, int small_icon_metric) {
   return std::clamp(size, MIN_ICON_SIZE, MAX_ICON_SIZE);
 }
 
+IconPalette state_palette(IconKind kind) { return {icon_background(kind), {255, 255, 255}}; }
+
+IconPalette high_contrast_palette(Rgb window, Rgb window_text) { return {window, window_text}; }
+
 IconPicture icon_picture(IconKind kind, int size) {
+  return icon_picture(kind, size, state_palette(kind));
+}
+
+IconPicture icon_picture(IconKind kind, int size, const IconPalette& palette) {
   size = std::clamp(size, MIN_ICON_SIZE, MAX_ICON_SIZE);
   const auto spans = overlaps(size);
-  const Rgb bg = icon_background(kind);
+  const Rgb bg = palette.background;
+  const Rgb fg = palette.figure;
   IconPicture picture{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size * 4))};
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
@@ -166,9 +175,9 @@ IconPicture icon_picture(IconKind kind, int size) {
       }
       std::uint8_t* p =
           &picture.bytes[static_cast<std::size_t>(((size - 1 - y) * size + x) * 4)];
-      p[0] = blend(bg.b, white);
-      p[1] = blend(bg.g, white);
-      p[2] = blend(bg.r, white);
+      p[0] = blend(bg.b, fg.b, white);
+      p[1] = blend(bg.g, fg.g, white);
+      p[2] = blend(bg.r, fg.r, white);
       p[3] = 255;
     }
   }

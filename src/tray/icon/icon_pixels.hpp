@@ -43,6 +43,16 @@ inline constexpr int MAX_ICON_SIZE = 256;
 // above.
 int tray_icon_size(unsigned dpi, int small_icon_metric);
 
+// The figure and background colours an icon is drawn in: the kind's own,
+// or in high-contrast mode the system's window colours (the three kinds are
+// then told apart by their figures alone, as they always can be).
+struct IconPalette {
+  Rgb background;
+  Rgb figure;
+};
+IconPalette state_palette(IconKind kind);
+IconPalette high_contrast_palette(Rgb window, Rgb window_text);
+
 struct IconPicture {
   int size;                         // pixels per side
   std::vector<std::uint8_t> bytes;  // laid out as IconDibBytes
@@ -52,6 +62,7 @@ struct IconPicture {
 // each pixel takes the share of white that the 32 x 32 picture has under
 // it, so 32 gives that picture exactly.
 IconPicture icon_picture(IconKind kind, int size);
+IconPicture icon_picture(IconKind kind, int size, const IconPalette& palette);
 
 // The same picture as an .ico file (one 32 x 32, 32-bit image with an
 // all-zero mask), for the programs' own icon resource.

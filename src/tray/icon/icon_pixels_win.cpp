@@ -8,13 +8,32 @@
 
 namespace qw {
 
-int tray_icon_size_for(HWND window) {
-  const unsigned dpi = window_dpi(window);
+int tray_icon_size_for(HWND window) { return tray_icon_size_for_dpi(window_dpi(window)); }
+
+int tray_icon_size_for_dpi(unsigned dpi) {
   return tray_icon_size(dpi, system_metric_for_dpi(SM_CXSMICON, dpi));
 }
 
-HICON draw_state_icon(IconKind kind, int size) {
-  const IconPicture picture = icon_picture(kind, size);
+bool high_contrast_on() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+IconPalette current_palette(IconKind kind) {
+  if (!high_contrast_on()) return state_palette(kind);
+  const auto rgb = [](int index) {
+    const COLORREF c = ::GetSysColor(index);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+  };
+  return high_contrast_palette(rgb(COLOR_WINDOW), rgb(COLOR_WINDOWTEXT));
+}
+
+HICON draw_state_icon(IconKind kind, int size) { return draw_state_icon(kind, size, state_palette(kind)); }
+
+HICON draw_state_icon(IconKind kind, int size, const IconPalette& palette) {
+  const IconPicture picture = icon_picture(kind, size, palette);
   size = picture.size;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

@@ -7,6 +7,7 @@
 #include "tray/defaults/network_defaults_win.hpp"
 #include "tray/guard/keep_closed_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
+#include "tray/menu/timed_toggle_win.hpp"
 #include "tray/menu/toggle.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
@@ -38,6 +39,14 @@ ToggleWorkerSeams worker_seams(const Tray& tray) {
 }  // namespace
 
 void request_toggle(const Tray& tray) {
+  if (start_toggle(tray)) cancel_timed_off(tray);
+}
+
+bool start_toggle(const Tray& tray) {
+  const bool turning_off = toggle_direction(proxy_marked_off(), tray.state.display_state.load()) ==
+                           ToggleDirection::Off;
+  // The closes of the user's own OFF are not news.
+  if (turning_off) tray.state.notices.user_off(::GetTickCount64());
   const ToggleRequestSeams seams{
       [] { return proxy_marked_off(); },
       [] { return unix_now(); },
@@ -50,7 +59,7 @@ void request_toggle(const Tray& tray) {
       },
       log_line,
   };
-  request_toggle_with(tray.state, seams);
+  return request_toggle_with(tray.state, seams);
 }
 
 }  // namespace qw

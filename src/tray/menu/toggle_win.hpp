@@ -8,6 +8,9 @@ namespace qw {
 
 // Window thread only. Returns at once; the worker closes the matched apps
 // and stops the tunnel, or starts it, and reports back with WM_TRAY_REFRESH.
+// A user's toggle also ends a timed OFF.
 void request_toggle(const Tray& tray);
+// The same toggle without touching a timed OFF; true when its worker started.
+bool start_toggle(const Tray& tray);
 
 }  // namespace qw

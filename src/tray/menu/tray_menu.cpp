@@ -7,10 +7,15 @@ namespace {
 
 constexpr unsigned SETTING_COUNT = static_cast<unsigned>(std::size(SETTING_DEFS));
 
-MenuEntry command(unsigned id, std::string label) {
+// The settings' access keys, in table order.
+constexpr char SETTING_ACCESS_KEYS[] = "CKApDBwRIN";
+static_assert(std::size(SETTING_ACCESS_KEYS) - 1 == std::size(SETTING_DEFS));
+
+MenuEntry command(unsigned id, std::string label, char access_key) {
   MenuEntry entry;
   entry.id = id;
   entry.label = std::move(label);
+  entry.access_key = access_key;
   return entry;
 }
 
@@ -18,8 +23,10 @@ MenuEntry settings_submenu(const std::function<bool(std::string_view)>& enabled)
   MenuEntry entry;
   entry.kind = MenuEntryKind::Submenu;
   entry.label = MENU_SETTINGS_LABEL;
+  entry.access_key = 'S';
   for (unsigned i = 0; i < SETTING_COUNT; ++i) {
-    MenuEntry item = command(MENU_FIRST_SETTING_ID + i, SETTING_DEFS[i].description);
+    MenuEntry item =
+        command(MENU_FIRST_SETTING_ID + i, SETTING_DEFS[i].description, SETTING_ACCESS_KEYS[i]);
     item.checked = enabled(SETTING_DEFS[i].key);
     entry.submenu.push_back(std::move(item));
   }
@@ -33,18 +40,40 @@ std::string fast_killed_text(unsigned count) {
 }  // namespace
 
 std::vector<MenuEntry> build_tray_menu(ToggleDirection direction,
-                                       const std::function<bool(std::string_view)>& enabled) {
+                                       const std::function<bool(std::string_view)>& enabled,
+                                       bool custom_apps) {
   std::vector<MenuEntry> menu;
-  menu.push_back(command(MENU_TOGGLE_ID, direction == ToggleDirection::Off ? MENU_TURN_OFF_LABEL
-                                                                           : MENU_TURN_ON_LABEL));
-  menu.push_back(command(MENU_KILL_NOW_ID, MENU_KILL_NOW_LABEL));
+  const bool off = direction == ToggleDirection::Off;
+  const char* off_label = custom_apps ? MENU_TURN_OFF_GUARDED_LABEL : MENU_TURN_OFF_LABEL;
+  menu.push_back(command(MENU_TOGGLE_ID, off ? off_label : MENU_TURN_ON_LABEL, 'T'));
+  if (off) {
+    menu.push_back(command(MENU_OFF_15_MINUTES_ID, MENU_OFF_15_MINUTES_LABEL, '1'));
+    menu.push_back(command(MENU_OFF_1_HOUR_ID, MENU_OFF_1_HOUR_LABEL, 'h'));
+  }
+  menu.push_back(
+      command(MENU_KILL_NOW_ID, custom_apps ? MENU_KILL_NOW_GUARDED_LABEL : MENU_KILL_NOW_LABEL, 'K'));
   MenuEntry separator;
   separator.kind = MenuEntryKind::Separator;
   menu.push_back(separator);
   menu.push_back(settings_submenu(enabled));
-  menu.push_back(command(MENU_READD_ICON_ID, MENU_READD_ICON_LABEL));
-  menu.push_back(command(MENU_APPLY_TUNING_ID, MENU_APPLY_TUNING_LABEL));
+  menu.push_back(command(MENU_READD_ICON_ID, MENU_READD_ICON_LABEL, 'R'));
+  menu.push_back(command(MENU_APPLY_TUNING_ID, MENU_APPLY_TUNING_LABEL, 'A'));
+  menu.push_back(command(MENU_OPEN_LOG_ID, MENU_OPEN_LOG_LABEL, 'O'));
   return menu;
+}
+
+std::string menu_item_text(const MenuEntry& entry) {
+  std::string text;
+  bool marked = entry.access_key == 0;
+  for (const char c : entry.label) {
+    if (!marked && c == entry.access_key) {
+      text += '&';
+      marked = true;
+    }
+    text += c;
+    if (c == '&') text += '&';
+  }
+  return text;
 }
 
 MenuChoice decode_menu_choice(unsigned id) {
@@ -53,6 +82,9 @@ MenuChoice decode_menu_choice(unsigned id) {
     case MENU_KILL_NOW_ID: return {MenuCommand::KillNow};
     case MENU_READD_ICON_ID: return {MenuCommand::ReaddIcon};
     case MENU_APPLY_TUNING_ID: return {MenuCommand::ApplyTuning};
+    case MENU_OFF_15_MINUTES_ID: return {MenuCommand::TimedOff, nullptr, TIMED_OFF_15_MINUTES_SECS};
+    case MENU_OFF_1_HOUR_ID: return {MenuCommand::TimedOff, nullptr, TIMED_OFF_1_HOUR_SECS};
+    case MENU_OPEN_LOG_ID: return {MenuCommand::OpenLog};
     default: break;
   }
   if (id >= MENU_FIRST_SETTING_ID && id < MENU_FIRST_SETTING_ID + SETTING_COUNT) {

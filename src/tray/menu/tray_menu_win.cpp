@@ -1,14 +1,19 @@
 #include "tray/menu/tray_menu_win.hpp"
 
+#include "core/child_process.hpp"
 #include "core/console.hpp"
 #include "core/handles_win.hpp"
+#include "core/quoting.hpp"
 #include "core/settings.hpp"
 #include "core/state_files.hpp"
 #include "core/text.hpp"
+#include "tray/base/guarded_apps_win.hpp"
+#include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"
 #include "tray/guard/matched_apps_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"
+#include "tray/menu/timed_toggle_win.hpp"
 #include "tray/menu/toggle_win.hpp"
 #include "tray/menu/tray_menu.hpp"
 #include "tray/tuning/tuning.hpp"
@@ -23,7 +28,7 @@ void append_submenu(HMENU menu, const MenuEntry& entry) {
   ScopedMenu submenu(::CreatePopupMenu());
   if (!submenu) return;  // left out; the rest of the menu is still built
   append_entries(submenu.get(), entry.submenu);
-  const std::wstring label = utf8_to_wide(entry.label);
+  const std::wstring label = utf8_to_wide(menu_item_text(entry));
   // Once appended, the menu owns its submenu and destroys it with itself.
   if (::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
                     label.c_str())) {
@@ -35,7 +40,7 @@ void append_entries(HMENU menu, const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
       case MenuEntryKind::Command: {
-        const std::wstring label = utf8_to_wide(entry.label);
+        const std::wstring label = utf8_to_wide(menu_item_text(entry));
         ::AppendMenuW(menu, MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED), entry.id,
                       label.c_str());
         break;
@@ -51,13 +56,19 @@ void append_entries(HMENU menu, const std::vector<MenuEntry>& entries) {
 }
 
 // The chosen id, or 0 when the menu was dismissed.
-unsigned track_at_cursor(HMENU menu, HWND window) {
+unsigned track_menu(HMENU menu, HWND window, const POINT* anchor) {
   POINT at{};
-  ::GetCursorPos(&at);
+  if (anchor != nullptr) {
+    at = *anchor;
+  } else {
+    ::GetCursorPos(&at);
+  }
   // A menu of a window that is not in the foreground does not close when
   // the user clicks elsewhere.
   ::SetForegroundWindow(window);
-  const BOOL chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+  // Right-to-left layouts and left-handed set-ups open menus to the left.
+  const UINT align = ::GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  const BOOL chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | align,
                                        at.x, at.y, 0, window, nullptr);
   // Lets the foreground switch finish, or the next menu may close at once.
   ::PostMessageW(window, WM_NULL, 0, 0);
@@ -99,6 +110,16 @@ void flip_setting(const Tray& tray, const SettingDef& setting) {
   refresh_tray_icon(tray);  // the countdown setting changes the tooltip at once
 }
 
+// In the system's own editor, started from the system folder.
+void open_log() {
+  const std::string path = path_to_utf8(child_path(exe_dir(), TRAY_LOG_FILE));
+  ChildOptions options;
+  options.no_window = false;
+  options.wait = false;
+  const std::uint32_t started = run_child("notepad " + quote_crt_argument_always(path), options);
+  tray_log(started == 0 ? "menu: log opened" : "menu: the log could not be opened");
+}
+
 void carry_out(const Tray& tray, const MenuChoice& choice) {
   switch (choice.command) {
     case MenuCommand::Toggle: request_toggle(tray); break;
@@ -106,21 +127,25 @@ void carry_out(const Tray& tray, const MenuChoice& choice) {
     case MenuCommand::ReaddIcon: readd_icon(tray); break;
     case MenuCommand::ApplyTuning: apply_tuning_command(tray); break;
     case MenuCommand::FlipSetting: flip_setting(tray, *choice.setting); break;
+    case MenuCommand::TimedOff: request_timed_off(tray, choice.off_secs); break;
+    case MenuCommand::OpenLog: open_log(); break;
     case MenuCommand::Nothing: break;
   }
 }
 
 }  // namespace
 
-void show_tray_menu(const Tray& tray) {
+void show_tray_menu(const Tray& tray, const POINT* at) {
   ScopedMenu menu(::CreatePopupMenu());
   if (!menu) return;
   const ToggleDirection direction =
       toggle_direction(proxy_marked_off(), tray.state.display_state.load());
-  append_entries(menu.get(), build_tray_menu(direction, [](std::string_view key) {
-                   return setting_enabled(key);
-                 }));
-  const unsigned id = track_at_cursor(menu.get(), tray.window);
+  const bool custom_apps = current_guarded_apps().custom;
+  append_entries(menu.get(), build_tray_menu(
+                                 direction,
+                                 [](std::string_view key) { return setting_enabled(key); },
+                                 custom_apps));
+  const unsigned id = track_menu(menu.get(), tray.window, at);
   menu.reset();
   tray_log(menu_selected_line(id));
   carry_out(tray, decode_menu_choice(id));

@@ -6,8 +6,10 @@
 
 namespace qw {
 
-// Window thread only (a right click on the icon). Blocks in the menu's own
-// message loop until an item is chosen or the menu is dismissed.
-void show_tray_menu(const Tray& tray);
+// Window thread only (a right click on the icon, or the context-menu key).
+// Blocks in the menu's own message loop until an item is chosen or the menu
+// is dismissed. at: where the shell anchors the menu (the icon); none: the
+// cursor.
+void show_tray_menu(const Tray& tray, const POINT* at = nullptr);
 
 }  // namespace qw

@@ -29,7 +29,7 @@ void hand_over_tuning(const Tray& tray) {
 
 void apply_tuning(const std::string& script_path, const Tray& tray) {
   const HWND window = tray.window;
-  const TrayState& state = tray.state;
+  TrayState& state = tray.state;
   const TuningSeams seams{
       [](std::string_view message) { tray_log(message); },
       // A fresh exact enumeration, claude-code included, each app confirmed

@@ -1,5 +1,6 @@
 """The watcher catching a tunnel drop, the tray switching the proxy off and
-on, and a silent install and uninstall, step by step, with screenshots."""
+on, its notification after a close, a list of guarded apps of the user's
+own, and a silent install and uninstall, step by step, with screenshots."""
 
 import os
 import shutil
@@ -9,11 +10,13 @@ from pathlib import Path
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.dialogs import IDYES, press, wait_dialog
-from lab.guard import ANSWER_KEEP, DIALOG_TITLE, closed_line, launch_app, start_app, wait_closed
-from lab.state import pin, set_tunnel
+from lab.guard import (ANSWER_KEEP, DIALOG_TITLE, closed_line, fake_app_copy, launch_app,
+                       start_app, wait_closed)
+from lab.state import pin, set_tunnel, state_file
 from lab.installer import (PROGRAMS, SETUP, VERSION, default_folder, running_from, stop_suite,
                            wait_gone, wait_running)
-from lab.menu import TURN_ON_LABEL, open_menu, start_verified_tray, tray_tip, wait_menu_closed
+from lab.menu import (TURN_ON_LABEL, balloon_texts, close_menus, open_menu, start_verified_tray,
+                      tray_tip, wait_menu_closed)
 from lab.policies import block_all
 from lab.tray import ICON_BOX, ICON_GREEN, ICON_RED, TRAY, log_messages, wait_icon, wait_log
 from lab.watcher import QUIET_SECS, WATCHER, banner_visible, wait_visible
@@ -195,6 +198,48 @@ def scenario(lab):
         say(f"started claude.exe again: the guard closed it within {closed:.1f} s of its start "
             "(it looks ten times a second while the proxy is off)")
         print_tray_log()
+
+    with lab.case("a notification"):
+        time.sleep(10)  # the closes right after the user's own OFF are not news
+        wait_closed(lab, launch_app(lab, "claude.exe"), 30)
+        wait_for(lambda: any(m.startswith("[tray] notification: ") for m in log_messages(lab)),
+                 30, "the notification")
+        time.sleep(1)
+        say("started claude.exe once more: closed again, and this time the tray's icon says so "
+            "in a notification (Windows 10 and 11 show it as a toast; none follows the user's "
+            "own OFF)")
+        picture(lab, "notification", "the guard's notification under the icon", (0, 0, 200, 110),
+                "the notification, four times as large")
+        print_tray_log()
+
+    with lab.case("your own guarded apps"):
+        apps_file = state_file(lab, "guarded-apps.txt")
+        apps_file.write_text("# my own AI clients\ncursor.exe\nnode.exe | my-agent\n"
+                             "C:\\Tools\\agent.exe\n")
+        say("wrote guarded-apps.txt in the state folder: cursor.exe, node.exe running my-agent, "
+            "and a line that is no plain .exe name:")
+        for line in apps_file.read_text().splitlines():
+            print(f"        {line}", flush=True)
+        fake_app_copy(lab, "cursor.exe")
+        cursor = launch_app(lab, "cursor.exe")
+        wait_closed(lab, cursor, 30)
+        plain = start_app(lab, "node.exe", ["C:\\npm\\claude-code\\cli.js"])
+        time.sleep(2)
+        check(plain.running(), "claude-code closed under a list without it")
+        say("a stand-in cursor.exe was closed at once; claude-code, no longer on the list, "
+            "runs on")
+        items = open_menu(lab)
+        right = max(i.x + i.w for i in items) + 10
+        bottom = max(i.y + i.h for i in items) + 10
+        picture(lab, "guarded-menu", "the menu with a list of your own: \"Kill guarded apps now\"",
+                (0, 0, right, bottom), "the menu, four times as large")
+        close_menus(lab)
+        print_tray_log()
+        apps_file.unlink()
+        wait_closed(lab, plain, 30)
+        say("removed guarded-apps.txt: the default list is back and claude-code is closed again")
+        wait_for(lambda: balloon_texts(lab), 30, "the notification of that close")
+        wait_for(lambda: not balloon_texts(lab), 60, "the notification to go")
 
     with lab.case("proxy ON from the menu"):
         lab.fakes.clear_calls()

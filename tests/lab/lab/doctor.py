@@ -1,4 +1,4 @@
-"""vidiz-ovuv.exe --doctor in the lab: a set-up on which all fourteen checks
+"""vidiz-ovuv.exe --doctor in the lab: a set-up on which all fifteen checks
 pass, the report it then prints, and runs of the doctor under a clock of
 the scenario's choosing."""
 
@@ -50,6 +50,7 @@ def passing_lines(ip=DEFAULT_TUNNEL_IP, days=30):
         f"wu/onedrive bypass: direct rules present {TICK}",
         f"renewal    : {days} days left {TICK}",
         f"state files: only you, SYSTEM and Administrators can change them {TICK}",
+        f"guarded    : default {TICK}",
     ]
 
 

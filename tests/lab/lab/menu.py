@@ -18,16 +18,30 @@ NOWHERE = (900, 700)
 
 TURN_OFF_LABEL = "Turn proxy OFF  (kills Claude first)"
 TURN_ON_LABEL = "Turn proxy ON"
-# (id, kind, label) of the menu's own items, in order; the Settings item's
-# id is its submenu's handle.
+OFF_15_LABEL = "Turn proxy OFF for 15 minutes"
+OFF_HOUR_LABEL = "Turn proxy OFF for 1 hour"
+# (id, kind, label, access key) of the menu's own items, in order, while the
+# proxy is on (the two timed OFFs show only then); the Settings item's id is
+# its submenu's handle.
 ROOT_ITEMS = [
-    (10, "string", None),  # the toggle: TURN_OFF_LABEL or TURN_ON_LABEL
-    (11, "string", "Kill Claude processes now"),
-    (0, "separator", ""),
-    (None, "popup", "Settings"),
-    (12, "string", "Re-add tray icon"),
-    (13, "string", "Apply tuning: BBR2+WebRTC, restart tunnel (admin)"),
+    (10, "string", None, "T"),  # the toggle: TURN_OFF_LABEL or TURN_ON_LABEL
+    (14, "string", OFF_15_LABEL, "1"),
+    (15, "string", OFF_HOUR_LABEL, "h"),
+    (11, "string", "Kill Claude processes now", "K"),
+    (0, "separator", "", ""),
+    (None, "popup", "Settings", "S"),
+    (12, "string", "Re-add tray icon", "R"),
+    (13, "string", "Apply tuning: BBR2+WebRTC, restart tunnel (admin)", "A"),
+    (16, "string", "Open log", "O"),
 ]
+TIMED_OFF_IDS = (14, 15)
+
+
+def root_items(toggle_turns_off):
+    """ROOT_ITEMS as the menu shows them for the toggle's direction."""
+    return [row for row in ROOT_ITEMS if toggle_turns_off or row[0] not in TIMED_OFF_IDS]
+
+
 # (id, key, label) of the Settings submenu, in order.
 SETTINGS = [
     (100, "kill_on_off", "Close matched apps when the proxy is turned off"),
@@ -39,6 +53,7 @@ SETTINGS = [
     (106, "banner", "Always-on-top warning banner"),
     (107, "renew_countdown", "Renewal countdown in the tooltip"),
     (108, "ipv6_check", "Check the exit over IPv6 too (IPv6 bypass)"),
+    (109, "notify", "Notify when the guard closes, freezes or thaws apps"),
 ]
 
 
@@ -54,10 +69,29 @@ class MenuItem:
     y: int
     w: int
     h: int
-    text: str
+    text: str      # as the user reads it: the access key's "&" taken out
+    access: str    # the access key ("" for none)
+    raw: str = ""  # the item's text as the menu holds it
 
     def centre(self):
         return self.x + self.w // 2, self.y + self.h // 2
+
+
+def split_access_key(raw):
+    """("Turn proxy ON", "T") for "&Turn proxy ON"; "&&" is a literal "&"."""
+    text, access, i = "", "", 0
+    while i < len(raw):
+        if raw[i] == "&" and i + 1 < len(raw):
+            if raw[i + 1] == "&":
+                text += "&"
+            else:
+                access = access or raw[i + 1]
+                text += raw[i + 1]
+            i += 2
+            continue
+        text += raw[i]
+        i += 1
+    return text, access
 
 
 def start_verified_tray(lab):
@@ -99,8 +133,9 @@ def read_menus(lab):
         match = ITEM_LINE.match(line)
         if match:
             g = match.groups()
+            text, access = split_access_key(g[10])
             item = MenuItem(int(g[0]), int(g[1]), int(g[2]), g[3], g[4] == "1", int(g[5]),
-                            int(g[6]), int(g[7]), int(g[8]), int(g[9]), g[10])
+                            int(g[6]), int(g[7]), int(g[8]), int(g[9]), text, access, g[10])
             menus.setdefault(item.menu, []).append(item)
         elif line.startswith("menu handle="):
             menus.setdefault(int(line.split("=", 1)[1]), [])
@@ -157,13 +192,25 @@ def close_menus(lab):
     wait_menu_closed(lab)
 
 
-def tray_tip(lab):
-    """The tooltip text of the tray's icon, as the notification area holds it."""
+def tray_texts(lab, kind):
+    """The notification area's texts of that kind ("tip": the icons'
+    tooltips, "balloon": the notifications shown)."""
     r = lab.run("inspector.exe", ["tray-tips"])
     check(r.exit_code == 0, f"inspector tray-tips: {r.describe()}")
-    tips = [line[len("tip text="):] for line in r.text.splitlines() if line.startswith("tip text=")]
+    head = f"{kind} text="
+    return [line[len(head):] for line in r.text.splitlines() if line.startswith(head)]
+
+
+def tray_tip(lab):
+    """The tooltip text of the tray's icon, as the notification area holds it."""
+    tips = tray_texts(lab, "tip")
     check(len(tips) == 1, f"not one notification-area tooltip: {tips}")
     return tips[0]
+
+
+def balloon_texts(lab):
+    """The texts of the notifications (balloons) the notification area shows."""
+    return tray_texts(lab, "balloon")
 
 
 def wait_tip(lab, predicate, timeout, what):

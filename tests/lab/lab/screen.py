@@ -38,17 +38,22 @@ class Screen:
         env = dict(os.environ, DISPLAY=self.display)
         # XGetImage of the root fails with BadMatch while a window of another
         # depth (Wine's 32-bit tooltip and menu windows) is being mapped or
-        # unmapped: a fault of the capture, not of what is on the screen.
-        # Such a capture is taken again, visibly, a moment later.
+        # unmapped, and with BadDrawable while one is being destroyed (a
+        # notification's balloon as it goes): a fault of the capture, not of
+        # what is on the screen. Such a capture is taken again, visibly, a
+        # moment later.
         for attempt in range(1, 4):
             with open(xwd, "wb") as f:
                 r = subprocess.run(["xwd", "-root", "-silent"], stdout=f, stderr=subprocess.PIPE,
                                    env=env, timeout=30)
             if r.returncode == 0:
                 break
-            if b"BadMatch" not in r.stderr or b"X_GetImage" not in r.stderr or attempt == 3:
-                raise subprocess.CalledProcessError(r.returncode, r.args, stderr=r.stderr)
-            print(f"screenshot {stem.name}: X_GetImage BadMatch while a window changed, "
+            changing = b"BadMatch" in r.stderr or b"BadDrawable" in r.stderr
+            if not changing or b"X_GetImage" not in r.stderr or attempt == 3:
+                # What xwd said, so that a new kind of capture fault can be told.
+                raise RuntimeError(f"xwd -root failed with exit code {r.returncode} (attempt "
+                                   f"{attempt}): {r.stderr.decode(errors='replace').strip()!r}")
+            print(f"screenshot {stem.name}: X_GetImage failed while a window changed, "
                   f"taken again (attempt {attempt + 1})", flush=True)
             time.sleep(0.2)
         ppm = stem.with_suffix(".ppm")

@@ -4,6 +4,10 @@
 //      title=<text to end of line>" (exit 0) or "window class=<c> found=0" (exit 1)
 //   inspector broadcast <registered message name>   e.g. TaskbarCreated
 //   inspector post <class> <message number> <wparam> <lparam>
+//   inspector setting-change <area>
+//                            WM_SETTINGCHANGE with that area's name to every
+//                            top-level window, as the system sends it after
+//                            a change: "setting-change area=<a> sent=0|1"
 //   inspector icon-delete <class> <id>   removes the notification icon <id>
 //                            of the window of <class>, as a restarted shell
 //                            that forgot it would
@@ -36,7 +40,8 @@
 //                            "item ..." lines, then "end"); "menu found=0"
 //                            (exit 1) when no menu shows
 //   inspector tray-tips      the tooltip texts of the notification area
-//                            ("tip text=..." lines, then "end"); exit 1 when
+//                            ("tip text=..." lines, "balloon text=..." for a
+//                            shown notification, then "end"); exit 1 when
 //                            there is no notification area window
 //   inspector resize <class> <width> <height>
 //                            gives the window of <class> that size, its
@@ -108,6 +113,15 @@ int post(const std::vector<std::wstring>& a) {
                          static_cast<LPARAM>(number(a[5])));
   print_out("post class=" + to_utf8(a[2]) + " found=1 posted=" + (ok ? "1" : "0") + "\n");
   return ok ? 0 : 1;
+}
+
+int setting_change(const std::vector<std::wstring>& a) {
+  DWORD_PTR result = 0;
+  const LRESULT sent = SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                                           reinterpret_cast<LPARAM>(a[2].c_str()),
+                                           SMTO_ABORTIFHUNG, 5000, &result);
+  print_out("setting-change area=" + to_utf8(a[2]) + " sent=" + (sent != 0 ? "1" : "0") + "\n");
+  return sent != 0 ? 0 : 1;
 }
 
 int resize(const std::vector<std::wstring>& a) {
@@ -450,7 +464,7 @@ int report_tray_tips() {
     print_out("tray found=0\n");
     return 1;
   }
-  return print_report_of(tray, {"tip "});
+  return print_report_of(tray, {"tip ", "balloon "});
 }
 
 }  // namespace
@@ -464,6 +478,7 @@ int wmain() {
   if (a.size() == 3 && a[1] == L"window") return report_window(a[2]);
   if (a.size() == 3 && a[1] == L"broadcast") return broadcast(a[2]);
   if (a.size() == 6 && a[1] == L"post") return post(a);
+  if (a.size() == 3 && a[1] == L"setting-change") return setting_change(a);
   if (a.size() == 4 && a[1] == L"icon-delete") return icon_delete(a[2], a[3]);
   if (a.size() == 2 && a[1] == L"dns-cache") return dns_cache();
   if (a.size() == 2 && a[1] == L"desktop") return desktop();
@@ -477,7 +492,8 @@ int wmain() {
   if (a.size() == 5 && a[1] == L"resize") return resize(a);
   if (a.size() == 5 && a[1] == L"manifest") return manifest_setting(a[2], a[3], a[4]);
   qw::lab::print_err("usage: inspector [--on <file>] window <class> | broadcast <name> | "
-                     "post <class> <msg> <wparam> <lparam> | icon-delete <class> <id> | "
+                     "post <class> <msg> <wparam> <lparam> | setting-change <area> | "
+                     "icon-delete <class> <id> | "
                      "desktop | dns-cache | windows | dialog <title> | press <title> <control id> | "
                      "menu | tray-tips | close <title> [ms] | titled <title> | "
                      "resize <class> <width> <height> | manifest <program> <namespace> <setting>\n");

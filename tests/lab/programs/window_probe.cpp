@@ -9,6 +9,7 @@
 //   item menu=<h> index=<i> id=<id> kind=string|separator|popup checked=0|1
 //        submenu=<h or 0> x=<l> y=<t> w=<w> h=<h> text=<label to end of line>
 //   tip text=<text>                             each tool of each tooltip window
+//   balloon text=<text>                         the same of a balloon (TTS_BALLOON)
 //   end
 // It stays loaded, and its thread waits, for the life of that process.
 // Test code only.
@@ -79,7 +80,10 @@ std::string describe_menu(HWND window) {
   return out;
 }
 
+// A balloon (a notification from an icon) is a tooltip window too, a
+// tracking one: its texts are told apart from the icons' tooltips.
 std::string describe_tips(HWND window) {
+  const bool balloon_window = (GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) != 0;
   std::string out;
   const auto count = static_cast<int>(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
@@ -90,7 +94,8 @@ std::string describe_tips(HWND window) {
     const LRESULT found = SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
                                        reinterpret_cast<LPARAM>(&tool));
     if (found && tool.lpszText == text) {
-      out += "tip text=" + to_utf8(text) + "\n";
+      const bool balloon = balloon_window || (tool.uFlags & TTF_TRACK) != 0;
+      out += (balloon ? "balloon text=" : "tip text=") + to_utf8(text) + "\n";
     }
   }
   return out;

@@ -16,6 +16,7 @@ from lab.installer import (CAPTION, ENTRY_KEY, PAYLOADS, PROGRAMS, SETUP, TASK, 
 from lab.state import pin, set_tunnel
 
 TIMEOUT = 420
+TUNNEL_TASK = "sing-box-tun"
 DELETE_TASK = f"schtasks /Delete /TN {TASK} /F"
 QUERY_TASK = f"schtasks /Query /TN {TASK}"
 
@@ -25,9 +26,22 @@ def prompt(folder):
             "expected-exit-ip.txt, logs) are kept.")
 
 
+# What the suite leaves on purpose, closing every notice.
+ON_PURPOSE = (
+    "\n\nLeft on the machine on purpose:\n\n"
+    f"\u2022  the tunnel task {TUNNEL_TASK} and sing-box, which are yours; to remove the task: "
+    f"schtasks /Delete /TN \"{TUNNEL_TASK}\" /F\n"
+    "\u2022  BBR2 congestion control, if Apply tuning set it; back to CUBIC (as administrator): "
+    "netsh int tcp set supplemental Template=Internet CongestionProvider=CUBIC\n"
+    "\u2022  the WebRTC policies of Chrome, Edge and Brave, if Apply tuning wrote them; to remove "
+    "them (as administrator): reg delete \"HKLM\\SOFTWARE\\Policies\\Google\\Chrome\" /v "
+    "WebRtcIPHandling /f, and the same for Microsoft\\Edge and BraveSoftware\\Brave")
+REMOVED = "quillon-watch was removed." + ON_PURPOSE
+
+
 def silent_output(folder, removed=True):
     line = "autostart removed\n" if removed else "nothing to remove (rc=2)\n"
-    return prompt(folder) + "\n" + line * 2 + "quillon-watch was removed.\n"
+    return prompt(folder) + "\n" + line * 2 + REMOVED + "\n"
 
 
 def left_text(files, task=False):
@@ -36,7 +50,7 @@ def left_text(files, task=False):
     return ("quillon-watch was not removed completely. Left in place:\n\n" +
             "\n".join(f"\u2022  {item}" for item in items) +
             "\n\nThe Apps & Features entry and the setup copy stay, so that you can run the "
-            "uninstall again.")
+            "uninstall again." + ON_PURPOSE)
 
 
 def install(lab, folder):
@@ -111,7 +125,7 @@ def scenario(lab):
     with lab.case("answered Yes: removed, then the notice"):
         proc = lab.start(SETUP, ["--uninstall"])
         dialogs.press(lab, CAPTION, dialogs.YES, text=prompt(folder))
-        dialogs.press(lab, CAPTION, dialogs.OK, text="quillon-watch was removed.")
+        dialogs.press(lab, CAPTION, dialogs.OK, text=REMOVED)
         check_equal(proc.wait(60).exit_code, 0, "exit code")
         check_removed(lab, folder)
         check(wait_gone(host / SETUP, 30), "the setup copy is left")
@@ -154,7 +168,7 @@ def scenario(lab):
         # Once the file can go, the uninstall again removes the rest.
         r = lab.run(f"{folder}\\{SETUP}", ["--uninstall", "--silent"], timeout=120)
         check_equal(r.exit_code, 0, f"the second uninstall ({r.describe()})")
-        check(r.text.endswith("quillon-watch was removed.\n"), f"output {r.text!r}")
+        check(r.text.endswith(REMOVED + "\n"), f"output {r.text!r}")
         check_equal(reg_values(lab, ENTRY_KEY), None, "Apps & Features key")
         check(wait_gone(host / SETUP, 30), "the setup copy is left")
 

@@ -1,5 +1,5 @@
-"""vidiz-ovuv.exe --doctor: all thirteen checks passing (RESULT 0, exit 0,
-the thirteen log lines, the last reg query left in doctor-tmp.txt), then the
+"""vidiz-ovuv.exe --doctor: all fifteen checks passing (RESULT 0, exit 0,
+the fifteen log lines, the last reg query left in doctor-tmp.txt), then the
 tunnel line's failing verdicts against the fake endpoints. The other
 checks are in the other tray_doctor_* scenarios."""
 
@@ -37,7 +37,7 @@ ROWS = [
 def scenario(lab):
     clock = healthy_with_clock(lab)
 
-    with lab.case("all thirteen lines pass: RESULT 0, exit 0, the lines logged"):
+    with lab.case("all fifteen lines pass: RESULT 0, exit 0, the lines logged"):
         before = len(log_messages(lab))
         expect_report(lab, passing_lines(), env=clock.env())
         new = log_messages(lab)[before:]

@@ -9,7 +9,7 @@ import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.guard import start_app
-from lab.menu import (ROOT_ITEMS, SETTINGS, TURN_OFF_LABEL, choose, close_menus, icon_point,
+from lab.menu import (SETTINGS, TURN_OFF_LABEL, choose, root_items, close_menus, icon_point,
                       open_menu, open_settings, start_verified_tray, tray_tip, wait_tip)
 from lab.state import state_file
 from lab.tray import TRAY_FOLDER, log_messages, wait_log
@@ -33,11 +33,12 @@ def effective_settings(lab):
 
 
 def check_root(items, toggle_label):
-    check_equal(len(items), len(ROOT_ITEMS), f"root items {[i.text for i in items]}")
-    for item, (item_id, kind, label) in zip(items, ROOT_ITEMS):
+    expected_items = root_items(toggle_label == TURN_OFF_LABEL)
+    check_equal(len(items), len(expected_items), f"root items {[i.text for i in items]}")
+    for item, (item_id, kind, label, access) in zip(items, expected_items):
         expected = toggle_label if item_id == 10 else label
-        check_equal((item.kind, item.text, item.checked), (kind, expected, False),
-                    f"root item {item.index}")
+        check_equal((item.kind, item.text, item.access, item.checked),
+                    (kind, expected, access, False), f"root item {item.index}")
         if item_id is not None:
             check_equal(item.id, item_id, f"id of {expected!r}")
 

@@ -11,7 +11,7 @@ bool lookup(const std::string& file, const char* key) {
 TEST(Settings, TableOrderAndDefaults) {
   const char* keys[] = {"kill_on_off", "close_while_off", "ask_keep_closed", "auto_enable",
                         "dns_watch",   "enforce_defaults", "banner",         "renew_countdown",
-                        "ipv6_check"};
+                        "ipv6_check",  "notify"};
   ASSERT_EQ(std::size(qw::SETTING_DEFS), std::size(keys));
   for (std::size_t i = 0; i < std::size(keys); ++i) {
     EXPECT_STREQ(qw::SETTING_DEFS[i].key, keys[i]);

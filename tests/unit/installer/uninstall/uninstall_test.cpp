@@ -30,11 +30,39 @@ TEST(UninstallSteps, SelfRemovalKeepsBothPathsOutOfTheCommandLine) {
 
 namespace {
 
+const std::string ON_PURPOSE =
+    "\n\nLeft on the machine on purpose:\n\n"
+    "\u2022  the tunnel task sing-box-tun and sing-box, which are yours; to remove the task: "
+    "schtasks /Delete /TN \"sing-box-tun\" /F\n"
+    "\u2022  BBR2 congestion control, if Apply tuning set it; back to CUBIC (as administrator): "
+    "netsh int tcp set supplemental Template=Internet CongestionProvider=CUBIC\n"
+    "\u2022  the WebRTC policies of Chrome, Edge and Brave, if Apply tuning wrote them; to remove "
+    "them (as administrator): reg delete \"HKLM\\SOFTWARE\\Policies\\Google\\Chrome\" /v "
+    "WebRtcIPHandling /f, and the same for Microsoft\\Edge and BraveSoftware\\Brave";
+
 TEST(UninstallSteps, RemovedOnlyWhenNothingIsLeft) {
   const qw::Leftovers none;
   EXPECT_TRUE(qw::nothing_left(none));
   EXPECT_FALSE(qw::keep_uninstaller(none));
-  EXPECT_EQ(qw::removal_text(none), "quillon-watch was removed.");
+  EXPECT_EQ(qw::removal_text(none, "sing-box-tun"), "quillon-watch was removed." + ON_PURPOSE);
+}
+
+// The tunnel task's name as the user set it, one argument to schtasks
+// whatever it holds.
+TEST(UninstallSteps, WhatStaysOnPurposeNamesTheUsersTunnelTask) {
+  const struct {
+    const char* task;
+    const char* line;
+  } rows[] = {
+      {"sing-box-tun", "schtasks /Delete /TN \"sing-box-tun\" /F"},
+      {"My Tunnel", "the tunnel task My Tunnel and sing-box"},
+      {"My Tunnel", "schtasks /Delete /TN \"My Tunnel\" /F"},
+      {"a\"b & c", "schtasks /Delete /TN \"ab & c\" /F"},
+  };
+  for (const auto& row : rows) {
+    const std::string text = qw::left_on_purpose_text(row.task);
+    EXPECT_NE(text.find(row.line), std::string::npos) << row.task << "\n" << text;
+  }
 }
 
 TEST(UninstallSteps, WhatIsLeftOneLineEachAndTheUninstallerStays) {
@@ -45,7 +73,7 @@ TEST(UninstallSteps, WhatIsLeftOneLineEachAndTheUninstallerStays) {
   left.files = {"C:\\q\\keep-alive.cmd", "C:\\q\\hidden.vbs"};
   EXPECT_FALSE(qw::nothing_left(left));
   EXPECT_TRUE(qw::keep_uninstaller(left));
-  EXPECT_EQ(qw::removal_text(left),
+  EXPECT_EQ(qw::removal_text(left, "sing-box-tun"),
             "quillon-watch was not removed completely. Left in place:\n\n"
             "\u2022  the keep-alive task quillon-apps-keepalive\n"
             "\u2022  vidiz-ovuv.exe, still running\n"
@@ -53,7 +81,8 @@ TEST(UninstallSteps, WhatIsLeftOneLineEachAndTheUninstallerStays) {
             "\u2022  C:\\q\\keep-alive.cmd\n"
             "\u2022  C:\\q\\hidden.vbs\n\n"
             "The Apps & Features entry and the setup copy stay, so that you can run the uninstall "
-            "again.");
+            "again." +
+                ON_PURPOSE);
 }
 
 TEST(UninstallSteps, EachKindOfLeftoverAloneIsNotRemoved) {
@@ -65,13 +94,15 @@ TEST(UninstallSteps, EachKindOfLeftoverAloneIsNotRemoved) {
   rows[4].entry = true;
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(qw::nothing_left(rows[i])) << i;
-    EXPECT_NE(qw::removal_text(rows[i]), "quillon-watch was removed.") << i;
+    EXPECT_NE(qw::removal_text(rows[i], "t"), "quillon-watch was removed." + ON_PURPOSE) << i;
+    EXPECT_EQ(qw::removal_text(rows[i], "t").rfind("quillon-watch was not removed completely.", 0), 0u) << i;
     // A failed entry deletion alone leaves nothing to run again.
     EXPECT_EQ(qw::keep_uninstaller(rows[i]), i != 4) << i;
   }
-  EXPECT_EQ(qw::removal_text(rows[4]),
+  EXPECT_EQ(qw::removal_text(rows[4], "sing-box-tun"),
             "quillon-watch was not removed completely. Left in place:\n\n"
-            "\u2022  the Apps & Features entry");
+            "\u2022  the Apps & Features entry" +
+                ON_PURPOSE);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::vector<std::string> texts(const std::vector<DoctorLine>& lines) {
   return out;
 }
 
-TEST(Doctor, AllPassingGivesTheFourteenLinesAndNoIssue) {
+TEST(Doctor, AllPassingGivesTheFifteenLinesAndNoIssue) {
   const auto lines = doctor_lines(all_passing());
   const std::vector<std::string> want = {
       "tunnel     : UP \u2014 exit 198.51.100.7 matches pinned IP \u2713",
@@ -51,6 +51,7 @@ TEST(Doctor, AllPassingGivesTheFourteenLinesAndNoIssue) {
       "wu/onedrive bypass: direct rules present \u2713",
       "renewal    : 31 days left \u2713",  // 30 whole days and the current one
       "state files: only you, SYSTEM and Administrators can change them \u2713",
+      "guarded    : default \u2713",
   };
   EXPECT_EQ(texts(lines), want);
   EXPECT_EQ(count_issues(lines), 0u);
@@ -117,7 +118,7 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
     DoctorFindings f = all_passing();
     row.change(f);
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), 14u) << row.line;
+    ASSERT_EQ(lines.size(), 15u) << row.line;
     auto want = base;
     want[row.index] = row.line;
     EXPECT_EQ(texts(lines), want) << row.line;
@@ -148,6 +149,33 @@ TEST(Doctor, Ipv6LinePassesWithoutAPathAMatchingPinOrTheCheckOff) {
   }
 }
 
+// The guarded apps' line names the list, and each skipped line of the file
+// is an issue of its own after it.
+TEST(Doctor, GuardedAppsLineAndOneIssuePerSkippedLine) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"claude.exe\nnode.exe | claude-code\n", {"guarded    : default \u2713"}},
+      {"cursor.exe\nnode.exe | My-Agent\n", {"guarded    : cursor.exe, node.exe | My-Agent \u2713"}},
+      {"cursor.exe\nC:\\x\\a.exe\nsvchost.exe\n",
+       {"guarded    : cursor.exe \u2713",
+        "guarded    : guarded-apps.txt line 2 skipped (not a plain .exe file name): C:\\x\\a.exe "
+        "\u2717",
+        "guarded    : guarded-apps.txt line 3 skipped (refused: the suite, the tunnel or a system "
+        "process): svchost.exe \u2717"}},
+  };
+  for (const auto& row : rows) {
+    DoctorFindings f = all_passing();
+    f.guarded = parse_guarded_apps(row.file);
+    const auto lines = doctor_lines(f);
+    const auto all = texts(lines);
+    const std::vector<std::string> tail(all.begin() + 14, all.end());
+    EXPECT_EQ(tail, row.lines) << row.file;
+    EXPECT_EQ(count_issues(lines), row.lines.size() - 1) << row.file;
+  }
+}
+
 TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
   DoctorFindings worst;  // every check failed
   worst.renew_deadline = NOW - 1;
@@ -167,8 +195,9 @@ TEST(Doctor, IssuesAreExactlyTheLinesWithACross) {
   }
 }
 
-// Matched apps out of the guard's reach add a line of their own, an issue;
-// none adds nothing, so the report keeps its thirteen lines.
+// Matched apps out of the guard's reach add a line of their own, an issue,
+// after the guarded apps' line; none adds nothing, so the report keeps its
+// fifteen lines.
 TEST(Doctor, ElevatedAppsAddOneLineThatIsAnIssue) {
   struct Row {
     std::vector<std::string> apps;
@@ -186,8 +215,9 @@ TEST(Doctor, ElevatedAppsAddOneLineThatIsAnIssue) {
     DoctorFindings f = all_passing();
     f.elevated_apps = row.apps;
     const auto lines = doctor_lines(f);
-    ASSERT_EQ(lines.size(), row.line == nullptr ? 14u : 15u) << row.apps.size();
+    ASSERT_EQ(lines.size(), row.line == nullptr ? 15u : 16u) << row.apps.size();
     EXPECT_EQ(count_issues(lines), row.line == nullptr ? 0u : 1u) << row.apps.size();
+    EXPECT_EQ(lines[14].text, "guarded    : default \u2713");
     if (row.line != nullptr) EXPECT_EQ(lines.back().text, row.line);
   }
 }

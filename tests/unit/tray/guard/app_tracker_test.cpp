@@ -17,7 +17,7 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   std::vector<std::uint32_t> examined;
   AppTracker<int>::Examine examine = [&](TrackedProcess<int>& t) {
     examined.push_back(t.key.pid);
-    t.verdict = t.image == MatchedImage::Claude ? AppVerdict::Matched : AppVerdict::NotMatched;
+    t.verdict = t.image == MatchedImage::Named ? AppVerdict::Matched : AppVerdict::NotMatched;
   };
   std::vector<ProcessEntry> list = {entry(4, 1, u"explorer.exe"), entry(7, 1, u"CLAUDE.EXE"),
                                     entry(8, 1, u"node.exe"), entry(9, 1, u"claude.exe")};
@@ -37,7 +37,7 @@ TEST(AppTracker, VerdictsAreKeptByIdAndCreationTime) {
   // New exclusions: node.exe verdicts are made again, claude.exe ones kept.
   list = {entry(8, 2, u"node.exe"), entry(10, 3, u"claude.exe")};
   tracker.sync(list, 9, examine);
-  tracker.forget_node_verdicts();
+  tracker.forget_marked_verdicts();
   tracker.sync(list, 9, examine);
   EXPECT_EQ(examined, (std::vector<std::uint32_t>{7, 8, 8, 10, 8}));
 }
@@ -80,6 +80,33 @@ TEST(AppTracker, APendingCommandLineIsReadAgainUntilItCountsAsUnreadable) {
   EXPECT_EQ(reads, PENDING_READS);
   EXPECT_EQ(slow.tracked()[0].verdict, AppVerdict::Unreadable);
   EXPECT_TRUE(slow.any_unreadable());
+}
+
+// A list of the user's own: only its images are tracked, each as its entry
+// says; a changed list has every process examined again.
+TEST(AppTracker, TracksTheGuardedListsImages) {
+  AppTracker<int> tracker;
+  std::vector<std::pair<std::uint32_t, MatchedImage>> examined;
+  AppTracker<int>::Examine examine = [&](TrackedProcess<int>& t) {
+    examined.emplace_back(t.key.pid, t.image);
+    t.verdict = AppVerdict::Matched;
+  };
+  const std::vector<ProcessEntry> list = {entry(4, 1, u"claude.exe"), entry(5, 1, u"Cursor.exe"),
+                                          entry(6, 1, u"node.exe"), entry(7, 1, u"python.exe")};
+  tracker.set_guarded_apps(parse_guarded_apps("cursor.exe\nnode.exe | my-agent\n"));
+  tracker.sync(list, 1, examine);
+  tracker.sync(list, 1, examine);
+  using P = std::pair<std::uint32_t, MatchedImage>;
+  EXPECT_EQ(examined, (std::vector<P>{{5, MatchedImage::Named}, {6, MatchedImage::Marked}}));
+
+  // The same list again keeps the verdicts; another one drops them.
+  tracker.set_guarded_apps(parse_guarded_apps("cursor.exe\nnode.exe | my-agent\n"));
+  tracker.sync(list, 1, examine);
+  EXPECT_EQ(examined.size(), 2u);
+  tracker.set_guarded_apps(default_guarded_apps());
+  tracker.sync(list, 1, examine);
+  EXPECT_EQ(examined, (std::vector<P>{{5, MatchedImage::Named}, {6, MatchedImage::Marked},
+                                      {4, MatchedImage::Named}, {6, MatchedImage::Marked}}));
 }
 
 }  // namespace

@@ -45,6 +45,23 @@ TEST(FrozenSet, SuspendedAtMostOnceResumedExactlyOnce) {
   EXPECT_EQ(c.resumed, (std::vector<int>{8, 7}));
 }
 
+// The apps among the held, for a notification: a descendant frozen with its
+// app is no app of its own; one taken back from an earlier run counts as one.
+TEST(FrozenSet, AppsCountLeavesOutDescendants) {
+  Calls c;
+  FrozenSet<int> set(c.calls());
+  EXPECT_TRUE(set.freeze({7, 100}, Hold::UntilVerified, [] { return 7; }));
+  EXPECT_TRUE(set.freeze({8, 110}, Hold::UntilVerified, [] { return 8; }, true));
+  EXPECT_TRUE(set.freeze({9, 120}, Hold::UntilVerified, [] { return 9; }, true));
+  set.adopt({10, 90}, 10, 1);
+  EXPECT_EQ(set.size(), 4u);
+  EXPECT_EQ(set.apps(), 2u);
+  EXPECT_TRUE(set.thaw({7, 100}));
+  EXPECT_EQ(set.apps(), 1u);
+  set.thaw_all();
+  EXPECT_EQ(set.apps(), 0u);
+}
+
 TEST(FrozenSet, ASuspendThatFailsHoldsNothingAndAnAdoptedOneIsHeldByItsId) {
   Calls c;
   FrozenSet<int> set(c.calls());

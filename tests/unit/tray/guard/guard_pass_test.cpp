@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,9 +93,13 @@ struct Fake {
           apps[app.key.pid] = Hold::None;
         },
         [this] {
-          std::size_t thawed = 0;
-          for (auto& [pid, hold] : apps) thawed += std::exchange(hold, Hold::None) != Hold::None;
-          if (thawed != 0) call("thaw all");
+          ThawedCount thawed;
+          for (auto& [pid, hold] : apps) {
+            if (std::exchange(hold, Hold::None) == Hold::None) continue;
+            ++thawed.processes;
+            if (!app_of.contains(pid)) ++thawed.apps;
+          }
+          if (thawed.processes != 0) call("thaw all");
           return thawed;
         },
         [this] {
@@ -177,6 +182,33 @@ TEST_F(PassTest, DescendantsShareTheirAppsFateButNotItsCountOrQuestion) {
   const std::size_t logged = fake.logs.size();
   EXPECT_EQ(pass(), (Calls{"close 22"}));
   EXPECT_EQ(fake.logs.size(), logged) << "no matched app was closed";
+}
+
+// The notification counts apps: an app frozen with its tree is one, and so
+// is its thaw, whether one by one or all at the verified ON.
+TEST_F(PassTest, NoticesCountTheAppsNotTheirTrees) {
+  const auto shown = [this] {
+    state.notices.take_due(0);
+    const std::optional<NoticeCounts> due = state.notices.take_due(NOTICE_BURST_MS);
+    return due ? notice_text(*due) : std::string();
+  };
+  verified();
+  fake.apps = {{7, Hold::None}, {20, Hold::None}, {21, Hold::None}};
+  fake.app_of = {{20, 7}, {21, 7}};
+  state.reading.mark_tunnel_change();
+  state.display_state = DisplayState::Off;
+  EXPECT_EQ(pass(), (Calls{"freeze 7", "freeze 20", "freeze 21", "re-check"}));
+  EXPECT_EQ(shown(), "1 app frozen \u2014 the exit IP is not verified");
+  EXPECT_EQ(pass(), Calls{}) << "held already: nothing new";
+  state.display_state = DisplayState::On;
+  read(PINNED);
+  EXPECT_EQ(pass(), (Calls{"thaw all"}));
+  // The spacing since the last one has passed by the next look.
+  state.notices.take_due(10 * NOTICE_SPACING_MS);
+  const std::optional<NoticeCounts> due =
+      state.notices.take_due(10 * NOTICE_SPACING_MS + NOTICE_BURST_MS);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(notice_text(*due), "1 app thawed \u2014 the exit IP is verified");
 }
 
 TEST_F(PassTest, TheTreeOfAnUnclassifiedNodeIsFrozenWithItNeverClosed) {

@@ -32,13 +32,13 @@ TEST(KillExclusions, TrimLowerDropEmptyKeepOrder) {
 }
 
 TEST(MatchedApps, ImagesCompareWholeAndIgnoringAsciiCase) {
-  EXPECT_EQ(classify_image("claude.exe"), MatchedImage::Claude);
-  EXPECT_EQ(classify_image("CLAUDE.EXE"), MatchedImage::Claude);
-  EXPECT_EQ(classify_image("Node.Exe"), MatchedImage::Node);
-  EXPECT_EQ(classify_image("claude.exe.bak"), MatchedImage::Other);
-  EXPECT_EQ(classify_image("myclaude.exe"), MatchedImage::Other);
-  EXPECT_EQ(classify_image("claude"), MatchedImage::Other);
-  EXPECT_EQ(classify_image("nodejs.exe"), MatchedImage::Other);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "claude.exe"), MatchedImage::Named);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "CLAUDE.EXE"), MatchedImage::Named);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "Node.Exe"), MatchedImage::Marked);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "claude.exe.bak"), MatchedImage::Other);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "myclaude.exe"), MatchedImage::Other);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "claude"), MatchedImage::Other);
+  EXPECT_EQ(classify_image(default_guarded_apps(), "nodejs.exe"), MatchedImage::Other);
 }
 
 struct MatchRow {

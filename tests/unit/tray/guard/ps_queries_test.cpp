@@ -104,6 +104,37 @@ TEST(PsQueries, PlainInputGivesTheExactLines) {
   EXPECT_EQ(std::string(SLOW_KILL_CLAUDE_LINE), "cmd.exe /c taskkill /F /T /IM claude.exe");
 }
 
+// The default list gives the lines above byte for byte; a list of the
+// user's own names each marked image with its markers, and none when it
+// marks nothing.
+TEST(PsQueries, GuardedAppsListsGiveTheirQueries) {
+  const Entries none;
+  const GuardedApps defaults = default_guarded_apps();
+  EXPECT_EQ(pid_file_command_line(defaults, none, "C:\\q\\claude-pids.txt"),
+            fill(PLAIN_PID_LINE, "", "C:/q/claude-pids.txt"));
+  EXPECT_EQ(slow_kill_marked_command_line(defaults, {"x"}),
+            fill(PLAIN_KILL_LINE, "-and $_.CommandLine -notmatch 'x' "));
+  EXPECT_EQ(slow_kill_named_command_lines(defaults),
+            (std::vector<std::string>{SLOW_KILL_CLAUDE_LINE}));
+
+  const GuardedApps names_only = parse_guarded_apps("cursor.exe\nCode - Insiders.exe\n");
+  EXPECT_EQ(pid_file_command_line(names_only, none, "C:\\q\\p.txt"), std::nullopt);
+  EXPECT_EQ(slow_kill_marked_command_line(names_only, none), std::nullopt);
+  EXPECT_EQ(slow_kill_named_command_lines(names_only),
+            (std::vector<std::string>{"cmd.exe /c taskkill /F /T /IM cursor.exe",
+                                      "cmd.exe /c taskkill /F /T /IM \"Code - Insiders.exe\""}));
+
+  const GuardedApps marked =
+      parse_guarded_apps("node.exe | my-agent\npython.exe | c++ tool\nnode.exe | Other\n");
+  EXPECT_EQ(slow_kill_marked_command_line(marked, none),
+            "powershell -NoProfile -Command \"Get-CimInstance Win32_Process | Where-Object { "
+            "(($_.Name -eq 'node.exe' -and $_.CommandLine -match 'my-agent') -or "
+            "($_.Name -eq 'python.exe' -and $_.CommandLine -match 'c\\+\\+ tool') -or "
+            "($_.Name -eq 'node.exe' -and $_.CommandLine -match 'Other')) } | "
+            "ForEach-Object { Stop-Process -Id $_.ProcessId -Force -ErrorAction "
+            "SilentlyContinue }\"");
+}
+
 TEST(PsQueries, RegexSyntaxIsEscapedOtherTextIsNot) {
   EXPECT_EQ(regex_literal("c++"), "c\\+\\+");
   EXPECT_EQ(regex_literal("(x)"), "\\(x\\)");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -164,6 +165,35 @@ TEST(IconPicture, EachPixelTakesTheShareOfWhiteUnderIt) {
     EXPECT_EQ(rgb_at(picture, row.x, row.y), row.rgb)
         << "kind " << int(row.kind) << " at " << row.size << ": " << row.x << "," << row.y;
   }
+}
+
+// In high-contrast mode every kind takes the system's window colours, and
+// the kinds still differ pixel for pixel by their figures.
+TEST(IconPicture, HighContrastUsesTheGivenColoursAndKeepsTheFigures) {
+  const Rgb window{0, 0, 0};
+  const Rgb text{255, 255, 0};
+  const IconPalette palette = high_contrast_palette(window, text);
+  const IconKind kinds[] = {IconKind::Off, IconKind::On, IconKind::TurningOn};
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (const IconKind kind : kinds) {
+    const IconPicture picture = icon_picture(kind, ICON_SIZE, palette);
+    for (int y = 0; y < ICON_SIZE; ++y) {
+      for (int x = 0; x < ICON_SIZE; ++x) {
+        const std::uint8_t* p = &picture.bytes[static_cast<std::size_t>(((ICON_SIZE - 1 - y) * ICON_SIZE + x) * 4)];
+        const Rgb want = icon_pixel_is_white(kind, x, y) ? text : window;
+        ASSERT_EQ((std::array<int, 4>{p[2], p[1], p[0], p[3]}),
+                  (std::array<int, 4>{want.r, want.g, want.b, 255}))
+            << static_cast<int>(kind) << " at " << x << "," << y;
+      }
+    }
+    pictures.push_back(picture.bytes);
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
+  // The usual palette gives the usual picture.
+  EXPECT_EQ(icon_picture(IconKind::On, 20, state_palette(IconKind::On)).bytes,
+            icon_picture(IconKind::On, 20).bytes);
 }
 
 TEST(IconPicture, OpaqueAtEverySizeAndHeldToTheBounds) {
