@@ -2,7 +2,8 @@
 // that loop, creation times unset or out of order, apps that come and go.
 // Oracle: on a first list, a naive closure of its own; on every list, what
 // is returned is listed once, never an app nor excluded, and a process
-// linked on the list before and listed again the same is linked again.
+// linked on the list before and listed again the same is linked again,
+// unless the tree it was in was forgotten since.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -100,6 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     before = returned;
+    // Now and then some heads turn out no apps: their trees are forgotten.
+    std::vector<ProcessKey> heads;
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+      for (const Key& k : apps) {
+        if (in.ConsumeBool()) heads.push_back({k.first, k.second});
+      }
+    }
+    links.forget_trees(heads);
+    for (const qw::Descendant& d : found) {
+      const bool forgotten = std::any_of(heads.begin(), heads.end(), [&](const ProcessKey& h) {
+        return key_of(h) == key_of(d.app);
+      });
+      if (forgotten) before.erase(key_of(d.key));
+    }
   }
   return 0;
 }

@@ -2,15 +2,18 @@
 the tool it runs close with the OFF, an MCP-server node.exe that claude.exe
 started freezes with it when the tunnel dies and thaws with it, a tool left
 behind by a shell that ended is caught all the same, "--kill-list" and
-"--kill-now" take each app's tree, and so does the tuning run's freeze. The lab's fake apps start their children
-with --spawn= (tests/lab/programs/fake_app.cpp)."""
+"--kill-now" take each app's tree, and so does the tuning run's freeze; what
+a node.exe that cannot be read starts is frozen with it (never closed) until
+the process query tells, and thaws with it when the query does not list it.
+The lab's fake apps start their children with --spawn=
+(tests/lab/programs/fake_app.cpp)."""
 
 import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
-from lab.guard import (fake_app_copy, is_frozen, start_app, start_guarded_tray, suspended_line,
-                       wait_beating, wait_child, wait_closed, wait_frozen, write_intent,
-                       write_settings)
+from lab.guard import (UNREADABLE_ACCESS, fake_app_copy, is_frozen, start_app, start_guarded_tray,
+                       start_locked_app, suspended_line, wait_beating, wait_child, wait_closed,
+                       wait_frozen, write_intent, write_settings)
 from lab.menu import choose, click_icon, start_verified_tray
 from lab.state import pin
 from lab.tray import TRAY, close_tray_window, wait_log
@@ -120,3 +123,21 @@ def scenario(lab):
         wait_log(lab, TUNING_VERIFIED, 90)
         wait_beating(lab, node, 10)
         wait_beating(lab, curl, 10)
+
+    with lab.case("an unreadable node.exe's tool is frozen with it until the query tells, then thaws"):
+        end_tray(lab, tray)
+        write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
+        write_intent(lab, "off")
+        tray = start_guarded_tray(lab)
+        # The query answers late: until then nothing tells what the node.exe is.
+        lab.fakes.set(powershell__cim_delay_ms=8000)
+        node = start_locked_app(lab, "node.exe", ["C:\\srv\\other.js", "--spawn=curl.exe"],
+                                UNREADABLE_ACCESS)
+        curl = wait_child(lab, node, "curl.exe")
+        wait_frozen(lab, curl, 6)
+        check(is_frozen(lab, node), "the node.exe runs while its tool is frozen")
+        # It does not list it: both go free, neither was closed.
+        wait_beating(lab, node, 30)
+        wait_beating(lab, curl, 10)
+        lab.fakes.set(powershell__cim_delay_ms=None)
+        end_tray(lab, tray)
