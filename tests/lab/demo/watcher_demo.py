@@ -204,7 +204,10 @@ def scenario(lab):
         wait_closed(lab, launch_app(lab, "claude.exe"), 30)
         wait_for(lambda: any(m.startswith("[tray] notification: ") for m in log_messages(lab)),
                  30, "the notification")
-        time.sleep(1)
+        # Wine draws the balloon a moment after the call, below its notification window.
+        wait_for(lambda: lab.screen.screenshot("balloon").count((255, 255, 255), (0, 45, 160, 95),
+                                                                tolerance=8) > 1000,
+                 15, "the balloon on the screen", interval=0.5)
         say("started claude.exe once more: closed again, and this time the tray's icon says so "
             "in a notification (Windows 10 and 11 show it as a toast; none follows the user's "
             "own OFF)")
