@@ -14,7 +14,7 @@ import threading
 import time
 
 from .endpoints import Mode, _hold_silently, _read_request, reply_bytes
-from .sockets import close_quietly
+from .sockets import close_quietly, listen
 
 # The IPv6 exit an IPv4-only tunnel lets past: the raw connection's.
 DEFAULT_RAW_IPV6 = "2001:db8:5::77"
@@ -112,10 +112,7 @@ class Ipv6Endpoints:
             self._unlisten()
 
     def _listen(self) -> None:
-        sock = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        sock.bind((IPV6_LOOPBACK, 80))
-        sock.listen(64)
+        sock = listen((IPV6_LOOPBACK, 80), socket.AF_INET6)
         with self._lock:
             self._listener = sock
         threading.Thread(target=self._accept_loop, args=(sock,), daemon=True).start()
