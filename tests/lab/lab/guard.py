@@ -5,8 +5,9 @@ import shutil
 from dataclasses import dataclass
 
 from .scenario import check, wait_for
-from .state import DASH, state_file
+from .state import DASH, pin, set_tunnel, state_file
 from .tray import TRAY_FOLDER, close_tray_window, log_messages, start_tray, wait_log
+from .tunnel import DEFAULT_TUNNEL_IP
 
 GUARD_STARTED = "[guard] watching for Claude processes + claude.ai/anthropic.com DNS lookups"
 APPS_AUTO_ENABLING = f"[guard] claude process detected while tunnel is down {DASH} auto-enabling"
@@ -66,6 +67,24 @@ def start_guarded_tray(lab, env=None):
     proc = start_tray(lab, env=env)
     wait_log(lab, GUARD_STARTED, 30, before + 1)
     return proc
+
+
+def prepare_guard(lab, *, pinned=DEFAULT_TUNNEL_IP, tunnel=False, intent="off", **settings):
+    """The world a guard scenario starts its tray in: expected-exit-ip.txt
+    holding pinned (None: no file), the fake tunnel up or down, settings.txt
+    with exactly settings (key=True/False; the others on), and the intent
+    (before a tray starts, "off" is a user's OFF)."""
+    pin(lab, pinned)
+    set_tunnel(lab, tunnel)
+    write_settings(lab, **settings)
+    write_intent(lab, intent)
+
+
+def start_guard(lab, *, env=None, **world):
+    """prepare_guard(lab, **world), then a tray started with env, once its
+    guard runs (start_guarded_tray)."""
+    prepare_guard(lab, **world)
+    return start_guarded_tray(lab, env=env)
 
 
 def restart_tray(lab, tray, intent="off", env=None, meanwhile=None):
@@ -237,12 +256,6 @@ def pid_file_ids(lab):
         return [int(x) for x in path.read_bytes().split()]
     except (OSError, ValueError):
         return None
-
-
-def log_since(lab, start):
-    """Log messages after the first start entries (a count taken earlier)."""
-    return log_messages(lab)[start:]
-
 
 
 def dump_log(lab):
