@@ -38,10 +38,10 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import check  # noqa: E402
-from lab.bench import describe_usage, print_figures, process_usage  # noqa: E402
 from lab.guard import (closed_line, launch_app, prepare_guard, start_app,  # noqa: E402
                        start_guarded_tray)
 from lab.tray import TRAY, log_messages  # noqa: E402
+from lab_bench.figures import describe_usage, print_figures, process_usage  # noqa: E402
 
 SECONDS = float(os.environ.get("QW_SOAK_GUARD_SECONDS", "3600"))
 PERIOD = float(os.environ.get("QW_SOAK_PERIOD", "3"))

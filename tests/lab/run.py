@@ -52,6 +52,11 @@ def parse_args(argv):
 
 
 def load_scenario(path: Path):
+    # A file run from outside the scenarios (a bench) imports the modules
+    # beside it (bench/lab_bench); a scenario imports only the lab package.
+    folder = path.resolve().parent
+    if folder != LAB_DIR / "scenarios":
+        sys.path.insert(1, str(folder))
     spec = importlib.util.spec_from_file_location(f"scenario_{path.stem}", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

@@ -4,7 +4,6 @@ its notification icon."""
 import re
 
 from .cases import check, wait_for
-from .processes import windows_pid
 from .running import PROGRAM_FOLDER
 from .state import DASH
 
@@ -102,16 +101,6 @@ def close_tray(lab, tray, env=None):
 
     close_tray_window(lab)
     return lab.wait_end(tray, 30, again)
-
-
-def end_any_tray(lab, tray):
-    """Ends tray (a Proc, or None) through its window, and then from the Unix
-    side any tray still running: one whose start a failed case left behind."""
-    if tray is not None:
-        close_tray_window(lab)
-        tray.wait(20)
-    if windows_pid(TRAY) is not None:
-        lab.kill_from_unix(TRAY)
 
 
 def icon_counts(image):

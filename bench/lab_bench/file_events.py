@@ -22,7 +22,7 @@ import threading
 import time
 from dataclasses import dataclass
 
-from . import processes
+from .usage import thread_group
 
 _FAN_CLASS_NOTIF = 0x0
 _FAN_REPORT_TID = 0x100
@@ -113,7 +113,7 @@ class FileEvents:
     def _process(self, tid):
         """The process of a thread (Unix ids are not reused soon)."""
         if tid not in self._process_of:
-            process = processes.thread_group(tid)
+            process = thread_group(tid)
             if process is None:
                 return None
             self._process_of[tid] = process
