@@ -47,6 +47,7 @@ def target_name(name):
 
 @dataclass
 class FileEvent:
+    """One read or write of a file of the folder, as the lab took it."""
     at: float        # time.monotonic() when the lab took the event
     pid: int | None  # Unix id of the process that read or wrote (None: gone)
     tid: int         # Unix id of its thread

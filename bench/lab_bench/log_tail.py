@@ -27,7 +27,8 @@ class LogTail:
             return b""
 
     def new_messages(self):
-        """Messages of the complete lines appended since the last call."""
+        """Messages of the complete lines appended since the last call; a
+        line "{message} (repeated {n} more times)" stands for n of them."""
         size = self.path.stat().st_size if self.path.exists() else 0
         data = b""
         if size < self.offset:

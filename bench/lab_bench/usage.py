@@ -42,6 +42,7 @@ def thread_group(tid: int) -> int | None:
 
 
 def rss_kib(pid: int) -> int:
+    """Resident memory of a Unix process (VmRSS), shared pages included."""
     for line in (_PROC / str(pid) / "status").read_text().splitlines():
         if line.startswith("VmRSS:"):
             return int(line.split()[1])

@@ -6,7 +6,7 @@ import traceback
 
 
 class CheckFailed(AssertionError):
-    pass
+    """A check failed: the case under way fails with its message."""
 
 
 class ScenarioAbort(BaseException):
@@ -21,6 +21,7 @@ def check(condition, message: str) -> None:
 
 
 def check_equal(actual, expected, what: str) -> None:
+    """Fails the current case with "what: expected …, got …" unless equal."""
     if actual != expected:
         raise CheckFailed(f"{what}: expected {expected!r}, got {actual!r}")
 

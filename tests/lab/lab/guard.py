@@ -1,5 +1,13 @@
 """The tray's matched-app guard in the lab: its settings and the ON/OFF
-intent, the fake matched apps by their Windows ids, and the guard's texts."""
+intent, the fake matched apps by their Windows ids, the guard's texts, and
+how long an app ran before it was closed or frozen (free windows).
+
+A guard scenario starts with start_guard(lab, tunnel=…, intent=…,
+setting=False, …): exit IP pinned, tunnel up or down, settings.txt, the
+intent, and a tray whose guard runs. Where something else must be set up
+before the tray (or the tray starts inside a case), prepare_guard(…) does
+the first four, start_guarded_tray(lab) the last; restart_tray begins a
+fresh off period."""
 
 import shutil
 from dataclasses import dataclass
@@ -190,8 +198,8 @@ def wait_child(lab, parent, image, timeout=30):
     return Child(lab, image, pid, line)
 
 
-# What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED): all
-# but reading its memory, so its command line cannot be read; or only
+# What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED; Wine
+# enforces the DACL): all but reading its memory, so its command line cannot be read; or only
 # querying and waiting, as an elevated process looks to the tray.
 UNREADABLE_ACCESS = 0x101801  # QUERY_LIMITED_INFORMATION | SYNCHRONIZE | TERMINATE | SUSPEND_RESUME
 ELEVATED_ACCESS = 0x101000    # QUERY_LIMITED_INFORMATION | SYNCHRONIZE

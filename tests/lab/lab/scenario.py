@@ -36,7 +36,11 @@ class Lab:
     it as their argument. Its parts: the cases (cases.py), the declared
     PANIC lines (panics.py), the programs (running.py) and the reruns after
     Wine's faults (reruns.py); its making and clean-up are lifecycle.py's,
-    the registry is registry.py's. Only the scenario's thread uses it."""
+    the registry is registry.py's. Only the scenario's thread uses it.
+
+    Paths: prefix, out (the scenario's output folder), user_profile (the
+    host folder of %USERPROFILE%), win_path(host path), host_path(Windows
+    path)."""
 
     def __init__(self, name: str, source_dir: Path, bin_dir: Path, lab_bin_dir: Path,
                  build_dir: Path, chosen_cases: tuple[str, ...] = ()):

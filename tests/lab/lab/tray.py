@@ -50,8 +50,9 @@ def log_lines(lab, folder=TRAY_FOLDER):
 
 
 def log_messages(lab, folder=TRAY_FOLDER):
-    """The messages the programs logged, one per event: a line that counts
-    the repeats of a message stands for that many more of it."""
+    """The messages the programs logged, one per event (log_lines, older log
+    first): a line "{message} (repeated {n} more times)" stands for n more
+    of that message."""
     messages = []
     for message in log_lines(lab, folder):
         repeated = REPEATED.match(message)
@@ -119,5 +120,6 @@ def icon_colour(lab, name):
 
 
 def wait_icon(lab, colour, timeout, name):
+    """Waits until the icon shows colour on screenshots named name."""
     return wait_for(lambda: icon_colour(lab, name) == colour, timeout, f"the {name} icon",
                     interval=0.5)
