@@ -199,8 +199,9 @@ def wait_child(lab, parent, image, timeout=30):
 
 
 # What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED; Wine
-# enforces the DACL): all but reading its memory, so its command line cannot be read; or only
-# querying and waiting, as an elevated process looks to the tray.
+# enforces the DACL): all but reading its memory, so its command line
+# cannot be read; or only querying and waiting, as an elevated process
+# looks to the tray.
 UNREADABLE_ACCESS = 0x101801  # QUERY_LIMITED_INFORMATION | SYNCHRONIZE | TERMINATE | SUSPEND_RESUME
 ELEVATED_ACCESS = 0x101000    # QUERY_LIMITED_INFORMATION | SYNCHRONIZE
 
