@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/handles_win.hpp"
-#include "core/mutex.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 
