@@ -50,8 +50,8 @@ def wait_for(predicate, timeout: float, what: str, interval: float = 0.1):
 
 
 class _Skipped(Exception):
-    """Raised at the first line of a case that --case left out; the case's
-    own exit swallows it."""
+    """Raised before the first instruction of a case that --case left out;
+    the case's own exit swallows it."""
 
 
 class _Case:
