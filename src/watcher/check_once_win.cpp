@@ -2,8 +2,8 @@
 
 #include "core/domain/endpoints.hpp"
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/settings.hpp"
-#include "core/support/console.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/support/console_win.hpp"
 #include "watcher/check_once.hpp"
 
 namespace qw {

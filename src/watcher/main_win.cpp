@@ -2,13 +2,13 @@
 // hidden banner window with its poll loop until the user quits.
 #include <windows.h>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/single_instance.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/autostart_win.hpp"
+#include "core/domain/single_instance_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/command_line.hpp"
-#include "core/support/console.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/command_line_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/message_loop_win.hpp"
 #include "core/support/named_lock_win.hpp"

@@ -3,13 +3,13 @@
 #include <new>
 #include <vector>
 
-#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
 #include "core/domain/ipv6_feed_win.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/console.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/detached_thread_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/process_open_win.hpp"

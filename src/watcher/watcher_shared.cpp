@@ -1,5 +1,6 @@
-#include "core/support/mutex.hpp"
 #include "watcher/watcher_shared.hpp"
+
+#include "core/support/mutex.hpp"
 
 #include <utility>
 

@@ -1,6 +1,5 @@
-// The switches, the settings.txt format and its lookup and rewrite
-// rules (platform-free), and settings.txt in the state folder with a
-// per-process one-second cache (Windows).
+// The switches, the settings.txt format and its lookup and rewrite rules.
+// settings.txt itself is in settings_win.hpp.
 #pragma once
 
 #include <optional>
@@ -8,8 +7,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "core/support/file_io.hpp"
 
 namespace qw {
 
@@ -53,20 +50,9 @@ bool lookup_setting(const SettingsList& list, std::string_view key);
 std::optional<std::string> render_saved_settings(const std::optional<std::string>& file,
                                                  std::string_view key, bool value);
 
-// settings.txt itself (settings_win.cpp).
-
-NativePath settings_path();
-SettingsList load_settings();
-// Thread-safe; reads the file at most once per wall-clock second.
-bool setting_enabled(std::string_view key);
 // What became of a save.
 enum class SettingSave { Saved, Unreadable, Undecodable, NotWritten, UnknownKey };
 // Why a save did not happen, for the log ("" for Saved).
 const char* setting_save_failure_text(SettingSave outcome);
-
-// Changes the one line that lookups honour for key (render_saved_settings);
-// keys outside the table change nothing. A file that cannot be read, or
-// does not decode, is left as it is.
-SettingSave save_setting(std::string_view key, bool value);
 
 }  // namespace qw

@@ -1,11 +1,12 @@
+#include "core/domain/state_files_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
 #include "core/domain/renew_deadline.hpp"
-#include "core/domain/state_files.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/file_io.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
 

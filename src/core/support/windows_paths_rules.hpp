@@ -1,5 +1,5 @@
-// The rules of core/windows_paths.hpp for either kind of character. Only
-// its two sources include this: each program links the kind it uses.
+// The rules of core/support/windows_paths.hpp for either kind of character.
+// Only its two sources include this: each program links the kind it uses.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
-#include "core/support/console.hpp"
+#include "installer/modes/extract_mode_win.hpp"
+
+#include "core/support/console_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
-#include "installer/modes/extract_mode_win.hpp"
 #include "installer/payload/payload_table_win.hpp"
 #include "installer/payload/payload_writer_win.hpp"
 

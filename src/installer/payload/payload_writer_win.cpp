@@ -1,3 +1,5 @@
+#include "installer/payload/payload_writer_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
@@ -9,12 +11,11 @@
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/payload/payload_table_win.hpp"
-#include "installer/payload/payload_writer_win.hpp"
 
 namespace qw {
 namespace {

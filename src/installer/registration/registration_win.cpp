@@ -1,11 +1,13 @@
+#include "installer/registration/registration_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/file_io.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
@@ -15,7 +17,6 @@
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/registration/registration.hpp"
-#include "installer/registration/registration_win.hpp"
 
 namespace qw {
 namespace {

@@ -1,25 +1,26 @@
+#include "tray/doctor/doctor_win.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "core/domain/autostart.hpp"
+#include "core/domain/autostart_win.hpp"
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/console.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "tray/base/captured_query_win.hpp"
 #include "tray/base/guarded_apps_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
-#include "tray/doctor/doctor_win.hpp"
 
 namespace qw {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/domain/exit_ip_cache.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/process_open_win.hpp"

@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/exit_ip_cache.hpp"
-#include "core/domain/probe.hpp"
-#include "core/domain/process_list.hpp"
+#include "core/domain/autostart_win.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/process_list_win.hpp"
 #include "core/domain/process_snapshot_win.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/single_instance.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/console.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/single_instance_win.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/named_lock_win.hpp"
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
