@@ -1,5 +1,6 @@
 #include "core/domain/state_files.hpp"
 
+#include "core/support/case_fold.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/ipv4.hpp"
 #include "core/support/ipv6.hpp"

@@ -3,6 +3,7 @@
 #include "core/domain/ipv6_exit.hpp"
 
 #include "core/domain/suite_names.hpp"
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {
