@@ -1,6 +1,5 @@
 #include "tray/guard/dns_watch.hpp"
 
-#include "core/domain/settings.hpp"
 #include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
