@@ -41,7 +41,8 @@ struct WaitResult {
 };
 
 // Waits up to timeout_ms until one of the processes ends or one of the other
-// objects is signalled; the lowest index wins when several are. With nothing
+// objects is signalled; one that ended since it was opened ends the wait at
+// once, and the lowest index wins when several have. With nothing
 // to wait on it sleeps timeout_ms and times out. More than
 // MAXIMUM_WAIT_OBJECTS handles in all fail at once, as the system's wait
 // would; open_process_waits with room to spare for the others keeps below it.
