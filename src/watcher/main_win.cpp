@@ -1,4 +1,4 @@
-// quillon-watch.exe: command line, single instance, expected IP, then the
+// quillon-watch.exe: command line, single instance, pinned IP, then the
 // hidden banner window with its poll loop until the user quits.
 #include <windows.h>
 
@@ -23,13 +23,13 @@
 namespace qw {
 namespace {
 
-void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& shared) {
-  ExpectedIpOutcome outcome = resolve_expected_ip(
-      args, [] { return read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP); },
-      [] { return path_to_utf8(expected_ip_path()); });
+void establish_pinned_ip(const std::vector<std::string>& args, WatcherShared& shared) {
+  PinnedIpOutcome outcome = resolve_pinned_ip(
+      args, [] { return read_hand_written_file(pinned_ip_path(), HAND_WRITTEN_FILE_CAP); },
+      [] { return path_to_utf8(pinned_ip_path()); });
   if (!outcome.stderr_text.empty()) write_stderr(outcome.stderr_text);
-  set_expected_ip(shared, std::move(outcome.expected));
-  set_expected_ipv6(shared, read_expected_ipv6().value_or(std::string()));
+  set_pinned_ip(shared, std::move(outcome.pinned));
+  set_pinned_ipv6(shared, read_pinned_ipv6().value_or(std::string()));
   if (outcome.config_error) {
     set_banner_text(shared, std::move(*outcome.config_error));
     set_banner_state(shared, BannerState::ConfigError);
@@ -85,7 +85,7 @@ int run_watcher(HINSTANCE instance) {
   }
   // Lives as long as the process: the window and the poll thread hold it.
   WatcherShared& shared = *new WatcherShared;
-  establish_expected_ip(args, shared);
+  establish_pinned_ip(args, shared);
   if (mode == WatcherMode::CheckOnce) return run_check_once(shared);
   run_banner(instance, mode, shared);
 }

@@ -13,23 +13,20 @@ namespace qw {
 struct SettingDef {
   const char* key;
   bool default_on;
-  const char* description;
 };
 
-inline constexpr const char* WATCHED_DOMAIN_1 = "claude.ai";
-inline constexpr const char* WATCHED_DOMAIN_2 = "anthropic.com";
-
+// The order is the menu's (tray/menu gives each its text).
 inline constexpr SettingDef SETTING_DEFS[] = {
-    {"kill_on_off", true, "Close matched apps when the proxy is turned off"},
-    {"close_while_off", true, "Keep matched apps closed while the proxy is off"},
-    {"ask_keep_closed", true, "Ask before keeping them closed (pop-up)"},
-    {"auto_enable", true, "Auto-enable the proxy when a matched app starts"},
-    {"dns_watch", true, "Auto-enable on claude.ai / anthropic.com DNS lookups"},
-    {"enforce_defaults", true, "Check BBR2 + WebRTC policy on every enable"},
-    {"banner", true, "Always-on-top warning banner"},
-    {"renew_countdown", true, "Renewal countdown in the tooltip"},
-    {"ipv6_check", true, "Check the exit over IPv6 too (IPv6 bypass)"},
-    {"notify", true, "Notify when the guard closes, freezes or thaws apps"},
+    {"kill_on_off", true},
+    {"close_while_off", true},
+    {"ask_keep_closed", true},
+    {"auto_enable", true},
+    {"dns_watch", true},
+    {"enforce_defaults", true},
+    {"banner", true},
+    {"renew_countdown", true},
+    {"ipv6_check", true},
+    {"notify", true},
 };
 
 using SettingsList = std::vector<std::pair<std::string, bool>>;

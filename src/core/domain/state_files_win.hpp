@@ -17,14 +17,14 @@ NativePath exe_dir();
 // May create %USERPROFILE%\.quillon-watch; decided afresh on every call.
 NativePath state_dir();
 NativePath proxy_state_path();
-NativePath expected_ip_path();
+NativePath pinned_ip_path();
 NativePath exit_ip_cache_path();
-NativePath expected_ipv6_path();
+NativePath pinned_ipv6_path();
 NativePath exit_ipv6_cache_path();
 
-std::optional<std::string> read_expected_ip();
+std::optional<std::string> read_pinned_ip();
 // None also for a damaged file: then every IPv6 answer counts as a bypass.
-std::optional<std::string> read_expected_ipv6();
+std::optional<std::string> read_pinned_ipv6();
 bool proxy_marked_off();
 void write_proxy_state(bool on);
 std::optional<std::int64_t> read_renew_deadline();

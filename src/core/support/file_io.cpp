@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {
@@ -60,17 +61,14 @@ NativePath temporary_path(const NativePath& path, unsigned long writer) {
 
 bool is_temporary_of(const NativePath& target_name, const NativePath& name) {
   // "{target}.{digits}.tmp", letter case ignored as Windows ignores it.
-  const auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
   const std::size_t n = target_name.size();
   if (name.size() < n + 6) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (lower(static_cast<unsigned>(name[i])) != lower(static_cast<unsigned>(target_name[i]))) {
-      return false;
-    }
+    if (fold_ascii(name[i]) != fold_ascii(target_name[i])) return false;
   }
   const std::size_t end = name.size() - 4;
-  if (name[n] != '.' || name[end] != '.' || lower(name[end + 1]) != 't' ||
-      lower(name[end + 2]) != 'm' || lower(name[end + 3]) != 'p') {
+  if (name[n] != '.' || name[end] != '.' || fold_ascii(name[end + 1]) != 't' ||
+      fold_ascii(name[end + 2]) != 'm' || fold_ascii(name[end + 3]) != 'p') {
     return false;
   }
   for (std::size_t i = n + 1; i < end; ++i) {

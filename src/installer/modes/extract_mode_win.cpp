@@ -11,7 +11,7 @@ namespace qw {
 int run_extract(const std::string& dir) {
   if (const auto error = write_payloads(dir, RunningCopies::Leave)) fail_and_exit(*error);
   for (const Payload& payload : payload_table()) {
-    console_print(extract_listing_line(payload.name, payload.bytes.size()));
+    console_print(extract_listing_line(payload.name, payload.bytes().size()));
   }
   console_print(extracted_line(dir));
   return 0;

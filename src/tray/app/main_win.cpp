@@ -35,7 +35,7 @@ namespace {
 
 int run_state_once(const TrayState& state) {
   const std::string pinned = state.pinned_exit_ip.get();
-  console_print(state_once_expected_line(pinned));
+  console_print(state_once_pinned_line(pinned));
   const bool ipv6_check = setting_enabled("ipv6_check");
   ExitPair exits = probe_exit_pair(ipv6_check);
   std::optional<StateOnceIpv6> ipv6;
@@ -119,8 +119,8 @@ int run(HINSTANCE instance) {
   }
   // Lives as long as the process, like the shell objects.
   TrayState& state = *new TrayState;
-  state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
-  state.pinned_exit_ipv6.set(read_expected_ipv6().value_or(std::string()));
+  state.pinned_exit_ip.set(read_pinned_ip().value_or(std::string()));
+  state.pinned_exit_ipv6.set(read_pinned_ipv6().value_or(std::string()));
   // An OFF from before this start stays in force, as one made now would.
   if (proxy_marked_off()) begin_off_request(state.off_request);
   if (command == TrayCommand::StateOnce) return run_state_once(state);

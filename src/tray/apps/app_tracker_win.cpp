@@ -6,12 +6,12 @@
 
 #include "core/domain/state_files.hpp"
 #include "core/domain/suite_names.hpp"
+#include "core/support/case_fold.hpp"
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
 #include "tray/apps/app_job_win.hpp"
 #include "tray/apps/app_trees_win.hpp"
 #include "tray/apps/frozen_set_win.hpp"
-#include "tray/apps/lower_case.hpp"
 #include "tray/apps/matched_apps_win.hpp"
 #include "tray/apps/pid_file.hpp"
 #include "tray/apps/process_identity_win.hpp"

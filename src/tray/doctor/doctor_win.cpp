@@ -59,9 +59,9 @@ StateFilesAccess judge_state_files() {
 DoctorFindings gather_findings(const std::vector<std::string>& elevated_apps) {
   DoctorFindings f;
   f.elevated_apps = elevated_apps;
-  f.expected_ip = read_expected_ip().value_or(std::string());
+  f.pinned_ip = read_pinned_ip().value_or(std::string());
   f.ipv6_checked = setting_enabled("ipv6_check");
-  f.expected_ipv6 = read_expected_ipv6().value_or(std::string());
+  f.pinned_ipv6 = read_pinned_ipv6().value_or(std::string());
   ExitPair exits = probe_exit_pair(f.ipv6_checked);
   f.exit_ip = std::move(exits.ipv4);
   f.exit_ipv6 = std::move(exits.ipv6);

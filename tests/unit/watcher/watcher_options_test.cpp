@@ -38,13 +38,13 @@ struct IpCase {
   const char* name;
   Args args;
   std::optional<std::string> file;
-  std::string expected;
+  std::string pinned;
   std::string stderr_text;
   bool config_error;
   bool file_read;
 };
 
-TEST(WatcherOptions, ExpectedIpByTable) {
+TEST(WatcherOptions, PinnedIpByTable) {
   const std::optional<std::string> missing;
   const IpCase cases[] = {
       {"--ip valid, file missing", {"w", "--ip", "10.0.0.2"}, missing, "10.0.0.2", "", false, false},
@@ -64,9 +64,9 @@ TEST(WatcherOptions, ExpectedIpByTable) {
   };
   for (const auto& c : cases) {
     bool read = false;
-    const auto got = qw::resolve_expected_ip(
+    const auto got = qw::resolve_pinned_ip(
         c.args, [&] { return read = true, c.file; }, [] { return std::string(PATH); });
-    EXPECT_EQ(got.expected, c.expected) << c.name;
+    EXPECT_EQ(got.pinned, c.pinned) << c.name;
     EXPECT_EQ(got.stderr_text, c.stderr_text) << c.name;
     EXPECT_EQ(got.config_error.has_value(), c.config_error) << c.name;
     EXPECT_EQ(read, c.file_read) << c.name;
