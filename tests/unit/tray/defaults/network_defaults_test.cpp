@@ -92,19 +92,19 @@ TEST(DefaultsCommands, LaunchLineCarriesTheScriptPathUnchanged) {
 TEST(DefaultsVerdicts, ReadOutputIgnoringCase) {
   struct Row {
     const char* output;
-    bool bbr;
-    bool blocked;
+    bool bbr = false;
+    bool blocked = false;
   } rows[] = {
-      {"Congestion Control Provider : bbr2", true, false},
-      {"Congestion Control Provider : BBR2\r\n", true, false},
-      {"Congestion Control Provider : BbR2", true, false},
-      {"Congestion Control Provider : cubic", false, false},
-      {"", false, false},
-      {"ERROR: The system was unable to find the specified registry key or value.", false, false},
-      {"    WebRtcIPHandling    REG_SZ    disable_non_proxied_udp\r\n", false, true},
-      {"    WebRtcIPHandling    REG_SZ    DISABLE_NON_PROXIED_UDP\r\n", false, true},
-      {"    WebRtcIPHandling    REG_SZ    default_public_interface_only\r\n", false, false},
-      {"    WebRtcIPHandling    REG_SZ    disable_non_proxied", false, false},
+      {.output = "Congestion Control Provider : bbr2", .bbr = true},
+      {.output = "Congestion Control Provider : BBR2\r\n", .bbr = true},
+      {.output = "Congestion Control Provider : BbR2", .bbr = true},
+      {.output = "Congestion Control Provider : cubic"},
+      {.output = ""},
+      {.output = "ERROR: The system was unable to find the specified registry key or value."},
+      {.output = "    WebRtcIPHandling    REG_SZ    disable_non_proxied_udp\r\n", .blocked = true},
+      {.output = "    WebRtcIPHandling    REG_SZ    DISABLE_NON_PROXIED_UDP\r\n", .blocked = true},
+      {.output = "    WebRtcIPHandling    REG_SZ    default_public_interface_only\r\n"},
+      {.output = "    WebRtcIPHandling    REG_SZ    disable_non_proxied"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(output_names_bbr(row.output), row.bbr) << row.output;
