@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/suite_names.hpp"
+#include "script_files.hpp"
 #include "shell_models.hpp"
 
 namespace qw {
@@ -109,6 +111,30 @@ TEST(DefaultsVerdicts, ReadOutputIgnoringCase) {
   for (const Row& row : rows) {
     EXPECT_EQ(output_names_bbr(row.output), row.bbr) << row.output;
     EXPECT_EQ(output_blocks_webrtc(row.output), row.blocked) << row.output;
+  }
+}
+
+// The tuning script sets what the check reads back: the congestion
+// provider the check accepts, and the policy value it accepts under the
+// machine-wide key of every browser it asks about.
+TEST(DefaultsVerdicts, TheTuningScriptSetsWhatTheCheckReads) {
+  const std::vector<std::string> lines = script_files::lines_of(APPLY_TUNING_SCRIPT);
+  ASSERT_FALSE(lines.empty()) << script_files::path_of(APPLY_TUNING_SCRIPT);
+  const std::string provider = "BBR2";
+  EXPECT_EQ(script_files::count_lines(
+                lines, "netsh int tcp set supplemental Template=Internet CongestionProvider=" +
+                           provider),
+            1u);
+  EXPECT_TRUE(output_names_bbr("Congestion Control Provider : " + provider));
+  const std::string value = "disable_non_proxied_udp";
+  EXPECT_TRUE(output_blocks_webrtc("    WebRtcIPHandling    REG_SZ    " + value + "\r\n"));
+  for (const BrowserPolicy& browser : BROWSER_POLICIES) {
+    EXPECT_EQ(script_files::count_lines(lines, "reg add \"" + std::string(POLICY_HIVE_PREFIXES[0]) +
+                                                   browser.key +
+                                                   "\" /v WebRtcIPHandling /t REG_SZ /d " + value +
+                                                   " /f"),
+              1u)
+        << browser.browser;
   }
 }
 
