@@ -40,6 +40,8 @@ GuardView view(const Seen& seen) {
 }
 
 TEST(GuardDecision, Table) {
+  const Seen off_both_off{
+      .intent_off = true, .reading = R::Other, .close_while_off = false, .auto_enable = false};
   const struct {
     const char* name;
     GuardView v;
@@ -57,24 +59,10 @@ TEST(GuardDecision, Table) {
       {"off, closing off, auto-enable on",
        view({.intent_off = true, .reading = R::None, .close_while_off = false}), H::None,
        F::FreezeUntilVerified},
-      {"off, both off",
-       view({.intent_off = true,
-             .reading = R::Other,
-             .close_while_off = false,
-             .auto_enable = false}),
-       H::None, F::Free},
-      {"off, both off, frozen while unknown thaws",
-       view({.intent_off = true,
-             .reading = R::Other,
-             .close_while_off = false,
-             .auto_enable = false}),
-       H::Reversible, F::Free},
-      {"off, both off, held stays frozen",
-       view({.intent_off = true,
-             .reading = R::Other,
-             .close_while_off = false,
-             .auto_enable = false}),
-       H::UntilVerified, F::FreezeUntilVerified},
+      {"off, both off", view(off_both_off), H::None, F::Free},
+      {"off, both off, frozen while unknown thaws", view(off_both_off), H::Reversible, F::Free},
+      {"off, both off, held stays frozen", view(off_both_off), H::UntilVerified,
+       F::FreezeUntilVerified},
       {"off, allow without auto-enable",
        view({.intent_off = true, .reading = R::Other, .choice = C::Allow, .auto_enable = false}),
        H::None, F::Free},
