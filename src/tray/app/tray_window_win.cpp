@@ -17,6 +17,9 @@
 namespace qw {
 namespace {
 
+static_assert(WM_TRAY_CALLBACK_ID == WM_APP + 5);
+static_assert(WM_TRAY_REFRESH_ID == WM_APP + 6);
+
 // The timer is a watchdog: it re-adds an icon that the shell lost within 5 s.
 void on_watchdog_timer(const Tray& tray) {
   if (!tray.state.icon_added) refresh_tray_icon(tray);

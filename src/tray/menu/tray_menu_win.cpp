@@ -32,7 +32,7 @@ void append_submenu(HMENU menu, const MenuEntry& entry) {
   // Once appended, the menu owns its submenu and destroys it with itself.
   if (::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
                     label.c_str())) {
-    submenu.release();
+    static_cast<void>(submenu.release());
   }
 }
 

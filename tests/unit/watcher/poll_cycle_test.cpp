@@ -267,15 +267,19 @@ TEST(PollPause, SlicesShortWhileItCannotWaitOnWhatItWaitsFor) {
   struct Row {
     const char* name;
     std::uint32_t remaining;
-    bool unwaitable, watched;
+    bool unwaitable = false;
+    bool watched = false;
     std::uint32_t slice;
   } rows[] = {
-      {"every tunnel waited on, the mark watched: the whole rest", 15000, false, true, 15000},
-      {"a listed tunnel it may not open", 15000, true, true, qw::FAST_POLL_MS},
-      {"the mark not watched", 15000, false, false, qw::FAST_POLL_MS},
-      {"both", 15000, true, false, qw::FAST_POLL_MS},
-      {"less left than a slice", 300, true, true, 300},
-      {"nothing left", 0, true, false, 0},
+      {.name = "every tunnel waited on, the mark watched: the whole rest", .remaining = 15000,
+       .watched = true, .slice = 15000},
+      {.name = "a listed tunnel it may not open", .remaining = 15000, .unwaitable = true,
+       .watched = true, .slice = qw::FAST_POLL_MS},
+      {.name = "the mark not watched", .remaining = 15000, .slice = qw::FAST_POLL_MS},
+      {.name = "both", .remaining = 15000, .unwaitable = true, .slice = qw::FAST_POLL_MS},
+      {.name = "less left than a slice", .remaining = 300, .unwaitable = true, .watched = true,
+       .slice = 300},
+      {.name = "nothing left", .remaining = 0, .unwaitable = true, .slice = 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(qw::pause_slice_ms(row.remaining, row.unwaitable, row.watched), row.slice) << row.name;
