@@ -53,4 +53,6 @@ class FakeClock:
         tmp.write_text(text + "\n")
         os.replace(tmp, self.path)
         if settle:
-            time.sleep(CACHE_SECONDS + 0.3)
+            # libfaketime reads the file again once the whole seconds since
+            # its last read exceed CACHE_SECONDS: up to a second more.
+            time.sleep(CACHE_SECONDS + 1.3)
