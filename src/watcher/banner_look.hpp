@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/dpi.hpp"
+#include "core/support/dpi.hpp"
 #include "watcher/banner_state.hpp"
 
 namespace qw {

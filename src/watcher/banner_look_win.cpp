@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/dpi_win.hpp"
-#include "core/handles_win.hpp"
-#include "core/text.hpp"
+#include "core/support/dpi_win.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/text.hpp"
 #include "watcher/banner_look.hpp"
 
 namespace qw {

@@ -1,8 +1,8 @@
 #include "watcher/banner_window_win.hpp"
 
-#include "core/dpi_win.hpp"
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/dpi_win.hpp"
 #include "watcher/banner_look.hpp"
 #include "watcher/banner_look_win.hpp"
 #include "watcher/banner_window.hpp"

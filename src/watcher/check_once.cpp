@@ -1,6 +1,6 @@
 #include "watcher/check_once.hpp"
 
-#include "core/ipv6_exit.hpp"
+#include "core/domain/ipv6_exit.hpp"
 
 namespace qw {
 

@@ -1,9 +1,9 @@
 #include "watcher/check_once_win.hpp"
 
-#include "core/console.hpp"
-#include "core/endpoints.hpp"
-#include "core/probe_pair_win.hpp"
-#include "core/settings.hpp"
+#include "core/domain/endpoints.hpp"
+#include "core/domain/probe_pair_win.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/console.hpp"
 #include "watcher/check_once.hpp"
 
 namespace qw {

@@ -1,6 +1,6 @@
 #include "watcher/poll_cycle.hpp"
 
-#include "core/ipv6_exit.hpp"
+#include "core/domain/ipv6_exit.hpp"
 #include "watcher/watcher_constants.hpp"
 
 namespace qw {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 #include "watcher/watcher_shared.hpp"

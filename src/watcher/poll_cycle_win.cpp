@@ -3,17 +3,17 @@
 #include <new>
 #include <vector>
 
-#include "core/console.hpp"
-#include "core/detached_thread_win.hpp"
-#include "core/exit_ip_cache.hpp"
-#include "core/handles_win.hpp"
-#include "core/ipv6_feed_win.hpp"
-#include "core/process_list.hpp"
-#include "core/process_open_win.hpp"
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
-#include "core/suite_names.hpp"
-#include "core/worker_loop.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/ipv6_feed_win.hpp"
+#include "core/domain/process_list.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/console.hpp"
+#include "core/support/detached_thread_win.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/process_open_win.hpp"
+#include "core/support/worker_loop.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
 

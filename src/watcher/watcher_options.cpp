@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/ipv4.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/ipv4.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 

@@ -1,4 +1,4 @@
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 #include "watcher/watcher_shared.hpp"
 
 #include <utility>

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 #include "watcher/banner_state.hpp"
 #include "watcher/banner_texts.hpp"
 

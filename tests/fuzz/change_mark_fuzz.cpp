@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "core/exit_ip_cache.hpp"
-#include "core/text.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

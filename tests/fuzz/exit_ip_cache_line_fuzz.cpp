@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/exit_ip_cache.hpp"
-#include "core/ipv4.hpp"
-#include "core/text.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/support/ipv4.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frozen_file.hpp"
-#include "core/text.hpp"
+#include "core/domain/frozen_file.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "fuzz_support.hpp"
 #include "shell_models.hpp"
+#include "tray/apps/matched_apps.hpp"
+#include "tray/apps/ps_queries.hpp"
 #include "tray/base/guarded_apps.hpp"
-#include "tray/guard/matched_apps.hpp"
-#include "tray/guard/ps_queries.hpp"
 
 namespace {
 

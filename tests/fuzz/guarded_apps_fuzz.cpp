@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 #include "tray/base/guarded_apps.hpp"
 #include "tray/base/timed_off.hpp"

@@ -2,9 +2,9 @@
 // may send it. Raw bytes on purpose: extract_exit_ip decodes them itself.
 #include <string>
 
-#include "core/http_reply.hpp"
-#include "core/ipv4.hpp"
-#include "core/text.hpp"
+#include "core/domain/http_reply.hpp"
+#include "core/support/ipv4.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

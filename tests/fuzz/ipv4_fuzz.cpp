@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "core/ipv4.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/ipv4.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/ipv6.hpp"
-#include "core/ipv6_exit.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/ipv6_exit.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/ipv6.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/exit_ip_cache.hpp"
-#include "core/http_reply.hpp"
-#include "core/ipv6.hpp"
-#include "core/text.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/http_reply.hpp"
+#include "core/support/ipv6.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
-#include "tray/guard/process_identity.hpp"
+#include "tray/apps/lower_case.hpp"
+#include "tray/apps/matched_apps.hpp"
+#include "tray/apps/process_identity.hpp"
 #include "tray/guard/dns_watch.hpp"
-#include "tray/guard/lower_case.hpp"
-#include "tray/guard/matched_apps.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
-#include "tray/guard/pid_file.hpp"
+#include "tray/apps/pid_file.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/process_snapshot.hpp"
+#include "core/support/process_records.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

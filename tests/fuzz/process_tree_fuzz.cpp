@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "tray/guard/process_tree.hpp"
+#include "tray/apps/process_tree.hpp"
 
 namespace {
 

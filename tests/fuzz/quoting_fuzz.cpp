@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quoting.hpp"
-#include "core/system_programs.hpp"
+#include "core/support/quoting.hpp"
+#include "core/support/system_programs.hpp"
 #include "fuzz_support.hpp"
 #include "shell_models.hpp"
 #include "tray/base/elevated_launch.hpp"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "core/renew_deadline.hpp"
-#include "core/text.hpp"
+#include "core/domain/renew_deadline.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 #include "tray/icon/tray_icon.hpp"
 

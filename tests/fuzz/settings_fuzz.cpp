@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings.hpp"
-#include "core/text.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

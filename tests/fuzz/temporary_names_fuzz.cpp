@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/file_io.hpp"
+#include "core/support/file_io.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

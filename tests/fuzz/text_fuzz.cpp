@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 #include "tray/icon/tray_icon.hpp"
 

@@ -2,7 +2,7 @@
 // UTF-8), and the "--state-once" report of whatever a probe returns.
 #include <string>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "options_support.hpp"
 #include "tray/app/tray_switches.hpp"
 

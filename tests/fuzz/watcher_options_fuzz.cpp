@@ -3,9 +3,9 @@
 // the program reads it (decode_text_file of any bytes).
 #include <string>
 
-#include "core/ipv4.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/ipv4.hpp"
+#include "core/support/text.hpp"
 #include "options_support.hpp"
 #include "watcher/check_once.hpp"
 #include "watcher/watcher_options.hpp"

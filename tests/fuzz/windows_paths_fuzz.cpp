@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "core/support/windows_paths.hpp"
 #include "fuzz_support.hpp"
-#include "core/windows_paths.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "installer/base/folder_choice.hpp"
 
-#include "core/state_files.hpp"
-#include "core/text.hpp"
-#include "core/windows_paths.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/text.hpp"
+#include "core/support/windows_paths.hpp"
 #include "installer/base/installer_constants.hpp"
 
 namespace qw {

@@ -1,7 +1,7 @@
 // Names and fixed values of the installer, in one place.
 #pragma once
 
-#include "core/suite_names.hpp"
+#include "core/domain/suite_names.hpp"
 
 namespace qw {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/file_io.hpp"
-#include "core/handles_win.hpp"
-#include "core/text.hpp"
-#include "core/windows_paths.hpp"
+#include "core/support/file_io.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/text.hpp"
+#include "core/support/windows_paths.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 

@@ -2,7 +2,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/folder_browser_win.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/console.hpp"
-#include "core/text.hpp"
+#include "core/support/console.hpp"
+#include "core/support/text.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
 

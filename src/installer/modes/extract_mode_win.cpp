@@ -1,4 +1,4 @@
-#include "core/console.hpp"
+#include "core/support/console.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/modes/extract_mode_win.hpp"

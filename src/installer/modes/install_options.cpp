@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "core/file_io.hpp"
-#include "core/handles_win.hpp"
-#include "core/process_entry.hpp"
-#include "core/process_open_win.hpp"
-#include "core/process_snapshot_win.hpp"
-#include "core/text.hpp"
-#include "core/windows_paths.hpp"
-#include "core/write_access.hpp"
+#include "core/domain/process_snapshot_win.hpp"
+#include "core/support/file_io.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/process_entry.hpp"
+#include "core/support/process_open_win.hpp"
+#include "core/support/text.hpp"
+#include "core/support/windows_paths.hpp"
+#include "core/support/write_access.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"

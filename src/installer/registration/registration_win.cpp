@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "core/child_process.hpp"
-#include "core/file_io.hpp"
-#include "core/handles_win.hpp"
-#include "core/probe_pair_win.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
-#include "core/windows_paths.hpp"
+#include "core/domain/probe_pair_win.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/child_process.hpp"
+#include "core/support/file_io.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/text.hpp"
+#include "core/support/windows_paths.hpp"
 #include "installer/base/folder_choice.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"

@@ -1,6 +1,6 @@
 #include "tray/app/tray_switches.hpp"
 
-#include "core/ipv6_exit.hpp"
+#include "core/domain/ipv6_exit.hpp"
 
 namespace qw {
 namespace {

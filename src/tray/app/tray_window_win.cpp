@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "core/console.hpp"
+#include "core/support/console.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"

@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include "core/child_process.hpp"
-#include "core/file_io.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/child_process.hpp"
+#include "core/support/file_io.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/captured_query_win.hpp"
 
 namespace qw {

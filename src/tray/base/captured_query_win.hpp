@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/file_io.hpp"
+#include "core/support/file_io.hpp"
 
 namespace qw {
 

@@ -1,6 +1,6 @@
 #include "tray/base/elevated_launch.hpp"
 
-#include "core/quoting.hpp"
+#include "core/support/quoting.hpp"
 
 namespace qw {
 

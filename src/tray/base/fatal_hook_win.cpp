@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_log.hpp"
 #include "tray/base/tray_log_win.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "core/process_entry.hpp"
-#include "core/text.hpp"
+#include "core/support/process_entry.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 namespace {

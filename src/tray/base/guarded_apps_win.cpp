@@ -6,8 +6,8 @@
 #include <limits>
 #include <mutex>
 
-#include "core/mutex.hpp"
-#include "core/state_files.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/mutex.hpp"
 #include "tray/base/tray_log_win.hpp"
 
 namespace qw {

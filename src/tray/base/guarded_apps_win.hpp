@@ -2,7 +2,7 @@
 // second and shared by every thread of the process.
 #pragma once
 
-#include "core/file_io.hpp"
+#include "core/support/file_io.hpp"
 #include "tray/base/guarded_apps.hpp"
 
 namespace qw {

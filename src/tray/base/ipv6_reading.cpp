@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/ipv6_exit.hpp"
+#include "core/domain/ipv6_exit.hpp"
 
 namespace qw {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

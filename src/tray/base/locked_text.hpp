@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

@@ -1,4 +1,4 @@
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 #include "tray/base/off_request.hpp"
 
 namespace qw {

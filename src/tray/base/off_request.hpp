@@ -15,7 +15,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

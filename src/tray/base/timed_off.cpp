@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 namespace {

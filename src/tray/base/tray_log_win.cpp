@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/handles_win.hpp"
-#include "core/named_lock.hpp"
-#include "core/named_lock_win.hpp"
-#include "core/state_files.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/named_lock.hpp"
+#include "core/support/named_lock_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log.hpp"
 #include "tray/base/tray_log_win.hpp"

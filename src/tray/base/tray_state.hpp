@@ -140,7 +140,7 @@ struct TrayState {
   // Taken by: the window thread, once a second.
   NoticeBox notices;
   // The frozen processes are kept beside this record, in
-  // tray/guard/frozen_set_win.hpp (they are Windows handles).
+  // tray/apps/frozen_set_win.hpp (they are Windows handles).
 };
 
 // The ON request's window: a request waits and is less than 60 s old. The

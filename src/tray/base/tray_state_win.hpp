@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/mutex.hpp"
+#include "core/support/mutex.hpp"
 #include "tray/base/tray_state.hpp"
 #include "tray/base/tunnel_feed_win.hpp"
 

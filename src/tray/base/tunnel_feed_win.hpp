@@ -2,14 +2,19 @@
 // tunnel process is absent the sing-box watcher polls for it; it takes the
 // guard's lists instead of reading lists of its own, so one list a tick
 // serves both threads.
+//
+// A data loop that no include shows: the apps' tracker (tray/apps, a floor
+// above health) writes here and the sing-box watcher (tray/health) reads, so
+// the list lives in the ground and neither folder imports the other
+// (docs/architecture.md, "Data loops").
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "core/handles_win.hpp"
-#include "core/mutex.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

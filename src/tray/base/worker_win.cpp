@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/detached_thread_win.hpp"
+#include "core/support/detached_thread_win.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 
 namespace qw {

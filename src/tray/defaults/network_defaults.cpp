@@ -1,6 +1,6 @@
 #include "tray/defaults/network_defaults.hpp"
 
-#include "core/text.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/elevated_launch.hpp"
 
 namespace qw {

@@ -1,10 +1,10 @@
 #include <mutex>
 
-#include "core/child_process.hpp"
-#include "core/mutex.hpp"
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
-#include "core/suite_names.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/child_process.hpp"
+#include "core/support/mutex.hpp"
 #include "tray/base/captured_query_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"

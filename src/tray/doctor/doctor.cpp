@@ -1,9 +1,9 @@
 #include "tray/doctor/doctor.hpp"
 
-#include "core/ipv6_exit.hpp"
+#include "core/domain/ipv6_exit.hpp"
 
-#include "core/suite_names.hpp"
-#include "core/text.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 namespace {

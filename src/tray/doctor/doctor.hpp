@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/write_access.hpp"
+#include "core/support/write_access.hpp"
 #include "tray/base/guarded_apps.hpp"
 #include "tray/defaults/network_defaults.hpp"
 

@@ -1,7 +1,7 @@
 #include "tray/guard/dns_watch.hpp"
 
-#include "core/settings.hpp"
-#include "core/text.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/text.hpp"
 
 namespace qw {
 namespace {

@@ -1,8 +1,8 @@
 #include "tray/guard/dns_watch_win.hpp"
 
+#include "tray/apps/native_calls_win.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/guard_constants.hpp"
-#include "tray/guard/native_calls_win.hpp"
 
 namespace qw {
 namespace {

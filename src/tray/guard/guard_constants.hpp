@@ -18,15 +18,6 @@ inline constexpr std::uint32_t TREE_REFRESH_PASSES = 50;
 // machine running: passes stand still while it sleeps) did not sleep.
 inline constexpr std::uint32_t SUSPEND_HOLD_PASSES = 600;
 
-// Detection and closing.
-inline constexpr unsigned PID_QUERY_WAIT_MS = 200;
-inline constexpr unsigned SLOW_KILL_TASKKILL_TIMEOUT_MS = 8000;
-inline constexpr unsigned SLOW_KILL_POWERSHELL_TIMEOUT_MS = 20000;
-inline constexpr std::size_t KILL_LIST_LINE_CHARS = 120;
-// The fast kill's sweeps: the second ends what the apps started while the
-// first was under way.
-inline constexpr int FAST_KILL_SWEEPS = 2;
-
 // DNS watch: a cached name is read up to this many characters.
 inline constexpr std::size_t DNS_NAME_MAX_CHARS = 300;
 

@@ -7,20 +7,13 @@
 
 #include <cstdint>
 
+#include "tray/apps/hold.hpp"
 #include "tray/base/display_state.hpp"
 #include "tray/base/exit_reading.hpp"
 #include "tray/base/ipv6_reading.hpp"
 #include "tray/base/keep_closed_choice.hpp"
 
 namespace qw {
-
-// Why a frozen app is held.
-enum class Hold : std::uint8_t {
-  None,           // not frozen
-  Reversible,     // frozen while nothing is verified; the next reading decides
-  UntilVerified,  // an auto-enable, an ON or a tuning run holds it: it thaws
-                  // only at the next verified-on and is never closed
-};
 
 enum class Fate : std::uint8_t {
   Free,

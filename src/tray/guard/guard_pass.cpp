@@ -1,6 +1,6 @@
 #include "tray/guard/guard_pass.hpp"
 
-#include "core/settings.hpp"
+#include "core/domain/settings.hpp"
 #include "tray/base/tray_state.hpp"
 #include "tray/guard/auto_enable.hpp"
 #include "tray/guard/guard_constants.hpp"

@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tray/apps/frozen_set.hpp"
+#include "tray/apps/guard_app.hpp"
 #include "tray/base/tray_state.hpp"
 #include "tray/guard/dns_watch.hpp"
-#include "tray/guard/frozen_set.hpp"
 #include "tray/guard/guard_decision.hpp"
 
 namespace qw {
@@ -35,21 +36,6 @@ bool recheck_due(std::int64_t now, std::int64_t last);
 GuardView observe(const TrayState& state, bool intent_off, std::int64_t now,
                   const std::function<bool(std::string_view)>& setting);
 
-// A matched app of this pass, or a descendant of one, with what the frozen
-// registry holds of it. An unclassified one (a node.exe whose command line
-// only the process query can tell, and it has not yet, or a descendant of
-// one) shares a matched app's fate, but is frozen where a matched app would
-// be closed: it may be any node.exe.
-struct GuardApp {
-  ProcessKey key;
-  Hold hold = Hold::None;
-  bool classified = true;
-  bool descendant = false;
-  // A descendant shares its app's fate: the app's hold while the app is
-  // listed (a child it started while held is held with it at once), its
-  // own once the app ended.
-  std::optional<Hold> app_hold;
-};
 
 struct GuardSeams {
   std::function<bool()> marked_off;                       // proxy_marked_off

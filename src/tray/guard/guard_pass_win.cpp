@@ -2,18 +2,18 @@
 
 #include <windows.h>
 
-#include "core/state_files.hpp"
-#include "core/worker_loop.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/worker_loop.hpp"
+#include "tray/apps/app_tracker_win.hpp"
+#include "tray/apps/frozen_set_win.hpp"
+#include "tray/apps/matched_apps_win.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_log_win.hpp"
-#include "tray/guard/app_tracker_win.hpp"
 #include "tray/guard/auto_enable_win.hpp"
 #include "tray/guard/dns_watch_win.hpp"
-#include "tray/guard/frozen_set_win.hpp"
 #include "tray/guard/guard_constants.hpp"
 #include "tray/guard/guard_pass.hpp"
 #include "tray/guard/keep_closed_win.hpp"
-#include "tray/guard/matched_apps_win.hpp"
 #include "tray/guard/recheck_win.hpp"
 #include "tray/guard/state_watch_win.hpp"
 

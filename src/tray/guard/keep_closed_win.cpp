@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/settings.hpp"
-#include "core/text.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"
 #include "tray/guard/keep_closed.hpp"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
 
 namespace qw {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "core/file_io.hpp"
-#include "core/handles_win.hpp"
-#include "core/settings.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/file_io.hpp"
+#include "core/support/handles_win.hpp"
 
 namespace qw {
 

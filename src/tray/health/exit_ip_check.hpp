@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache.hpp"
 #include "tray/base/display_state.hpp"
 #include "tray/base/tray_state.hpp"
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/exit_ip_cache.hpp"
-#include "core/handles_win.hpp"
-#include "core/mutex.hpp"
-#include "core/worker_loop.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/mutex.hpp"
+#include "core/support/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/health/route_watch.hpp"

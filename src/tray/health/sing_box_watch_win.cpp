@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/exit_ip_cache.hpp"
-#include "core/handles_win.hpp"
-#include "core/process_list.hpp"
-#include "core/process_open_win.hpp"
-#include "core/state_files.hpp"
-#include "core/suite_names.hpp"
-#include "core/worker_loop.hpp"
+#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/process_list.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/handles_win.hpp"
+#include "core/support/process_open_win.hpp"
+#include "core/support/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"

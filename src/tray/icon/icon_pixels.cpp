@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/dpi.hpp"
+#include "core/support/dpi.hpp"
 
 namespace qw {
 namespace {

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/dpi_win.hpp"
-#include "core/handles_win.hpp"
+#include "core/support/dpi_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
 

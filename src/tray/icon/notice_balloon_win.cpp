@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/settings.hpp"
-#include "core/text.hpp"
+#include "core/domain/settings.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/notices.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/icon/tray_icon_win.hpp"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/mutex.hpp"
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/mutex.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/timed_off.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"

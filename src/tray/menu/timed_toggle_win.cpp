@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/state_files.hpp"
-#include "core/text.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/text.hpp"
 #include "tray/base/timed_off.hpp"
 #include "tray/base/timed_off_win.hpp"
 #include "tray/base/tray_log_win.hpp"

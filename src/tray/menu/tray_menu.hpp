@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/settings.hpp"
+#include "core/domain/settings.hpp"
 #include "tray/menu/toggle.hpp"
 
 namespace qw {

@@ -1,15 +1,15 @@
 #include "tray/tuning/tuning_win.hpp"
 
-#include "core/child_process.hpp"
-#include "core/file_io.hpp"
-#include "core/probe.hpp"
-#include "core/state_files.hpp"
-#include "core/suite_names.hpp"
+#include "core/domain/probe.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/child_process.hpp"
+#include "core/support/file_io.hpp"
+#include "tray/apps/matched_apps_win.hpp"
 #include "tray/base/captured_query_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"
 #include "tray/guard/auto_enable_win.hpp"
-#include "tray/guard/matched_apps_win.hpp"
 #include "tray/tuning/tuning.hpp"
 
 namespace qw {

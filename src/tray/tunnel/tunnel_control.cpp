@@ -1,6 +1,6 @@
 #include "tray/tunnel/tunnel_control.hpp"
 
-#include "core/quoting.hpp"
+#include "core/support/quoting.hpp"
 
 namespace qw {
 namespace {

@@ -1,6 +1,6 @@
 // The command lines that run and end the tunnel task, with the task name
 // carried as one unchanged schtasks argument through every layer
-// (core/quoting.hpp): the elevated lines nest the cmd text in a PowerShell
+// (core/support/quoting.hpp): the elevated lines nest the cmd text in a PowerShell
 // single-quoted string, inside a double-quoted -Command argument of
 // powershell.exe, and Start-Process joins its -ArgumentList items with
 // blanks into cmd.exe's command line.

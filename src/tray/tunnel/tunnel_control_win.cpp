@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/child_process.hpp"
-#include "core/process_list.hpp"
-#include "core/state_files.hpp"
-#include "core/suite_names.hpp"
+#include "core/domain/process_list.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "core/support/child_process.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control.hpp"

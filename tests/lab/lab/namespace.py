@@ -24,7 +24,7 @@ ENDPOINT_ADDRESSES = ("127.0.0.2", "127.0.0.3", "127.0.0.4")
 
 
 def _table_hosts(source_dir: Path, table_name: str) -> list[str]:
-    header = (source_dir / "src/core/endpoints.hpp").read_text(encoding="utf-8")
+    header = (source_dir / "src/core/domain/endpoints.hpp").read_text(encoding="utf-8")
     if f"{table_name}[]" not in header:
         return []
     table = header.split(f"{table_name}[]", 1)[1].split("};", 1)[0]

@@ -10,7 +10,7 @@
 // its start (beating meanwhile), once the guard has seen it.
 #include <string>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {

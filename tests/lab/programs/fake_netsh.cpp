@@ -6,7 +6,7 @@
 // another one runs appends a line to logs\netsh-overlap.log.
 #include <string>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {

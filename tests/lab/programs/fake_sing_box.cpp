@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {

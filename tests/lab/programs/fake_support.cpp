@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 
 namespace qw::lab {
 

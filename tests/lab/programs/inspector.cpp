@@ -60,7 +60,7 @@
 #include <string>
 #include <vector>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 #include <shellapi.h>

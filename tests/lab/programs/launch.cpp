@@ -24,7 +24,7 @@
 
 #include <string>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {

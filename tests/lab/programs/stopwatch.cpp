@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/handles_win.hpp"
+#include "core/support/handles_win.hpp"
 #include "fake_support.hpp"
 
 namespace {

@@ -42,20 +42,20 @@
 #include <thread>
 #include <vector>
 
-#include "core/command_line.hpp"
-#include "core/console.hpp"
-#include "core/handles_win.hpp"
-#include "tray/guard/dns_watch_win.hpp"
-#include "tray/guard/matched_apps_win.hpp"
-#include "tray/guard/pid_file.hpp"
+#include "core/domain/settings.hpp"
+#include "core/domain/state_files.hpp"
+#include "core/support/child_process.hpp"
+#include "core/support/command_line.hpp"
+#include "core/support/console.hpp"
+#include "core/support/handles_win.hpp"
+#include "tray/apps/matched_apps_win.hpp"
+#include "tray/apps/pid_file.hpp"
 #include "tray/base/fatal_hook_win.hpp"
-#include "tray/base/worker_win.hpp"
-#include "core/child_process.hpp"
-#include "core/settings.hpp"
-#include "core/state_files.hpp"
-#include "tray/defaults/network_defaults_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/tray_state.hpp"
+#include "tray/base/worker_win.hpp"
+#include "tray/defaults/network_defaults_win.hpp"
+#include "tray/guard/dns_watch_win.hpp"
 #include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace {

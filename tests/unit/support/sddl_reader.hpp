@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/write_access.hpp"
+#include "core/support/write_access.hpp"
 
 namespace qw::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/suite_names.hpp"
+#include "core/domain/suite_names.hpp"
 #include "installer/registration/registration.hpp"
 
 namespace {

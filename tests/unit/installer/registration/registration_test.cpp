@@ -1,4 +1,4 @@
-#include "core/suite_names.hpp"
+#include "core/domain/suite_names.hpp"
 #include "installer/registration/registration.hpp"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+#include <windows.h>
+
+#include "core/support/message_loop_win.hpp"
+
+namespace qw {
+
+int run_message_loop() {
+  MSG msg;
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+}  // namespace qw

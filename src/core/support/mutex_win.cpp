@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "core/support/mutex.hpp"
+
+namespace qw {
+
+static_assert(sizeof(SRWLOCK) == sizeof(void*), "an SRWLOCK is one pointer");
+
+void Mutex::lock() { ::AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srw_)); }
+void Mutex::unlock() { ::ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&srw_)); }
+
+}  // namespace qw
