@@ -1,7 +1,8 @@
 """Starting a benchmark by hand: the lab runner runs the bench file as a
 scenario against the build under $QW_BUILD_ROOT (default build). What the
-benches measure with lives in the lab package (tests/lab/lab/bench.py),
-which only the runner makes importable."""
+benches measure with lives in bench/lab_bench, beside the lab package
+(tests/lab/lab) that they use as scenarios do; the runner makes both
+importable."""
 
 import ast
 import os

@@ -38,14 +38,16 @@ if __name__ == "__main__":
     run_against(__file__, "cost: CPU while nothing happens", cpus="quiet")
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import save_figures, wait_until, windows_pid  # noqa: E402
-from lab.cost import (IDLE_IMAGE, RELAY_ENV, ListCounter, describe_lists,  # noqa: E402
-                      enable_list_trace, program_and_server_minute, start_idle_processes,
-                      stop_idle_processes)
 from lab.guard import start_guarded_tray, write_intent, write_settings  # noqa: E402
 from lab.paths import RouteOut  # noqa: E402
+from lab.processes import windows_pid  # noqa: E402
 from lab.state import pin, set_tunnel, state_file  # noqa: E402
-from lab.tray import ICON_GREEN, TRAY, end_any_tray, start_tray, wait_icon  # noqa: E402
+from lab.tray import ICON_GREEN, TRAY, start_tray, wait_icon  # noqa: E402
+from lab_bench.cost import (IDLE_IMAGE, RELAY_ENV, ListCounter, describe_lists,  # noqa: E402
+                            enable_list_trace, program_and_server_minute, start_idle_processes,
+                            stop_idle_processes)
+from lab_bench.figures import save_figures  # noqa: E402
+from lab_bench.rounds import end_any_tray, wait_until  # noqa: E402
 
 TIMEOUT = 4 * 3600
 SECONDS = float(os.environ.get("QW_COST_SECONDS", "60"))

@@ -22,9 +22,10 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import check  # noqa: E402
-from lab.bench import describe_times, print_figures, wait_until  # noqa: E402
 from lab.defaults import VERIFIED, DefaultsSite  # noqa: E402
 from lab.doctor import healthy, run_doctor  # noqa: E402
+from lab_bench.figures import describe_times, print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
 
 TIMEOUT = 1500
 RUNS = int(os.environ.get("QW_BENCH_RUNS", "5"))

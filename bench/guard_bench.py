@@ -27,12 +27,14 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import (print_figures, private_kib, ticks_cpu_seconds, wait_until,  # noqa: E402
-                       windows_pid)
 from lab.guard import (APPS_AUTO_ENABLING, VERIFIED, launch_app, restart_tray,  # noqa: E402
                        start_app_frozen_early, start_guarded_tray, write_intent, write_settings)
+from lab.processes import windows_pid  # noqa: E402
 from lab.state import pin, set_tunnel  # noqa: E402
 from lab.tray import TRAY, log_messages, wait_log  # noqa: E402
+from lab_bench.figures import print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
+from lab_bench.usage import private_kib, ticks_cpu_seconds  # noqa: E402
 
 TIMEOUT = 3600
 MINUTE = 60.0

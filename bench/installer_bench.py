@@ -19,10 +19,11 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import check  # noqa: E402
-from lab.bench import describe_times, print_figures, wait_until  # noqa: E402
 from lab.installer import (PROGRAMS, SETUP, clear_install, default_folder,  # noqa: E402
                            wait_running)
 from lab.state import pin, set_tunnel  # noqa: E402
+from lab_bench.figures import describe_times, print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
 
 TIMEOUT = 900
 RUNS = int(os.environ.get("QW_BENCH_RUNS", "5"))

@@ -84,20 +84,20 @@ if __name__ == "__main__":
     run_against(__file__, "leak: free windows")
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import save_figures, wait_until  # noqa: E402
-from lab.cost import describe_cpu, program_and_server_minute  # noqa: E402
-from lab.free_window import (UNBOUNDED, AppWatch, describe_free, now_ms,  # noqa: E402
-                             wall_ms)
 from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, VERIFIED, created_ms,  # noqa: E402
                        start_guarded_tray, wait_child, write_intent, write_settings)
 from lab.menu import choose, click_icon, start_verified_tray  # noqa: E402
 from lab.paths import (PBT_APMRESUMEAUTOMATIC, PBT_APMSUSPEND, RouteOut,  # noqa: E402
                        post_power)
 from lab.state import set_tunnel, pin, state_file  # noqa: E402
-from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER,  # noqa: E402
-                      end_any_tray, log_messages, wait_icon, wait_log)
+from lab.tray import (ICON_GREEN, SING_BOX_STARTED, TRAY, TRAY_FOLDER, log_messages,  # noqa: E402
+                      wait_icon, wait_log)
 from lab.tuning import (RESTART, STARTED as TUNING_STARTED, VERIFIED as TUNING_VERIFIED,  # noqa: E402
                         quiet_defaults, sleeping, write_script)
+from lab_bench.cost import describe_cpu, program_and_server_minute  # noqa: E402
+from lab_bench.figures import save_figures  # noqa: E402
+from lab_bench.free_window import UNBOUNDED, AppWatch, describe_free, now_ms, wall_ms  # noqa: E402
+from lab_bench.rounds import end_any_tray, wait_until  # noqa: E402
 
 TIMEOUT = 6 * 3600
 STARTS = int(os.environ.get("QW_BENCH_STARTS", "30"))

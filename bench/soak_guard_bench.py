@@ -37,12 +37,11 @@ if __name__ == "__main__":
     from bench_common import run_in_lab
     run_in_lab(__file__)
 
-from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import describe_usage, print_figures, process_usage  # noqa: E402
-from lab.guard import (closed_line, launch_app, start_app, start_guarded_tray,  # noqa: E402
-                       write_intent, write_settings)
-from lab.state import pin, set_tunnel  # noqa: E402
+from lab import check  # noqa: E402
+from lab.guard import (closed_line, launch_app, prepare_guard, start_app,  # noqa: E402
+                       start_guarded_tray)
 from lab.tray import TRAY, log_messages  # noqa: E402
+from lab_bench.figures import describe_usage, print_figures, process_usage  # noqa: E402
 
 SECONDS = float(os.environ.get("QW_SOAK_GUARD_SECONDS", "3600"))
 PERIOD = float(os.environ.get("QW_SOAK_PERIOD", "3"))
@@ -103,10 +102,7 @@ def describe_lifetimes(times, missed, windows, started):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
-    write_intent(lab, "off")
+    prepare_guard(lab, ask_keep_closed=False, enforce_defaults=False)
     figures = {}
 
     with lab.case("an hour of matched apps while off"):

@@ -85,13 +85,15 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import (LogTail, describe_usage, print_figures, process_usage,  # noqa: E402
-                       wait_until, windows_pid)
-from lab.file_events import MODIFY, FileEvents  # noqa: E402
 from lab.guard import write_settings  # noqa: E402
+from lab.processes import windows_pid  # noqa: E402
 from lab.state import pin, set_tunnel, state_folder  # noqa: E402
 from lab.tray import SING_BOX_DOWN, SING_BOX_STARTED, TRAY, log_path, start_tray  # noqa: E402
 from lab.watcher import RED, WATCHER, banner_visible, start_watcher  # noqa: E402
+from lab_bench.figures import describe_usage, print_figures, process_usage  # noqa: E402
+from lab_bench.file_events import MODIFY, FileEvents  # noqa: E402
+from lab_bench.log_tail import LogTail  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
 
 DROPS = int(os.environ.get("QW_SOAK_DROPS", "1000"))
 SEED = int(os.environ.get("QW_SOAK_SEED", "1"))

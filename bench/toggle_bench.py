@@ -21,10 +21,11 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import check  # noqa: E402
-from lab.bench import describe_times, print_figures, wait_until  # noqa: E402
 from lab.guard import start_app, write_settings  # noqa: E402
 from lab.menu import icon_point, start_verified_tray  # noqa: E402
 from lab.tray import ICON_GREEN, TRAY, icon_counts, log_messages  # noqa: E402
+from lab_bench.figures import describe_times, print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
 
 TIMEOUT = 900
 ROUNDS = int(os.environ.get("QW_BENCH_ROUNDS", "5"))

@@ -23,12 +23,14 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import (describe_times, print_figures, rss_kib, ticks_cpu_seconds,  # noqa: E402
-                       wait_until, windows_pid)
 from lab.guard import is_frozen, start_app, write_settings  # noqa: E402
+from lab.processes import windows_pid  # noqa: E402
 from lab.state import pin, pin_ipv6, set_tunnel  # noqa: E402
 from lab.tray import ICON_RED, SING_BOX_DOWN, TRAY, icon_colour, log_path  # noqa: E402
 from lab.watcher import WATCHER  # noqa: E402
+from lab_bench.figures import describe_times, print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
+from lab_bench.usage import rss_kib, ticks_cpu_seconds  # noqa: E402
 
 TIMEOUT = 900
 MINUTE = 60.0

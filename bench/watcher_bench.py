@@ -21,10 +21,12 @@ if __name__ == "__main__":
     run_in_lab(__file__)
 
 from lab import DEFAULT_TUNNEL_IP, check  # noqa: E402
-from lab.bench import (describe_times, print_figures, rss_kib, thread_cpu_seconds,  # noqa: E402
-                       wait_until, windows_pid)
+from lab.processes import windows_pid  # noqa: E402
 from lab.state import pin, pin_ipv6, set_tunnel, state_file  # noqa: E402
 from lab.watcher import QUIET_SECS, WATCHER, banner_visible  # noqa: E402
+from lab_bench.figures import describe_times, print_figures  # noqa: E402
+from lab_bench.rounds import wait_until  # noqa: E402
+from lab_bench.usage import rss_kib, thread_cpu_seconds  # noqa: E402
 
 TIMEOUT = 1200
 MINUTE = 60.0

@@ -14,17 +14,17 @@ BannerText no_connectivity_text(bool tunnel_running) {
               "start-vpn.cmd"};
 }
 
-BannerText proxy_off_text(std::string_view ip, std::string_view expected) {
+BannerText proxy_off_text(std::string_view ip, std::string_view pinned) {
   return {"PROXY IS OFF — TRAFFIC EXITS FROM RAW HK IP",
-          "Exit IP " + std::string(ip) + " (pinned " + std::string(expected) +
+          "Exit IP " + std::string(ip) + " (pinned " + std::string(pinned) +
               ") · Claude must stay CLOSED · re-enable: click the tray icon · left-click: snooze"};
 }
 
-BannerText tunnel_bypassed_text(std::string_view ip, std::string_view expected,
+BannerText tunnel_bypassed_text(std::string_view ip, std::string_view pinned,
                                 bool tunnel_running) {
   const std::string word = tunnel_running ? "RUNNING (routes misrouted?)" : "NOT RUNNING";
   return {"SING-BOX DOWN — TUNNEL BYPASSED",
-          "Exit IP is now " + std::string(ip) + " (expected " + std::string(expected) +
+          "Exit IP is now " + std::string(ip) + " (expected " + std::string(pinned) +
               ") · sing-box.exe: " + word +
               " · DO NOT USE tunneled apps — restart the tunnel task"};
 }

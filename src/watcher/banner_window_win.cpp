@@ -1,7 +1,7 @@
 #include "watcher/banner_window_win.hpp"
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/dpi_win.hpp"
 #include "watcher/banner_look.hpp"
 #include "watcher/banner_look_win.hpp"

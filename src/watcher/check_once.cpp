@@ -4,31 +4,31 @@
 
 namespace qw {
 
-std::string check_once_expected_line(std::string_view expected) {
-  return "expected : " + (expected.empty() ? std::string("<none>") : std::string(expected)) +
+std::string check_once_pinned_line(std::string_view pinned) {
+  return "expected : " + (pinned.empty() ? std::string("<none>") : std::string(pinned)) +
          "\n";
 }
 
 namespace {
 
-CheckOnceVerdict ipv4_verdict(std::string_view expected, const std::optional<std::string>& exit_ip,
+CheckOnceVerdict ipv4_verdict(std::string_view pinned, const std::optional<std::string>& exit_ip,
                               std::string_view first_host) {
   if (!exit_ip) {
     return {"STATUS   : OFFLINE — cannot reach " + std::string(first_host) + "\n", 2};
   }
   std::string text = "exit IP  : " + *exit_ip + "\n";
-  if (expected.empty()) return {text + "CONFIG   : no expected IP\n", 3};
-  if (*exit_ip == expected) return {text + "STATUS   : OK — tunnel healthy\n", 0};
+  if (pinned.empty()) return {text + "CONFIG   : no expected IP\n", 3};
+  if (*exit_ip == pinned) return {text + "STATUS   : OK — tunnel healthy\n", 0};
   return {text + "STATUS   : LEAK — exit IP mismatch!\n", 1};
 }
 
 }  // namespace
 
-CheckOnceVerdict check_once_verdict(std::string_view expected,
+CheckOnceVerdict check_once_verdict(std::string_view pinned,
                                     const std::optional<std::string>& exit_ip,
                                     std::string_view first_host,
                                     const std::optional<Ipv6CheckInput>& ipv6) {
-  CheckOnceVerdict verdict = ipv4_verdict(expected, exit_ip, first_host);
+  CheckOnceVerdict verdict = ipv4_verdict(pinned, exit_ip, first_host);
   if (verdict.exit_code == 1 || !ipv6 || ipv6_verdict(ipv6->pin, ipv6->ip) != Ipv6Verdict::Bypass) {
     return verdict;
   }

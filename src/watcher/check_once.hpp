@@ -8,11 +8,11 @@
 namespace qw {
 
 // The first line, printed before the probe.
-std::string check_once_expected_line(std::string_view expected);
+std::string check_once_pinned_line(std::string_view pinned);
 
 struct CheckOnceVerdict {
   std::string text;  // the remaining lines, each ending in LF
-  int exit_code;     // 0 OK, 1 leak, 2 offline, 3 no expected IP, 4 IPv6 bypass
+  int exit_code;     // 0 OK, 1 leak, 2 offline, 3 no pinned IP, 4 IPv6 bypass
 };
 
 inline constexpr int CHECK_ONCE_IPV6_BYPASS = 4;
@@ -26,7 +26,7 @@ struct Ipv6CheckInput {
 // Connectivity is judged before configuration; a wrong IPv4 exit before an
 // IPv6 bypass, and an IPv6 bypass before everything else: it is a way out
 // past the tunnel whatever the IPv4 side says.
-CheckOnceVerdict check_once_verdict(std::string_view expected,
+CheckOnceVerdict check_once_verdict(std::string_view pinned,
                                     const std::optional<std::string>& exit_ip,
                                     std::string_view first_host,
                                     const std::optional<Ipv6CheckInput>& ipv6 = std::nullopt);

@@ -1,14 +1,14 @@
-// quillon-watch.exe: command line, single instance, expected IP, then the
+// quillon-watch.exe: command line, single instance, pinned IP, then the
 // hidden banner window with its poll loop until the user quits.
 #include <windows.h>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/single_instance.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/autostart_win.hpp"
+#include "core/domain/single_instance_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/command_line.hpp"
-#include "core/support/console.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/command_line_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/message_loop_win.hpp"
 #include "core/support/named_lock_win.hpp"
@@ -23,13 +23,13 @@
 namespace qw {
 namespace {
 
-void establish_expected_ip(const std::vector<std::string>& args, WatcherShared& shared) {
-  ExpectedIpOutcome outcome = resolve_expected_ip(
-      args, [] { return read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP); },
-      [] { return path_to_utf8(expected_ip_path()); });
+void establish_pinned_ip(const std::vector<std::string>& args, WatcherShared& shared) {
+  PinnedIpOutcome outcome = resolve_pinned_ip(
+      args, [] { return read_hand_written_file(pinned_ip_path(), HAND_WRITTEN_FILE_CAP); },
+      [] { return path_to_utf8(pinned_ip_path()); });
   if (!outcome.stderr_text.empty()) write_stderr(outcome.stderr_text);
-  set_expected_ip(shared, std::move(outcome.expected));
-  set_expected_ipv6(shared, read_expected_ipv6().value_or(std::string()));
+  set_pinned_ip(shared, std::move(outcome.pinned));
+  set_pinned_ipv6(shared, read_pinned_ipv6().value_or(std::string()));
   if (outcome.config_error) {
     set_banner_text(shared, std::move(*outcome.config_error));
     set_banner_state(shared, BannerState::ConfigError);
@@ -85,7 +85,7 @@ int run_watcher(HINSTANCE instance) {
   }
   // Lives as long as the process: the window and the poll thread hold it.
   WatcherShared& shared = *new WatcherShared;
-  establish_expected_ip(args, shared);
+  establish_pinned_ip(args, shared);
   if (mode == WatcherMode::CheckOnce) return run_check_once(shared);
   run_banner(instance, mode, shared);
 }

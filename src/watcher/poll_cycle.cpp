@@ -11,25 +11,25 @@ std::optional<Ipv6Bypass> ipv6_bypass_of(const std::optional<Ipv6Reading>& readi
   return Ipv6Bypass{*reading->ip, std::string(pin)};
 }
 
-Classification classify_cycle(const std::optional<std::string>& ip, std::string_view expected,
+Classification classify_cycle(const std::optional<std::string>& ip, std::string_view pinned,
                               std::uint32_t& failures,
                               const std::function<bool()>& proxy_marked_off,
                               const std::function<bool()>& tunnel_running,
                               const std::optional<Ipv6Bypass>& ipv6) {
   failures = ip ? 0 : failures + 1;
-  return judge_cycle(ip, expected, failures, proxy_marked_off, tunnel_running, ipv6);
+  return judge_cycle(ip, pinned, failures, proxy_marked_off, tunnel_running, ipv6);
 }
 
-Classification judge_cycle(const std::optional<std::string>& ip, std::string_view expected,
+Classification judge_cycle(const std::optional<std::string>& ip, std::string_view pinned,
                            std::uint32_t failures, const std::function<bool()>& proxy_marked_off,
                            const std::function<bool()>& tunnel_running,
                            const std::optional<Ipv6Bypass>& ipv6) {
-  if (ip && *ip != expected) {
-    if (proxy_marked_off()) return {BannerState::Warning, proxy_off_text(*ip, expected)};
-    return {BannerState::Leak, tunnel_bypassed_text(*ip, expected, tunnel_running())};
+  if (ip && *ip != pinned) {
+    if (proxy_marked_off()) return {BannerState::Warning, proxy_off_text(*ip, pinned)};
+    return {BannerState::Leak, tunnel_bypassed_text(*ip, pinned, tunnel_running())};
   }
   if (ipv6) {
-    if (proxy_marked_off()) return {BannerState::Warning, proxy_off_text(ipv6->ip, expected)};
+    if (proxy_marked_off()) return {BannerState::Warning, proxy_off_text(ipv6->ip, pinned)};
     return {BannerState::Leak, ipv6_bypass_text(ipv6->ip, ipv6->pin)};
   }
   if (ip || failures < FAILURES_BEFORE_WARNING) return {BannerState::Hidden, std::nullopt};
@@ -38,15 +38,15 @@ Classification judge_cycle(const std::optional<std::string>& ip, std::string_vie
 
 PollLoopState start_poll_loop(WatcherShared& shared) {
   PollLoopState loop;
-  loop.expected = expected_ip_of(shared);
-  loop.expected_ipv6 = expected_ipv6_of(shared);
+  loop.pinned = pinned_ip_of(shared);
+  loop.pinned_ipv6 = pinned_ipv6_of(shared);
   return loop;
 }
 
 namespace {
 
 std::optional<Ipv6Bypass> ipv6_side(const PollLoopState& loop, const PollSeams& seams) {
-  return seams.ipv6_reading ? ipv6_bypass_of(seams.ipv6_reading(), loop.expected_ipv6)
+  return seams.ipv6_reading ? ipv6_bypass_of(seams.ipv6_reading(), loop.pinned_ipv6)
                             : std::nullopt;
 }
 
@@ -74,14 +74,14 @@ void run_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollSeams&
   }
   loop.judged = true;
   loop.last_ip = ip;
-  report(classify_cycle(ip, loop.expected, loop.failures, seams.proxy_marked_off,
+  report(classify_cycle(ip, loop.pinned, loop.failures, seams.proxy_marked_off,
                         seams.tunnel_running, ipv6_side(loop, seams)),
          shared, seams);
 }
 
 void rejudge_poll_cycle(PollLoopState& loop, WatcherShared& shared, const PollSeams& seams) {
   if (!loop.judged) return;
-  report(judge_cycle(loop.last_ip, loop.expected, loop.failures, seams.proxy_marked_off,
+  report(judge_cycle(loop.last_ip, loop.pinned, loop.failures, seams.proxy_marked_off,
                      seams.tunnel_running, ipv6_side(loop, seams)),
          shared, seams);
 }

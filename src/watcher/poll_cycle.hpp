@@ -36,13 +36,13 @@ std::optional<Ipv6Bypass> ipv6_bypass_of(const std::optional<Ipv6Reading>& readi
 // comes first, then an IPv6 bypass (red, or amber while the proxy is
 // switched off), then no connectivity: a way out past the tunnel outranks
 // the lack of one.
-Classification classify_cycle(const std::optional<std::string>& ip, std::string_view expected,
+Classification classify_cycle(const std::optional<std::string>& ip, std::string_view pinned,
                               std::uint32_t& failures,
                               const std::function<bool()>& proxy_marked_off,
                               const std::function<bool()>& tunnel_running,
                               const std::optional<Ipv6Bypass>& ipv6 = std::nullopt);
 // The same rule for a counter already updated.
-Classification judge_cycle(const std::optional<std::string>& ip, std::string_view expected,
+Classification judge_cycle(const std::optional<std::string>& ip, std::string_view pinned,
                            std::uint32_t failures, const std::function<bool()>& proxy_marked_off,
                            const std::function<bool()>& tunnel_running,
                            const std::optional<Ipv6Bypass>& ipv6);
@@ -65,14 +65,14 @@ struct PollSeams {
   std::function<std::optional<Ipv6Reading>()> ipv6_reading;
 };
 
-// Loop-local state: the expected IP copied once at the start, the failure
+// Loop-local state: the pinned IP copied once at the start, the failure
 // counter, and the probe second of the last failure counted, so that one
 // failed probe, read again from the cache by the next cycle, counts once.
 struct PollLoopState {
-  std::string expected;
+  std::string pinned;
   std::uint32_t failures = 0;
   std::int64_t counted_failure_at = 0;
-  std::string expected_ipv6;
+  std::string pinned_ipv6;
   // The last cycle's IPv4 answer, judged again when an IPv6 reading comes.
   bool judged = false;
   std::optional<std::string> last_ip;

@@ -3,16 +3,17 @@
 #include <new>
 #include <vector>
 
-#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
 #include "core/domain/ipv6_feed_win.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/console.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/detached_thread_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/process_open_win.hpp"
+#include "core/support/process_wait_win.hpp"
 #include "core/support/worker_loop.hpp"
 #include "watcher/poll_cycle.hpp"
 #include "watcher/watcher_constants.hpp"
@@ -62,33 +63,6 @@ ScopedChangeNotification& state_folder_watch() {
   return watch;
 }
 
-// The tunnel processes the list shows, opened to be waited on, and the ids
-// of those whose end shows only in the list: one that could not be opened
-// (a tunnel run as SYSTEM denies a standard user SYNCHRONIZE), and one that
-// ended but is still listed, which would end every wait at once.
-struct TunnelWaits {
-  std::vector<ScopedHandle> owned;
-  std::vector<HANDLE> handles;
-  std::vector<std::uint32_t> unwaitable;
-};
-
-TunnelWaits open_tunnels() {
-  TunnelWaits waits;
-  for (const std::uint32_t pid : find_pids_by_image(TUNNEL_IMAGE)) {
-    // Waiting needs nothing more than SYNCHRONIZE.
-    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
-      waits.unwaitable.push_back(pid);
-      continue;
-    }
-    // Two slots stay for the folder and the IPv6 reading.
-    if (waits.handles.size() == MAXIMUM_WAIT_OBJECTS - 2) continue;
-    waits.handles.push_back(process.get());
-    waits.owned.push_back(std::move(process));
-  }
-  return waits;
-}
-
 // Until the next poll is due, a running tunnel process ends or the tray
 // marks a tunnel change, whichever comes first: a tunnel's death is
 // reported within moments, not at the next turn of the 15 s rhythm. A new
@@ -97,32 +71,32 @@ TunnelWaits open_tunnels() {
 // mark was read before the cycle).
 bool wait_for_tunnel_or_poll(std::uint64_t mark, HANDLE ipv6_read,
                              const std::function<void()>& rejudge) {
-  const TunnelWaits waits = open_tunnels();
-  const std::size_t tunnels = waits.handles.size();
+  // Two slots stay for the folder and the IPv6 reading; tunnels past them
+  // are not waited on.
+  const ProcessWaits waits =
+      open_process_waits(find_pids_by_image(TUNNEL_IMAGE), MAXIMUM_WAIT_OBJECTS - 2);
   const bool unwaitable = !waits.unwaitable.empty();
   ScopedChangeNotification& watch = state_folder_watch();
   const ULONGLONG deadline = ::GetTickCount64() + POLL_INTERVAL_MS;
   for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
-    std::vector<HANDLE> objects = waits.handles;
-    const DWORD folder = static_cast<DWORD>(objects.size());
-    if (watch) objects.push_back(watch.get());
-    const DWORD reading = static_cast<DWORD>(objects.size());
-    if (ipv6_read != nullptr) objects.push_back(ipv6_read);
+    HANDLE others[2];
+    std::size_t count = 0;
+    if (watch) others[count++] = watch.get();
+    if (ipv6_read != nullptr) others[count++] = ipv6_read;
     const DWORD slice = pause_slice_ms(static_cast<std::uint32_t>(deadline - now), unwaitable,
                                        static_cast<bool>(watch));
-    const DWORD count = static_cast<DWORD>(objects.size());
-    const DWORD woke = count == 0 ? (::Sleep(slice), WAIT_TIMEOUT)
-                                  : ::WaitForMultipleObjects(count, objects.data(), FALSE, slice);
-    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + tunnels) return true;
-    if (watch && woke == WAIT_OBJECT_0 + folder) {
+    const WaitResult woke = wait_for_any_exit(waits, std::span(others, count), slice);
+    if (woke.end == WaitEnd::ProcessEnded) return true;
+    const HANDLE signalled = woke.end == WaitEnd::ObjectSignalled ? others[woke.index] : nullptr;
+    if (watch && signalled == watch.get()) {
       // Something in the folder changed (our own cache writes too): only a
       // new mark counts. A watch that cannot be re-armed is read instead.
       if (!::FindNextChangeNotification(watch.get())) watch.reset();
-    } else if (ipv6_read != nullptr && woke == WAIT_OBJECT_0 + reading) {
+    } else if (ipv6_read != nullptr && signalled == ipv6_read) {
       run_worker_cycle(rejudge, [](const char* what) {
         write_stderr(std::string("quillon-watch: PANIC: IPv6 judgement: ") + what + "\n");
       });
-    } else if (woke == WAIT_FAILED) {
+    } else if (woke.end == WaitEnd::Failed) {
       ::Sleep(slice);
     }
     if (read_tunnel_change_mark() != mark) return true;

@@ -24,23 +24,23 @@ WatcherMode choose_mode(const std::vector<std::string>& args) {
   return WatcherMode::Run;
 }
 
-ExpectedIpOutcome resolve_expected_ip(const std::vector<std::string>& args,
-                                      const std::function<std::optional<std::string>()>& read_file,
-                                      const std::function<std::string()>& path_text) {
-  ExpectedIpOutcome outcome;
+PinnedIpOutcome resolve_pinned_ip(const std::vector<std::string>& args,
+                                  const std::function<std::optional<std::string>()>& read_file,
+                                  const std::function<std::string()>& path_text) {
+  PinnedIpOutcome outcome;
   const auto flag = std::find(args.begin(), args.end(), "--ip");
   if (flag != args.end()) {
     const auto value = std::next(flag);
     if (value != args.end() && is_valid_ipv4(*value)) {
-      outcome.expected = std::string(trim(*value));
+      outcome.pinned = std::string(trim(*value));
       return outcome;
     }
     outcome.stderr_text =
         "--ip given but not a valid IPv4, falling back to " + path_text() + "\n";
   }
   if (const auto text = read_file()) {
-    if (auto ip = expected_ip_from_text(*text)) {
-      outcome.expected = std::move(*ip);
+    if (auto ip = pinned_ip_from_text(*text)) {
+      outcome.pinned = std::move(*ip);
       return outcome;
     }
   }

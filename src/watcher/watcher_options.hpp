@@ -1,4 +1,4 @@
-// The watcher's command line: which mode runs and where the expected IP
+// The watcher's command line: which mode runs and where the pinned IP
 // comes from.
 #pragma once
 
@@ -18,8 +18,8 @@ enum class WatcherMode { Install, Uninstall, CheckOnce, TestBanner, Run };
 
 WatcherMode choose_mode(const std::vector<std::string>& args);
 
-struct ExpectedIpOutcome {
-  std::string expected;                      // empty: no expected IP
+struct PinnedIpOutcome {
+  std::string pinned;                        // empty: no pinned IP
   std::string stderr_text;                   // the "--ip" fallback notice, or empty
   std::optional<BannerText> config_error;    // set when nothing usable was found
 };
@@ -28,8 +28,8 @@ struct ExpectedIpOutcome {
 // otherwise the file does. read_file gives the file's text (none when
 // unreadable) and path_text its Windows path; both are asked only when the
 // file is needed.
-ExpectedIpOutcome resolve_expected_ip(const std::vector<std::string>& args,
-                                      const std::function<std::optional<std::string>()>& read_file,
-                                      const std::function<std::string()>& path_text);
+PinnedIpOutcome resolve_pinned_ip(const std::vector<std::string>& args,
+                                  const std::function<std::optional<std::string>()>& read_file,
+                                  const std::function<std::string()>& path_text);
 
 }  // namespace qw

@@ -1,28 +1,29 @@
-#include "core/support/mutex.hpp"
 #include "watcher/watcher_shared.hpp"
+
+#include "core/support/mutex.hpp"
 
 #include <utility>
 
 namespace qw {
 
-void set_expected_ip(WatcherShared& shared, std::string ip) {
-  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
-  shared.expected_ip = std::move(ip);
+void set_pinned_ip(WatcherShared& shared, std::string ip) {
+  std::lock_guard<Mutex> guard(shared.pinned_ip_lock);
+  shared.pinned_ip = std::move(ip);
 }
 
-std::string expected_ip_of(WatcherShared& shared) {
-  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
-  return shared.expected_ip;
+std::string pinned_ip_of(WatcherShared& shared) {
+  std::lock_guard<Mutex> guard(shared.pinned_ip_lock);
+  return shared.pinned_ip;
 }
 
-void set_expected_ipv6(WatcherShared& shared, std::string ip) {
-  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
-  shared.expected_ipv6 = std::move(ip);
+void set_pinned_ipv6(WatcherShared& shared, std::string ip) {
+  std::lock_guard<Mutex> guard(shared.pinned_ip_lock);
+  shared.pinned_ipv6 = std::move(ip);
 }
 
-std::string expected_ipv6_of(WatcherShared& shared) {
-  std::lock_guard<Mutex> guard(shared.expected_ip_lock);
-  return shared.expected_ipv6;
+std::string pinned_ipv6_of(WatcherShared& shared) {
+  std::lock_guard<Mutex> guard(shared.pinned_ip_lock);
+  return shared.pinned_ipv6;
 }
 
 void set_ipv6_reading(WatcherShared& shared, Ipv6Reading reading) {

@@ -22,11 +22,11 @@ struct Ipv6Reading {
 struct WatcherShared {
   // Written by the entry once, before the window and the poll thread exist.
   // Read by check_once and by the poll loop once at its start. Empty: none.
-  Mutex expected_ip_lock;
-  std::string expected_ip;
+  Mutex pinned_ip_lock;
+  std::string pinned_ip;
   // The same for the optional IPv6 pin (expected-exit-ipv6.txt), under the
   // same lock. Empty: nothing pinned for IPv6.
-  std::string expected_ipv6;
+  std::string pinned_ipv6;
 
   // The last IPv6 reading. Written by: the IPv6 feed's thread after each
   // lookup that counted. Read by: the poll loop.
@@ -50,10 +50,10 @@ struct WatcherShared {
   std::int64_t start_quiet_until = 0;
 };
 
-void set_expected_ip(WatcherShared& shared, std::string ip);
-std::string expected_ip_of(WatcherShared& shared);
-void set_expected_ipv6(WatcherShared& shared, std::string ip);
-std::string expected_ipv6_of(WatcherShared& shared);
+void set_pinned_ip(WatcherShared& shared, std::string ip);
+std::string pinned_ip_of(WatcherShared& shared);
+void set_pinned_ipv6(WatcherShared& shared, std::string ip);
+std::string pinned_ipv6_of(WatcherShared& shared);
 
 void set_ipv6_reading(WatcherShared& shared, Ipv6Reading reading);
 std::optional<Ipv6Reading> ipv6_reading_of(WatcherShared& shared);

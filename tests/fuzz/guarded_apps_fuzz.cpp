@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 #include "fuzz_support.hpp"
 #include "tray/base/guarded_apps.hpp"

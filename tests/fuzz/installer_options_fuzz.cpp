@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "core/support/text.hpp"
+#include "core/support/case_fold.hpp"
 #include "installer/modes/install_options.hpp"
 #include "options_support.hpp"
 

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto canonical = without_leading_zeros(trimmed);
     QW_FUZZ_CHECK(canonical && pton_accepts(*canonical));
   }
-  QW_FUZZ_CHECK(qw::expected_ip_from_text(text) ==
+  QW_FUZZ_CHECK(qw::pinned_ip_from_text(text) ==
                 (valid ? std::optional<std::string>(trimmed) : std::nullopt));
 
   // Any four bytes make an address, with leading zeros and blanks around it;

@@ -39,7 +39,7 @@ const char* const BLANKS[] = {"", " ", "\t", "\r\n", "\xEF\xBB\xBF", "\n\n"};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = qw::fuzz::as_text(data, size);
-  const auto pin = qw::expected_ipv6_from_text(text);
+  const auto pin = qw::pinned_ipv6_from_text(text);
   const std::string_view trimmed = qw::trim(text);
   QW_FUZZ_CHECK(pin == (qw::is_valid_ipv6(trimmed) ? std::optional<std::string>(trimmed)
                                                     : std::nullopt));
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    upper(full_form(data))};
   const std::string blank = BLANKS[data[16] % std::size(BLANKS)];
   for (const std::string& spelling : spellings) {
-    const auto read = qw::expected_ipv6_from_text(blank + spelling + blank);
+    const auto read = qw::pinned_ipv6_from_text(blank + spelling + blank);
     // A byte-order mark is no blank: the file reader removes it before.
     if (blank == "\xEF\xBB\xBF") {
       QW_FUZZ_CHECK(!read);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 #include "fuzz_support.hpp"
-#include "tray/apps/lower_case.hpp"
 #include "tray/apps/matched_apps.hpp"
 #include "tray/apps/process_identity.hpp"
 #include "tray/guard/dns_watch.hpp"

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string& miss : qw::fuzz::near_misses(qw::STATE_ONCE_SWITCH)) shuffled.push_back(std::move(miss));
   QW_FUZZ_CHECK(qw::choose_tray_command(shuffled) == command);
 
-  const std::string expected_line = qw::state_once_expected_line(pinned);
-  QW_FUZZ_CHECK(expected_line == "expected: " + (pinned.empty() ? std::string("<none>") : pinned) + "\n");
+  const std::string pinned_line = qw::state_once_pinned_line(pinned);
+  QW_FUZZ_CHECK(pinned_line == "expected: " + (pinned.empty() ? std::string("<none>") : pinned) + "\n");
   const qw::StateOnceReport report =
       qw::state_once_report(pinned, answered ? std::optional<std::string>(probed) : std::nullopt);
   QW_FUZZ_CHECK(report.exit_code == (answered ? 0 : 2));

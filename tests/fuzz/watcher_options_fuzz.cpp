@@ -1,4 +1,4 @@
-// The watcher's command line and its expected-IP sources: the arguments as
+// The watcher's command line and its pinned-IP sources: the arguments as
 // Windows hands them over (valid UTF-8) and expected-exit-ip.txt's text as
 // the program reads it (decode_text_file of any bytes).
 #include <string>
@@ -50,31 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return file_readable ? qw::decode_text_file(file_bytes) : std::nullopt;
   };
   const auto path_text = [] { return std::string(PATH); };
-  const qw::ExpectedIpOutcome got = qw::resolve_expected_ip(args, read_file, path_text);
+  const qw::PinnedIpOutcome got = qw::resolve_pinned_ip(args, read_file, path_text);
   QW_FUZZ_CHECK(file_reads <= 1);
-  QW_FUZZ_CHECK(got.config_error.has_value() == got.expected.empty());
-  if (!got.expected.empty()) QW_FUZZ_CHECK(qw::is_valid_ipv4(got.expected) && qw::trim(got.expected) == got.expected);
+  QW_FUZZ_CHECK(got.config_error.has_value() == got.pinned.empty());
+  if (!got.pinned.empty()) QW_FUZZ_CHECK(qw::is_valid_ipv4(got.pinned) && qw::trim(got.pinned) == got.pinned);
 
   const auto flag = std::find(args.begin(), args.end(), "--ip");
   const bool flag_decides = flag != args.end() && flag + 1 != args.end() && qw::is_valid_ipv4(flag[1]);
   if (flag_decides) {
-    QW_FUZZ_CHECK(got.expected == qw::trim(flag[1]) && got.stderr_text.empty() && file_reads == 0);
+    QW_FUZZ_CHECK(got.pinned == qw::trim(flag[1]) && got.stderr_text.empty() && file_reads == 0);
   } else {
     const std::string notice = flag == args.end()
         ? std::string()
         : std::string("--ip given but not a valid IPv4, falling back to ") + PATH + "\n";
     QW_FUZZ_CHECK(got.stderr_text == notice && file_reads == 1);
     const auto text = file_readable ? qw::decode_text_file(file_bytes) : std::nullopt;
-    const auto from_file = text ? qw::expected_ip_from_text(*text) : std::nullopt;
-    QW_FUZZ_CHECK(got.expected == from_file.value_or(""));
+    const auto from_file = text ? qw::pinned_ip_from_text(*text) : std::nullopt;
+    QW_FUZZ_CHECK(got.pinned == from_file.value_or(""));
   }
 
   // The one-shot report: connectivity is judged before configuration.
   const std::optional<std::string> probed =
-      in.ConsumeBool() ? std::optional<std::string>(in.ConsumeBool() ? got.expected : "198.51.100.1")
+      in.ConsumeBool() ? std::optional<std::string>(in.ConsumeBool() ? got.pinned : "198.51.100.1")
                        : std::nullopt;
-  const qw::CheckOnceVerdict verdict = qw::check_once_verdict(got.expected, probed, "ip-api.com");
-  const int want_code = !probed ? 2 : got.expected.empty() ? 3 : *probed == got.expected ? 0 : 1;
+  const qw::CheckOnceVerdict verdict = qw::check_once_verdict(got.pinned, probed, "ip-api.com");
+  const int want_code = !probed ? 2 : got.pinned.empty() ? 3 : *probed == got.pinned ? 0 : 1;
   QW_FUZZ_CHECK(verdict.exit_code == want_code);
   QW_FUZZ_CHECK(!verdict.text.empty() && verdict.text.back() == '\n' && qw::is_valid_utf8(verdict.text));
   return 0;

@@ -1,10 +1,21 @@
 #!/usr/bin/env python3
 """Runs one lab scenario file in its own namespaces.
 
-    run.py SCENARIO.py --bin-dir WINDOWS_BIN --lab-bin-dir LAB_BIN --build-dir HOST_BUILD [--keep]
+    run.py SCENARIO.py --bin-dir WINDOWS_BIN --lab-bin-dir LAB_BIN --build-dir HOST_BUILD
+           [--case TEXT]... [--keep]
 
 A scenario file defines scenario(lab) and may set TIMEOUT (seconds, the
-whole run's deadline). Exit code 0 when every case passed.
+whole run's deadline). Exit code 0 when every case passed (every chosen
+one, with --case), 1 when one failed or the scenario did not run to its
+end, 2 when a --case chose no case.
+
+--case TEXT runs only the cases whose names hold TEXT (the whole name, or
+any part of it; letter case counts); given more than once, a case any of
+them chooses runs. The scenario's set-up outside its cases runs as always;
+every case left out is logged "SKIP <name>" in lab.log and its body is not
+run. A case that needs what an earlier case made needs that case chosen
+too. The names a scenario has show in its lab.log ("--- case: <name>"):
+many come from tables at run time, so they cannot be listed without a run.
 """
 
 import argparse
@@ -34,11 +45,18 @@ def parse_args(argv):
     parser.add_argument("--lab-bin-dir", type=Path, required=True,
                         help="the lab's Windows fakes and drivers")
     parser.add_argument("--build-dir", type=Path, required=True)
+    parser.add_argument("--case", action="append", default=[], metavar="TEXT", dest="cases",
+                        help="run only the cases whose names hold TEXT (repeatable)")
     parser.add_argument("--keep", action="store_true", help="keep the prefix on success")
     return parser.parse_args(argv)
 
 
 def load_scenario(path: Path):
+    # A file run from outside the scenarios (a bench) imports the modules
+    # beside it (bench/lab_bench); a scenario imports only the lab package.
+    folder = path.resolve().parent
+    if folder != LAB_DIR / "scenarios":
+        sys.path.insert(1, str(folder))
     spec = importlib.util.spec_from_file_location(f"scenario_{path.stem}", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
@@ -50,7 +68,7 @@ def load_scenario(path: Path):
 def run_scenario(args) -> int:
     name = args.scenario.stem
     lab = Lab(name, LAB_DIR.parent.parent, args.bin_dir.resolve(), args.lab_bin_dir.resolve(),
-              args.build_dir.resolve())
+              args.build_dir.resolve(), tuple(args.cases))
     module = load_scenario(args.scenario)
     timeout = int(getattr(module, "TIMEOUT", DEFAULT_TIMEOUT))
 
@@ -79,7 +97,8 @@ def run_scenario(args) -> int:
             lab.check_panics()
         except Exception as error:  # noqa: BLE001 - an unreadable log is a failure too
             lab.failures.append(f"PANIC check: {type(error).__name__}: {error}")
-        ok = setup_error is None and not lab.failures and lab.passes
+        ok = (setup_error is None and not lab.failures and lab.passes
+              and not lab.unmatched_cases())
         lab.close(keep_prefix=args.keep or not ok)
     return report(lab, setup_error)
 
@@ -90,6 +109,8 @@ def report(lab: Lab, setup_error: str | None) -> int:
         print(f"PASS  {name}")
     for failure in lab.failures:
         print(f"FAIL  {failure}")
+    for name in lab.skipped:
+        print(f"SKIP  {name}")
     # Reruns show for passing scenarios too (tools/test collects these
     # lines), so that a product fault that looks like Wine's is seen.
     for rerun in lab.reruns:
@@ -98,15 +119,26 @@ def report(lab: Lab, setup_error: str | None) -> int:
         print(f"NOTE  {note}")
     if setup_error:
         print(f"ERROR {setup_error}")
-    if not lab.passes and not lab.failures and not setup_error:
+    unmatched = lab.unmatched_cases()
+    if unmatched and setup_error:
+        # The cases after the error never came: they may have matched.
+        print("ERROR the scenario ended early; until then no case matched --case "
+              + ", ".join(repr(pattern) for pattern in unmatched))
+    elif unmatched:
+        for pattern in unmatched:
+            print(f"ERROR no case matches --case {pattern!r}")
+    elif not lab.passes and not lab.failures and not setup_error:
         print("ERROR the scenario ran no case (use lab.case)")
         setup_error = "no case"
     failed = len(lab.failures) + (1 if setup_error else 0)
-    print(f"{len(lab.passes)} passed, {failed} failed, {len(lab.reruns)} rerun after Wine's own "
-          "faults")
-    if failed:
+    skipped = f", {len(lab.skipped)} skipped by --case" if lab.skipped else ""
+    print(f"{len(lab.passes)} passed, {failed} failed{skipped}, {len(lab.reruns)} rerun after "
+          "Wine's own faults")
+    if failed or unmatched:
         print(f"output kept in {lab.out}")
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return 2 if unmatched else 0
 
 
 def main(argv) -> int:

@@ -1,10 +1,11 @@
+#include "core/domain/autostart_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
-#include "core/domain/autostart.hpp"
-#include "core/support/console.hpp"
-#include "core/support/file_io.hpp"
+#include "core/support/console_win.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 

@@ -2,11 +2,12 @@
 // write the cache under one named mutex, and only with an answer whose probe
 // saw no change marked meanwhile: an answer from before the tunnel started
 // or ended never outlives the change.
+#include "core/domain/exit_ip_cache_win.hpp"
+
 #include <windows.h>
 
-#include "core/domain/exit_ip_cache.hpp"
-#include "core/domain/probe.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/named_lock.hpp"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/domain/probe.hpp"
+#include "core/domain/probe_win.hpp"
 #include "core/support/detached_thread_win.hpp"
 #include "core/support/handles_win.hpp"
 

@@ -1,3 +1,5 @@
+#include "core/domain/probe_win.hpp"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -9,7 +11,6 @@
 
 #include "core/domain/endpoints.hpp"
 #include "core/domain/http_reply.hpp"
-#include "core/domain/probe.hpp"
 #include "core/support/handles_win.hpp"
 
 namespace qw {

@@ -1,6 +1,7 @@
+#include "core/domain/process_list_win.hpp"
+
 #include <windows.h>
 
-#include "core/domain/process_list.hpp"
 #include "core/domain/process_snapshot_win.hpp"
 #include "core/support/text.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {

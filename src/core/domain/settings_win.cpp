@@ -1,9 +1,10 @@
+#include "core/domain/settings_win.hpp"
+
 #include <cstdint>
 #include <limits>
 #include <mutex>
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/mutex.hpp"
 

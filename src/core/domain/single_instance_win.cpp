@@ -1,6 +1,6 @@
-#include <windows.h>
+#include "core/domain/single_instance_win.hpp"
 
-#include "core/domain/single_instance.hpp"
+#include <windows.h>
 
 namespace qw {
 

@@ -1,11 +1,12 @@
+#include "core/domain/state_files_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
 #include "core/domain/renew_deadline.hpp"
-#include "core/domain/state_files.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/file_io.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
 
@@ -55,21 +56,21 @@ NativePath state_dir() {
 }
 
 NativePath proxy_state_path() { return child_path(state_dir(), PROXY_STATE_FILE); }
-NativePath expected_ip_path() { return child_path(state_dir(), EXPECTED_IP_FILE); }
+NativePath pinned_ip_path() { return child_path(state_dir(), PINNED_IP_FILE); }
 NativePath exit_ip_cache_path() { return child_path(state_dir(), EXIT_IP_CACHE_FILE); }
-NativePath expected_ipv6_path() { return child_path(state_dir(), EXPECTED_IPV6_FILE); }
+NativePath pinned_ipv6_path() { return child_path(state_dir(), PINNED_IPV6_FILE); }
 NativePath exit_ipv6_cache_path() { return child_path(state_dir(), EXIT_IPV6_CACHE_FILE); }
 
-std::optional<std::string> read_expected_ip() {
-  const auto text = read_hand_written_file(expected_ip_path(), HAND_WRITTEN_FILE_CAP);
+std::optional<std::string> read_pinned_ip() {
+  const auto text = read_hand_written_file(pinned_ip_path(), HAND_WRITTEN_FILE_CAP);
   if (!text) return std::nullopt;
-  return expected_ip_from_text(*text);
+  return pinned_ip_from_text(*text);
 }
 
-std::optional<std::string> read_expected_ipv6() {
-  const auto text = read_hand_written_file(expected_ipv6_path(), HAND_WRITTEN_FILE_CAP);
+std::optional<std::string> read_pinned_ipv6() {
+  const auto text = read_hand_written_file(pinned_ipv6_path(), HAND_WRITTEN_FILE_CAP);
   if (!text) return std::nullopt;
-  return expected_ipv6_from_text(*text);
+  return pinned_ipv6_from_text(*text);
 }
 
 bool proxy_marked_off() {

@@ -1,8 +1,8 @@
 // The names that more than one program of the suite uses, in one place: the
 // product, the programs' files and their per-user autostart values, the
 // keep-alive task, and the tunnel's process and task. The state files' names
-// are in core/state_files.hpp, the shared cache's age in
-// core/exit_ip_cache.hpp.
+// are in core/domain/state_files.hpp, the shared cache's age in
+// core/domain/exit_ip_cache.hpp.
 #pragma once
 
 namespace qw {
@@ -32,7 +32,7 @@ inline constexpr const char* KEEPALIVE_TASK = "quillon-apps-keepalive";
 inline constexpr const char* APPLY_TUNING_SCRIPT = "apply-tuning.cmd";
 
 // The tray's own files in its program folder, which the uninstall deletes
-// besides frozen-pids.txt (core/frozen_file.hpp): the process query's ids,
+// besides frozen-pids.txt (core/domain/frozen_file.hpp): the process query's ids,
 // and the defaults check's captures (enforce-cc.txt, enforce-webrtc.txt).
 inline constexpr const char* PID_FILE = "claude-pids.txt";
 inline constexpr const char* ENFORCE_FILES_PATTERN = "enforce-*.txt";

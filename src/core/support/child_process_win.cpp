@@ -1,10 +1,11 @@
+#include "core/support/child_process_win.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "core/support/child_process.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/system_programs.hpp"
 #include "core/support/text.hpp"

@@ -1,7 +1,8 @@
+#include "core/support/command_line_win.hpp"
+
 #include <windows.h>
 #include <shellapi.h>
 
-#include "core/support/command_line.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {

@@ -1,8 +1,9 @@
+#include "core/support/console_win.hpp"
+
 #include <windows.h>
 
 #include <atomic>
 
-#include "core/support/console.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {

@@ -1,11 +1,13 @@
 // Paths in the platform's own form and whole-file reads and writes. Every
 // state file is read whole and replaced whole in one step; failures are
-// absorbed.
+// absorbed. The platform's own calls are in file_io_win.cpp and, for the
+// host, file_io_posix.cpp.
 // Built on the C runtime alone: the standard library's streams and
 // filesystem would bring about a megabyte of locale code to each program.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +31,8 @@ NativePath child_path(const NativePath& dir, std::string_view utf8_name);
 std::optional<NativePath> folder_of(const NativePath& path);
 // Anything of that name: a file, a folder, a file that cannot be read.
 bool path_exists(const NativePath& path);
-// The running program's full path, however long; none when the system
-// cannot tell it (Windows only).
-std::optional<NativePath> own_program_path();
+// The file opened to read its bytes, or null; the caller closes it.
+std::FILE* open_for_reading(const NativePath& path);
 
 // Every read names the most its file can sensibly hold: a file past that
 // (a runaway writer, a hostile one) counts as damaged, as one that cannot

@@ -1,10 +1,14 @@
+#include "core/support/file_io_win.hpp"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
-#include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
+#include "core/support/text.hpp"
+#include "core/support/windows_paths.hpp"
 
 namespace qw {
 namespace {
@@ -22,6 +26,20 @@ std::uint64_t file_time_units(const FILETIME& t) {
 }
 
 }  // namespace
+
+NativePath path_from_utf8(std::string_view utf8) { return utf8_to_wide(utf8); }
+
+std::string path_to_utf8(const NativePath& path) { return wide_to_utf8(std::wstring_view(path)); }
+
+NativePath child_path(const NativePath& dir, std::string_view utf8_name) {
+  return join_path(std::wstring_view(dir), std::wstring_view(path_from_utf8(utf8_name)));
+}
+
+std::optional<NativePath> folder_of(const NativePath& path) {
+  return parent_folder(std::wstring_view(path));
+}
+
+std::FILE* open_for_reading(const NativePath& path) { return ::_wfopen(path.c_str(), L"rb"); }
 
 bool path_exists(const NativePath& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -28,10 +28,16 @@ class Scoped {
   Handle get() const noexcept { return handle_; }
   bool valid() const noexcept { return handle_ != Traits::invalid(); }
   explicit operator bool() const noexcept { return valid(); }
-  Handle release() noexcept { return std::exchange(handle_, Traits::invalid()); }
+  // The caller takes the handle over: dropping it would leak it.
+  [[nodiscard]] Handle release() noexcept { return std::exchange(handle_, Traits::invalid()); }
+  // The close keeps the thread's last error, which the caller may be about
+  // to read for the call that failed just before.
   void reset(Handle handle = Traits::invalid()) noexcept {
     Handle old = std::exchange(handle_, handle);
-    if (old != Traits::invalid()) Traits::close(old);
+    if (old == Traits::invalid()) return;
+    const DWORD error = ::GetLastError();
+    Traits::close(old);
+    ::SetLastError(error);
   }
 
  private:
@@ -79,11 +85,6 @@ struct GdiObjectTraits {
   static Handle invalid() noexcept { return nullptr; }
   static void close(Handle h) noexcept { ::DeleteObject(h); }
 };
-struct IconTraits {
-  using Handle = HICON;
-  static Handle invalid() noexcept { return nullptr; }
-  static void close(Handle h) noexcept { ::DestroyIcon(h); }
-};
 // FindFirstChangeNotificationW fails with INVALID_HANDLE_VALUE.
 struct ChangeNotificationTraits {
   using Handle = HANDLE;
@@ -106,7 +107,6 @@ using ScopedSocket = Scoped<SocketTraits>;
 using ScopedBitmap = Scoped<GdiObjectTraits<HBITMAP>>;
 using ScopedFont = Scoped<GdiObjectTraits<HFONT>>;
 using ScopedBrush = Scoped<GdiObjectTraits<HBRUSH>>;
-using ScopedIcon = Scoped<IconTraits>;
 using ScopedMenu = Scoped<MenuTraits>;
 using ScopedChangeNotification = Scoped<ChangeNotificationTraits>;
 

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "core/support/message_loop_win.hpp"
+
+#include <windows.h>
 
 namespace qw {
 

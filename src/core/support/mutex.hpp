@@ -1,6 +1,7 @@
 // An exclusive lock for std::lock_guard. On Windows it is a slim
 // reader/writer lock, which cannot fail; std::mutex reports failures as
 // std::system_error, whose runtime support adds about 10 KB to each program.
+// The host's twin (mutex_posix.cpp) is a std::mutex.
 #pragma once
 
 #ifndef _WIN32
@@ -25,10 +26,5 @@ class Mutex {
   std::mutex lock_;
 #endif
 };
-
-#ifndef _WIN32
-inline void Mutex::lock() { lock_.lock(); }
-inline void Mutex::unlock() { lock_.unlock(); }
-#endif
 
 }  // namespace qw

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "core/support/mutex.hpp"
+
+#include <windows.h>
 
 namespace qw {
 

@@ -5,7 +5,7 @@
 #include "core/support/handles_win.hpp"
 #include "core/support/named_lock.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 
 namespace qw {
 namespace {

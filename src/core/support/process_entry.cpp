@@ -1,15 +1,9 @@
 #include "core/support/process_entry.hpp"
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {
-namespace {
-
-char16_t lower_ascii(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
-
-}  // namespace
 
 bool image_is(std::u16string_view image, std::string_view ascii_name) {
   for (const char c : ascii_name) {
@@ -19,7 +13,7 @@ bool image_is(std::u16string_view image, std::string_view ascii_name) {
   if (image.size() != ascii_name.size()) return false;
   for (std::size_t i = 0; i < image.size(); ++i) {
     const auto wanted = static_cast<char16_t>(static_cast<unsigned char>(ascii_name[i]));
-    if (lower_ascii(image[i]) != lower_ascii(wanted)) return false;
+    if (fold_ascii(image[i]) != fold_ascii(wanted)) return false;
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #include "core/support/system_programs.hpp"
 
-#include "core/support/text.hpp"
+#include "core/support/case_fold.hpp"
 
 namespace qw {
 

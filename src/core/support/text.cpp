@@ -231,23 +231,6 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
   return fields;
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string to_lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool parse_i64(std::string_view text, bool allow_minus, long long& out) {
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || (allow_minus && text[0] == '-'))) {

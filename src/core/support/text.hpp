@@ -30,9 +30,6 @@ std::string_view trim(std::string_view text);
 // Splits at runs of Unicode white space; no empty fields.
 std::vector<std::string_view> split_whitespace(std::string_view text);
 
-bool iequals_ascii(std::string_view a, std::string_view b);
-std::string to_lower_ascii(std::string_view text);
-
 // Parses an optional sign ("+" always, "-" when allow_minus) and decimal
 // digits that fit a signed 64-bit integer; nothing else.
 bool parse_i64(std::string_view text, bool allow_minus, long long& out);

@@ -1,11 +1,13 @@
-// The rules of core/windows_paths.hpp for either kind of character. Only
-// its two sources include this: each program links the kind it uses.
+// The rules of core/support/windows_paths.hpp for either kind of character.
+// Only its two sources include this: each program links the kind it uses.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/support/case_fold.hpp"
 
 namespace qw::path_rules {
 
@@ -27,11 +29,10 @@ bool is_drive_letter(Char c) {
 // "UNC" in any case of ASCII letters.
 template <class Char>
 bool is_unc_word(View<Char> word) {
-  const char* unc = "UNC";
+  const char* unc = "unc";
   if (word.size() != 3) return false;
   for (std::size_t i = 0; i < 3; ++i) {
-    const Char c = word[i];
-    if (c != Char(unc[i]) && c != Char(unc[i] - 'A' + 'a')) return false;
+    if (fold_ascii(word[i]) != Char(unc[i])) return false;
   }
   return true;
 }

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/support/file_io.hpp"
-
 namespace qw {
 
 // Rights that change an object or what it holds: write, append (or create
@@ -60,18 +58,10 @@ std::optional<std::string> outside_writer(const SecurityRecord& record, std::str
 // inherited from above.
 std::string protected_folder_sddl(std::string_view user_sid);
 
-// What a path's descriptor says (OS layer).
+// What a path's descriptor says (judge_write_access, write_access_win.hpp).
 struct AccessVerdict {
   enum Kind { OnlyTrusted, Outsider, Unreadable } kind = Unreadable;
   std::string who;  // Outsider: the account's name, "DOMAIN\name" or the SID
 };
-AccessVerdict judge_write_access(const NativePath& path);
-// The running process's user as "S-1-…"; none when the system cannot tell.
-std::optional<std::string> current_user_sid();
-// Creates the folder with protected_folder_sddl for this user: 0, or the
-// system's error (ERROR_ALREADY_EXISTS for a folder that is there). A
-// descriptor that cannot be made is an error too: no folder is created
-// open to others.
-unsigned long create_protected_folder(const NativePath& path);
 
 }  // namespace qw

@@ -1,10 +1,11 @@
+#include "core/support/write_access_win.hpp"
+
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
 
 namespace qw {
 namespace {

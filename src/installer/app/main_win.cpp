@@ -2,8 +2,8 @@
 // line says.
 #include <windows.h>
 
-#include "core/support/child_process.hpp"
-#include "core/support/command_line.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/command_line_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/modes/extract_mode_win.hpp"

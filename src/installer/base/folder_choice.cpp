@@ -27,7 +27,7 @@ std::string default_install_folder(const std::optional<std::string>& userprofile
 }
 
 std::string state_pin_path(const std::optional<std::string>& userprofile) {
-  return join_path(join_path(profile_or(userprofile, ""), STATE_FOLDER_NAME), EXPECTED_IP_FILE);
+  return join_path(join_path(profile_or(userprofile, ""), STATE_FOLDER_NAME), PINNED_IP_FILE);
 }
 
 }  // namespace qw

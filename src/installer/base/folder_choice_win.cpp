@@ -1,13 +1,14 @@
+#include "installer/base/folder_choice_win.hpp"
+
 #include <windows.h>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/autostart_win.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
-#include "core/support/write_access.hpp"
-#include "installer/base/folder_choice_win.hpp"
+#include "core/support/write_access_win.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"
 

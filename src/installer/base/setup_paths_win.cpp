@@ -1,3 +1,5 @@
+#include "installer/base/setup_paths_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
-#include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 
 namespace qw {

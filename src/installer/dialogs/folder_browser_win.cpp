@@ -1,10 +1,11 @@
+#include "installer/dialogs/folder_browser_win.hpp"
+
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include "core/support/text.hpp"
 #include "installer/base/setup_texts.hpp"
-#include "installer/dialogs/folder_browser_win.hpp"
 
 namespace qw {
 

@@ -1,11 +1,12 @@
+#include "installer/dialogs/user_dialogs_win.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "core/support/console.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/text.hpp"
 #include "installer/base/installer_constants.hpp"
-#include "installer/dialogs/user_dialogs_win.hpp"
 
 namespace qw {
 namespace {

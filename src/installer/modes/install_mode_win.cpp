@@ -1,12 +1,13 @@
-#include "core/domain/state_files.hpp"
+#include "installer/modes/install_mode_win.hpp"
+
+#include "core/domain/state_files_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "installer/base/folder_choice_win.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/folder_browser_win.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
-#include "installer/modes/install_mode_win.hpp"
 #include "installer/payload/payload_writer_win.hpp"
 #include "installer/registration/registration_win.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/support/text.hpp"
+#include "core/support/case_fold.hpp"
 
 namespace qw {
 namespace {

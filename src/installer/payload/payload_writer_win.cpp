@@ -1,3 +1,5 @@
+#include "installer/payload/payload_writer_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
@@ -9,12 +11,11 @@
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "installer/base/installer_constants.hpp"
 #include "installer/base/setup_paths_win.hpp"
 #include "installer/base/setup_texts.hpp"
 #include "installer/payload/payload_table_win.hpp"
-#include "installer/payload/payload_writer_win.hpp"
 
 namespace qw {
 namespace {
@@ -47,7 +48,7 @@ std::optional<std::string> write_payloads(std::string_view folder, RunningCopies
   for (const Payload& payload : payload_table()) {
     const std::string path = join_path(folder, payload.name);
     for (int failed = 1;; ++failed) {
-      const unsigned long error = replace_file(path_from_utf8(path), payload.bytes);
+      const unsigned long error = replace_file(path_from_utf8(path), payload.bytes());
       if (error == 0) break;
       if (failed == PAYLOAD_WRITE_ATTEMPTS) return cant_write_text(path, system_error_text(error));
       // A running copy may hold the file; its end releases it soon after. A

@@ -1,11 +1,13 @@
+#include "installer/registration/registration_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/file_io.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
@@ -15,7 +17,6 @@
 #include "installer/base/setup_texts.hpp"
 #include "installer/dialogs/user_dialogs_win.hpp"
 #include "installer/registration/registration.hpp"
-#include "installer/registration/registration_win.hpp"
 
 namespace qw {
 namespace {
@@ -76,7 +77,7 @@ bool write_uninstall_entry(const std::string& folder, const std::string& setup_c
 
 // Offers the current exit IP as the pin; the summary line of the outcome.
 std::string pin_exit_ip(const std::string& folder) {
-  const std::string folder_pin = join_path(folder, EXPECTED_IP_FILE);
+  const std::string folder_pin = join_path(folder, PINNED_IP_FILE);
   if (is_file(folder_pin) || is_file(state_pin_path(read_env_var("USERPROFILE")))) {
     return pin_already_set_line();
   }
@@ -90,7 +91,7 @@ std::string pin_exit_ip(const std::string& folder) {
   // The IPv6 pin first: an IPv4 pin alone would make that IPv6 exit a
   // bypass the user just said is the tunnel's.
   if (!ipv6.empty() &&
-      replace_file(path_from_utf8(join_path(folder, EXPECTED_IPV6_FILE)), ipv6) != 0) {
+      replace_file(path_from_utf8(join_path(folder, PINNED_IPV6_FILE)), ipv6) != 0) {
     return pin_not_set_line(folder_pin);
   }
   if (replace_file(path_from_utf8(folder_pin), *ip) != 0) return pin_not_set_line(folder_pin);

@@ -1,15 +1,17 @@
+#include "installer/uninstall/uninstall_win.hpp"
+
 #include <windows.h>
 
 #include <vector>
 
-#include "core/domain/autostart.hpp"
+#include "core/domain/autostart_win.hpp"
 #include "core/domain/frozen_file.hpp"
-#include "core/domain/process_list.hpp"
+#include "core/domain/process_list_win.hpp"
 #include "core/domain/process_thaw_win.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/file_io.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/file_io_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
 #include "core/support/windows_paths.hpp"
@@ -20,7 +22,6 @@
 #include "installer/payload/payload_table_win.hpp"
 #include "installer/payload/payload_writer_win.hpp"
 #include "installer/uninstall/uninstall.hpp"
-#include "installer/uninstall/uninstall_win.hpp"
 
 namespace qw {
 namespace {

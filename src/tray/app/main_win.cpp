@@ -1,16 +1,16 @@
 // vidiz-ovuv.exe: one-shot switches, or the tray controller itself.
 #include <windows.h>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/probe.hpp"
+#include "core/domain/autostart_win.hpp"
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/single_instance.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/single_instance_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/command_line.hpp"
-#include "core/support/console.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/command_line_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/message_loop_win.hpp"
 #include "core/support/named_lock_win.hpp"
 #include "tray/app/tray_switches.hpp"
@@ -35,7 +35,7 @@ namespace {
 
 int run_state_once(const TrayState& state) {
   const std::string pinned = state.pinned_exit_ip.get();
-  console_print(state_once_expected_line(pinned));
+  console_print(state_once_pinned_line(pinned));
   const bool ipv6_check = setting_enabled("ipv6_check");
   ExitPair exits = probe_exit_pair(ipv6_check);
   std::optional<StateOnceIpv6> ipv6;
@@ -119,8 +119,8 @@ int run(HINSTANCE instance) {
   }
   // Lives as long as the process, like the shell objects.
   TrayState& state = *new TrayState;
-  state.pinned_exit_ip.set(read_expected_ip().value_or(std::string()));
-  state.pinned_exit_ipv6.set(read_expected_ipv6().value_or(std::string()));
+  state.pinned_exit_ip.set(read_pinned_ip().value_or(std::string()));
+  state.pinned_exit_ipv6.set(read_pinned_ipv6().value_or(std::string()));
   // An OFF from before this start stays in force, as one made now would.
   if (proxy_marked_off()) begin_off_request(state.off_request);
   if (command == TrayCommand::StateOnce) return run_state_once(state);

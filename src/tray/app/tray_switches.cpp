@@ -21,7 +21,7 @@ TrayCommand choose_tray_command(const std::vector<std::string>& args) {
   return has_arg(args, STATE_ONCE_SWITCH) ? TrayCommand::StateOnce : TrayCommand::Tray;
 }
 
-std::string state_once_expected_line(std::string_view pinned) {
+std::string state_once_pinned_line(std::string_view pinned) {
   return "expected: " + std::string(pinned.empty() ? "<none>" : pinned) + "\n";
 }
 

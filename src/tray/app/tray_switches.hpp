@@ -40,7 +40,7 @@ inline constexpr const char* STATE_ONCE_SWITCH = "--state-once";
 // "--state-once" is given; otherwise Tray.
 TrayCommand choose_tray_command(const std::vector<std::string>& args);
 
-std::string state_once_expected_line(std::string_view pinned);
+std::string state_once_pinned_line(std::string_view pinned);
 
 struct StateOnceReport {
   std::string text;

@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "core/support/console.hpp"
+#include "core/support/console_win.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
@@ -16,6 +16,9 @@
 
 namespace qw {
 namespace {
+
+static_assert(WM_TRAY_CALLBACK_ID == WM_APP + 5);
+static_assert(WM_TRAY_REFRESH_ID == WM_APP + 6);
 
 // The timer is a watchdog: it re-adds an icon that the shell lost within 5 s.
 void on_watchdog_timer(const Tray& tray) {

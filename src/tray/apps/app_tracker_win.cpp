@@ -6,12 +6,12 @@
 
 #include "core/domain/state_files.hpp"
 #include "core/domain/suite_names.hpp"
+#include "core/support/case_fold.hpp"
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
 #include "tray/apps/app_job_win.hpp"
 #include "tray/apps/app_trees_win.hpp"
 #include "tray/apps/frozen_set_win.hpp"
-#include "tray/apps/lower_case.hpp"
 #include "tray/apps/matched_apps_win.hpp"
 #include "tray/apps/pid_file.hpp"
 #include "tray/apps/process_identity_win.hpp"
@@ -209,7 +209,11 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
     }
     ScopedHandle handle = take_handle(descendant.key);
     if (!handle) continue;
-    GuardApp app{descendant.key, frozen_hold(descendant.key), true, true, std::nullopt};
+    GuardApp app{.key = descendant.key,
+                 .hold = frozen_hold(descendant.key),
+                 .classified = true,
+                 .descendant = true,
+                 .app_hold = std::nullopt};
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (!(keys[i] == descendant.app)) continue;
       // In the tree of a node.exe not yet told: frozen with it, never closed.
@@ -228,7 +232,11 @@ void GuardProcesses::add_descendants(std::vector<GuardApp>& apps) {
     // linked it: its fate is a free app's.
     ScopedHandle handle = take_handle(key);
     if (!handle) continue;
-    apps.push_back({key, frozen_hold(key), true, true, std::nullopt});
+    apps.push_back({.key = key,
+                    .hold = frozen_hold(key),
+                    .classified = true,
+                    .descendant = true,
+                    .app_hold = std::nullopt});
     held.push_back({key, std::move(handle)});
   }
   descendants_ = std::move(held);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/domain/frozen_file.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/mutex.hpp"

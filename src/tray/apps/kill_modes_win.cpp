@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/support/console.hpp"
+#include "core/support/console_win.hpp"
 #include "tray/apps/kill_modes.hpp"
 #include "tray/apps/matched_apps_win.hpp"
 #include "tray/base/tray_log_win.hpp"

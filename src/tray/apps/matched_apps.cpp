@@ -1,7 +1,7 @@
 #include "tray/apps/matched_apps.hpp"
 
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
-#include "tray/apps/lower_case.hpp"
 
 namespace qw {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/domain/process_snapshot_win.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
 #include "tray/apps/app_trees_win.hpp"

@@ -1,10 +1,11 @@
+#include "tray/base/captured_query_win.hpp"
+
 #include <windows.h>
 
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/text.hpp"
-#include "tray/base/captured_query_win.hpp"
 
 namespace qw {
 namespace {

@@ -1,3 +1,5 @@
+#include "tray/base/fatal_hook_win.hpp"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "core/support/text.hpp"
-#include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_log.hpp"
 #include "tray/base/tray_log_win.hpp"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/support/case_fold.hpp"
 #include "core/support/process_entry.hpp"
 #include "core/support/text.hpp"
 

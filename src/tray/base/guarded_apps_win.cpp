@@ -6,7 +6,7 @@
 #include <limits>
 #include <mutex>
 
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/mutex.hpp"
 #include "tray/base/tray_log_win.hpp"
 

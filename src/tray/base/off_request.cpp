@@ -1,5 +1,6 @@
-#include "core/support/mutex.hpp"
 #include "tray/base/off_request.hpp"
+
+#include "core/support/mutex.hpp"
 
 namespace qw {
 

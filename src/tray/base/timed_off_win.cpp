@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "tray/base/timed_off.hpp"
 
 namespace qw {

@@ -13,7 +13,8 @@ inline constexpr const wchar_t* TRAY_WINDOW_TITLE = L"QuillonTray";
 inline constexpr const char* TRAY_LOG_FILE = "vidiz-ovuv.log";
 inline constexpr const char* NO_CONNECTIVITY_TEXT = "<no connectivity>";
 
-// Window messages (WM_APP + 5 and + 6).
+// Window messages (WM_APP + 5 and + 6, checked where the window procedure
+// dispatches them).
 inline constexpr unsigned WM_TRAY_CALLBACK_ID = 0x8005;
 inline constexpr unsigned WM_TRAY_REFRESH_ID = 0x8006;
 inline constexpr unsigned TRAY_ICON_UID = 1;

@@ -1,14 +1,15 @@
+#include "tray/base/tray_log_win.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/named_lock.hpp"
 #include "core/support/named_lock_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log.hpp"
-#include "tray/base/tray_log_win.hpp"
 
 namespace qw {
 namespace {

@@ -1,6 +1,6 @@
 #include "tray/defaults/network_defaults.hpp"
 
-#include "core/support/text.hpp"
+#include "core/support/case_fold.hpp"
 #include "tray/base/elevated_launch.hpp"
 
 namespace qw {

@@ -1,14 +1,15 @@
+#include "tray/defaults/network_defaults_win.hpp"
+
 #include <mutex>
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
+#include "core/support/child_process_win.hpp"
 #include "core/support/mutex.hpp"
 #include "tray/base/captured_query_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
-#include "tray/defaults/network_defaults_win.hpp"
 
 namespace qw {
 namespace {

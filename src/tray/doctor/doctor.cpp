@@ -3,6 +3,7 @@
 #include "core/domain/ipv6_exit.hpp"
 
 #include "core/domain/suite_names.hpp"
+#include "core/support/case_fold.hpp"
 #include "core/support/text.hpp"
 
 namespace qw {
@@ -67,10 +68,10 @@ bool bypass_rules_present(std::string_view config_text) {
          config_text.find(BYPASS_DOMAIN_FILES) != std::string_view::npos;
 }
 
-DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip) {
+DoctorLine tunnel_line(std::string_view pinned, const std::optional<std::string>& exit_ip) {
   if (!exit_ip) return judged("tunnel     : OFFLINE \u2014 checker unreachable" + FAIL, false);
-  if (expected.empty() || *exit_ip != expected) {
-    return judged("tunnel     : WRONG EXIT IP " + *exit_ip + " (expected " + std::string(expected) +
+  if (pinned.empty() || *exit_ip != pinned) {
+    return judged("tunnel     : WRONG EXIT IP " + *exit_ip + " (expected " + std::string(pinned) +
                       ")" + FAIL,
                   false);
   }
@@ -150,8 +151,8 @@ std::vector<DoctorLine> guarded_apps_lines(const GuardedAppsFile& apps) {
 
 std::vector<DoctorLine> doctor_lines(const DoctorFindings& f) {
   std::vector<DoctorLine> lines;
-  lines.push_back(tunnel_line(f.expected_ip, f.exit_ip));
-  lines.push_back(ipv6_line(f.ipv6_checked, f.expected_ipv6, f.exit_ipv6));
+  lines.push_back(tunnel_line(f.pinned_ip, f.exit_ip));
+  lines.push_back(ipv6_line(f.ipv6_checked, f.pinned_ipv6, f.exit_ipv6));
   lines.push_back(running_line("sing-box   : ", f.sing_box_running, ""));
   lines.push_back(running_line("watcher    : ", f.watcher_running, " (banner guard absent)"));
   lines.push_back(keepalive_line(f.keepalive_task));

@@ -39,10 +39,10 @@ struct StateFilesAccess {
 
 // What the checks found, gathered before any line is printed.
 struct DoctorFindings {
-  std::string expected_ip;                // empty when nothing is pinned
+  std::string pinned_ip;                  // empty when nothing is pinned
   std::optional<std::string> exit_ip;     // none: no connectivity
   bool ipv6_checked = true;               // the ipv6_check setting
-  std::string expected_ipv6;              // empty when nothing is pinned for IPv6
+  std::string pinned_ipv6;                // empty when nothing is pinned for IPv6
   std::optional<std::string> exit_ipv6;   // none: no IPv6 path out
   bool sing_box_running = false;
   bool watcher_running = false;
@@ -73,7 +73,7 @@ CongestionVerdict congestion_verdict(std::string_view netsh_output);
 // Both domains occur in the raw text, exactly as written.
 bool bypass_rules_present(std::string_view config_text);
 
-DoctorLine tunnel_line(std::string_view expected, const std::optional<std::string>& exit_ip);
+DoctorLine tunnel_line(std::string_view pinned, const std::optional<std::string>& exit_ip);
 DoctorLine ipv6_line(bool checked, std::string_view pin, const std::optional<std::string>& exit_ipv6);
 DoctorLine webrtc_line(std::string_view browser, bool blocked);
 DoctorLine renewal_line(const std::optional<std::int64_t>& deadline, std::int64_t now);

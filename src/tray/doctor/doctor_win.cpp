@@ -1,25 +1,26 @@
+#include "tray/doctor/doctor_win.hpp"
+
 #include <windows.h>
 
 #include <string>
 
-#include "core/domain/autostart.hpp"
+#include "core/domain/autostart_win.hpp"
 #include "core/domain/probe_pair_win.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/console.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "tray/base/captured_query_win.hpp"
 #include "tray/base/guarded_apps_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/defaults/network_defaults.hpp"
 #include "tray/doctor/doctor.hpp"
-#include "tray/doctor/doctor_win.hpp"
 
 namespace qw {
 namespace {
@@ -58,9 +59,9 @@ StateFilesAccess judge_state_files() {
 DoctorFindings gather_findings(const std::vector<std::string>& elevated_apps) {
   DoctorFindings f;
   f.elevated_apps = elevated_apps;
-  f.expected_ip = read_expected_ip().value_or(std::string());
+  f.pinned_ip = read_pinned_ip().value_or(std::string());
   f.ipv6_checked = setting_enabled("ipv6_check");
-  f.expected_ipv6 = read_expected_ipv6().value_or(std::string());
+  f.pinned_ipv6 = read_pinned_ipv6().value_or(std::string());
   ExitPair exits = probe_exit_pair(f.ipv6_checked);
   f.exit_ip = std::move(exits.ipv4);
   f.exit_ipv6 = std::move(exits.ipv6);

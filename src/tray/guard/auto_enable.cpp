@@ -2,8 +2,8 @@
 
 namespace qw {
 
-bool exit_ip_verified(std::string_view expected, const std::optional<std::string>& ip) {
-  return ip && !expected.empty() && *ip == expected;
+bool exit_ip_verified(std::string_view pinned, const std::optional<std::string>& ip) {
+  return ip && !pinned.empty() && *ip == pinned;
 }
 
 std::string auto_enabling_line(std::string_view reason) {

@@ -10,7 +10,7 @@ namespace qw {
 
 // The probed exit IP equals the pinned one byte for byte; nothing pinned
 // never verifies.
-bool exit_ip_verified(std::string_view expected, const std::optional<std::string>& ip);
+bool exit_ip_verified(std::string_view pinned, const std::optional<std::string>& ip);
 
 std::string auto_enabling_line(std::string_view reason);
 std::string action_busy_line(std::string_view reason);

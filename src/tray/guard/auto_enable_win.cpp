@@ -1,8 +1,8 @@
 #include "tray/guard/auto_enable_win.hpp"
 
-#include "core/domain/probe.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "tray/apps/frozen_set_win.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"

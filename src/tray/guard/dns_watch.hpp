@@ -9,6 +9,10 @@
 
 namespace qw {
 
+// The domains of the matched apps' services, ASCII and lower case.
+inline constexpr const char* WATCHED_DOMAIN_1 = "claude.ai";
+inline constexpr const char* WATCHED_DOMAIN_2 = "anthropic.com";
+
 // Names that matched in this off period, exactly as read from the cache.
 // Owned by the guard thread alone; emptied by every reset pass.
 using DnsSeenNames = std::unordered_set<std::string>;

@@ -1,8 +1,8 @@
 #include "tray/guard/guard_pass.hpp"
 
-#include "core/domain/settings.hpp"
 #include "tray/base/tray_state.hpp"
 #include "tray/guard/auto_enable.hpp"
+#include "tray/guard/dns_watch.hpp"
 #include "tray/guard/guard_constants.hpp"
 
 namespace qw {

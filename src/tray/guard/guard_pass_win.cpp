@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/worker_loop.hpp"
 #include "tray/apps/app_tracker_win.hpp"
 #include "tray/apps/frozen_set_win.hpp"

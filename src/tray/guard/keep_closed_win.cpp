@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/domain/settings.hpp"
+#include "core/domain/settings_win.hpp"
 #include "core/support/text.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"

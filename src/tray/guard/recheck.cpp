@@ -2,9 +2,9 @@
 
 namespace qw {
 
-RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std::string>& ip) {
+RecheckVerdict judge_recheck(std::string_view pinned, const std::optional<std::string>& ip) {
   if (!ip) return RecheckVerdict::NoConnectivity;
-  if (expected.empty() || *ip == expected) return RecheckVerdict::FalseOff;
+  if (pinned.empty() || *ip == pinned) return RecheckVerdict::FalseOff;
   return RecheckVerdict::Leak;
 }
 

@@ -23,7 +23,7 @@ enum class RecheckVerdict {
   FalseOff,        // the pinned exit IP (or nothing pinned): the tunnel is up
   Leak,            // traffic leaves from another address
 };
-RecheckVerdict judge_recheck(std::string_view expected, const std::optional<std::string>& ip);
+RecheckVerdict judge_recheck(std::string_view pinned, const std::optional<std::string>& ip);
 
 // Records the re-check's answer: the reading, and unless a tunnel change
 // came since its probe began, the display and its log line.

@@ -1,6 +1,6 @@
 #include "tray/guard/recheck_win.hpp"
 
-#include "core/domain/probe.hpp"
+#include "core/domain/probe_win.hpp"
 #include "tray/base/scoped_flag.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/base/worker_win.hpp"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 
 namespace qw {
 namespace {

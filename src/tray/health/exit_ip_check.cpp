@@ -14,13 +14,13 @@ unsigned checker_wait_ms(bool window_open) {
 
 unsigned kicker_delay_ms(bool window_open) { return window_open ? KICK_FAST_DELAY_MS : KICK_DELAY_MS; }
 
-CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
+CheckOutcome classify_check(std::string_view pinned, const std::optional<std::string>& result,
                             SingBoxState sing_box_state, bool ipv6_bypass) {
   CheckOutcome outcome;
   if (!result) {
     outcome = {DisplayState::Unverified, NO_CONNECTIVITY_TEXT};
   } else {
-    const bool pinned_match = !expected.empty() && *result == expected;
+    const bool pinned_match = !pinned.empty() && *result == pinned;
     outcome = {pinned_match ? DisplayState::On : DisplayState::Off, *result};
   }
   if (sing_box_state == SingBoxState::NotRunning) outcome.state = DisplayState::Off;
@@ -29,7 +29,7 @@ CheckOutcome classify_check(std::string_view expected, const std::optional<std::
 }
 
 unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const CheckerSeams& seams) {
-  const std::string expected = state.pinned_exit_ip.get();
+  const std::string pinned = state.pinned_exit_ip.get();
   const bool fast = turning_on_window_open(state, seams.now());
   // Taken before the answer is fetched: an OFF request under way at any
   // point of the wait makes the answer too old to write "on" from.
@@ -54,7 +54,7 @@ unsigned run_checker_cycle(TrayState& state, CheckerThreadState& own, const Chec
   const std::optional<ExitReading> newest = state.reading.fresh_reading();
   if (!newest) return checker_wait_ms(/*window_open=*/true);
   const std::optional<std::string>& result = newest->ip;
-  const CheckOutcome outcome = classify_check(expected, result, state.sing_box_state.load(),
+  const CheckOutcome outcome = classify_check(pinned, result, state.sing_box_state.load(),
                                               ipv6_kind(state) == Ipv6Kind::Bypass);
   state.display_state.store(outcome.state);
   state.last_exit_ip.set(outcome.ip_text);

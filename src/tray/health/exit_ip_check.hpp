@@ -27,7 +27,7 @@ struct CheckOutcome {
 // not running forces Off; one not yet observed does not. An IPv6 bypass
 // read since the last tunnel change makes an On Off: traffic does not leave
 // only from the pinned exit.
-CheckOutcome classify_check(std::string_view expected, const std::optional<std::string>& result,
+CheckOutcome classify_check(std::string_view pinned, const std::optional<std::string>& result,
                             SingBoxState sing_box_state, bool ipv6_bypass = false);
 
 struct CheckerSeams {

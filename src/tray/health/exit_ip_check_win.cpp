@@ -1,9 +1,9 @@
 #include "tray/health/exit_ip_check_win.hpp"
 
-#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
 #include "core/domain/ipv6_feed_win.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"

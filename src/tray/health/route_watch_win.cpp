@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/domain/exit_ip_cache.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/mutex.hpp"
 #include "core/support/worker_loop.hpp"

@@ -6,11 +6,18 @@
 namespace qw {
 
 WatchStep decide_watch_step(SingBoxState prev, std::optional<bool> observed) {
-  if (!observed) return {prev, false, false, false, false, WatchNext::Sleep};
+  if (!observed) {
+    return {.new_state = prev, .changed = false, .delete_cache = false, .announce_down = false,
+            .announce_started = false, .next = WatchNext::Sleep};
+  }
   const bool running = *observed;
   const SingBoxState now_state = running ? SingBoxState::Running : SingBoxState::NotRunning;
-  WatchStep step{now_state, prev != now_state, false, false, false,
-                 running ? WatchNext::WaitOnProcesses : WatchNext::Sleep};
+  WatchStep step{.new_state = now_state,
+                 .changed = prev != now_state,
+                 .delete_cache = false,
+                 .announce_down = false,
+                 .announce_started = false,
+                 .next = running ? WatchNext::WaitOnProcesses : WatchNext::Sleep};
   if (!step.changed) return step;
   if (running && prev == SingBoxState::NotObserved) return step;  // already up at start: silent
   step.delete_cache = true;

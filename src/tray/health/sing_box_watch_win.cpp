@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/domain/exit_ip_cache.hpp"
-#include "core/domain/process_list.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/handles_win.hpp"
 #include "core/support/process_open_win.hpp"
+#include "core/support/process_wait_win.hpp"
 #include "core/support/worker_loop.hpp"
 #include "tray/base/fatal_hook_win.hpp"
 #include "tray/base/tray_constants.hpp"
@@ -30,29 +30,15 @@ void start_recheck_kicker(Tray tray) {
 }
 
 // Returns when any of the processes ends or after 5 s; sleeps the short
-// poll instead when they cannot all be waited on.
-void wait_for_any_exit(const std::vector<std::uint32_t>& pids) {
-  std::vector<ScopedHandle> owned;
-  std::vector<HANDLE> handles;
-  for (const std::uint32_t pid : pids) {
-    // Waiting needs nothing more than SYNCHRONIZE.
-    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process) continue;
-    handles.push_back(process.get());
-    owned.push_back(std::move(process));
-  }
-  if (!can_wait_on_processes(handles.size(), pids.size())) {
+// poll instead when they cannot all be waited on (one ended but is still
+// listed, or could not be opened), or when the wait fails, rather than spin
+// on the snapshot.
+void wait_for_tunnel_exit(const std::vector<std::uint32_t>& pids) {
+  const ProcessWaits waits = open_process_waits(pids, WATCH_MAX_HANDLES);
+  if (!can_wait_on_processes(waits.handles.size(), pids.size()) ||
+      wait_for_any_exit(waits, {}, WATCH_WAIT_MS).end == WaitEnd::Failed) {
     ::Sleep(WATCH_POLL_MS);
-    return;
   }
-  const DWORD count = static_cast<DWORD>(handles.size());
-  // A process that already ended but is still listed, or a wait that fails,
-  // returns at once: sleep the poll instead of spinning on the snapshot.
-  if (::WaitForMultipleObjects(count, handles.data(), FALSE, 0) != WAIT_TIMEOUT) {
-    ::Sleep(WATCH_POLL_MS);
-    return;
-  }
-  ::WaitForMultipleObjects(count, handles.data(), FALSE, WATCH_WAIT_MS);
 }
 
 void announce_down(const Tray& tray) {
@@ -101,7 +87,7 @@ void watch_cycle(const Tray& tray, bool& polling) {
     start_recheck_kicker(tray);
   }
   polling = step.next != WatchNext::WaitOnProcesses;
-  if (!polling) wait_for_any_exit(pids);
+  if (!polling) wait_for_tunnel_exit(pids);
 }
 
 }  // namespace

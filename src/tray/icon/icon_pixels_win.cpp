@@ -1,10 +1,11 @@
+#include "tray/icon/icon_pixels_win.hpp"
+
 #include <cstring>
 #include <vector>
 
 #include "core/support/dpi_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "tray/base/tray_log_win.hpp"
-#include "tray/icon/icon_pixels_win.hpp"
 
 namespace qw {
 

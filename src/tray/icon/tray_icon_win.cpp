@@ -1,11 +1,13 @@
+#include "tray/icon/tray_icon_win.hpp"
+
 #include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/mutex.hpp"
 #include "core/support/text.hpp"
 #include "tray/base/timed_off.hpp"
@@ -14,7 +16,6 @@
 #include "tray/base/tray_state_win.hpp"
 #include "tray/icon/icon_pixels_win.hpp"
 #include "tray/icon/tray_icon.hpp"
-#include "tray/icon/tray_icon_win.hpp"
 
 namespace qw {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/domain/state_files.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/support/text.hpp"
 #include "tray/base/timed_off.hpp"
 #include "tray/base/timed_off_win.hpp"

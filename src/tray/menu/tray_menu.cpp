@@ -1,15 +1,41 @@
 #include "tray/menu/tray_menu.hpp"
 
 #include <iterator>
+#include <string_view>
 
 namespace qw {
 namespace {
 
 constexpr unsigned SETTING_COUNT = static_cast<unsigned>(std::size(SETTING_DEFS));
 
-// The settings' access keys, in table order.
-constexpr char SETTING_ACCESS_KEYS[] = "CKApDBwRIN";
-static_assert(std::size(SETTING_ACCESS_KEYS) - 1 == std::size(SETTING_DEFS));
+// The settings' items, in the settings table's order.
+struct SettingItem {
+  const char* key;
+  const char* label;
+  char access_key;
+};
+
+constexpr SettingItem SETTING_ITEMS[] = {
+    {"kill_on_off", "Close matched apps when the proxy is turned off", 'C'},
+    {"close_while_off", "Keep matched apps closed while the proxy is off", 'K'},
+    {"ask_keep_closed", "Ask before keeping them closed (pop-up)", 'A'},
+    {"auto_enable", "Auto-enable the proxy when a matched app starts", 'p'},
+    {"dns_watch", "Auto-enable on claude.ai / anthropic.com DNS lookups", 'D'},
+    {"enforce_defaults", "Check BBR2 + WebRTC policy on every enable", 'B'},
+    {"banner", "Always-on-top warning banner", 'w'},
+    {"renew_countdown", "Renewal countdown in the tooltip", 'R'},
+    {"ipv6_check", "Check the exit over IPv6 too (IPv6 bypass)", 'I'},
+    {"notify", "Notify when the guard closes, freezes or thaws apps", 'N'},
+};
+
+constexpr bool items_follow_the_settings() {
+  if (std::size(SETTING_ITEMS) != std::size(SETTING_DEFS)) return false;
+  for (std::size_t i = 0; i < std::size(SETTING_ITEMS); ++i) {
+    if (std::string_view(SETTING_ITEMS[i].key) != SETTING_DEFS[i].key) return false;
+  }
+  return true;
+}
+static_assert(items_follow_the_settings());
 
 MenuEntry command(unsigned id, std::string label, char access_key) {
   MenuEntry entry;
@@ -26,8 +52,8 @@ MenuEntry settings_submenu(const std::function<bool(std::string_view)>& enabled)
   entry.access_key = 'S';
   for (unsigned i = 0; i < SETTING_COUNT; ++i) {
     MenuEntry item =
-        command(MENU_FIRST_SETTING_ID + i, SETTING_DEFS[i].description, SETTING_ACCESS_KEYS[i]);
-    item.checked = enabled(SETTING_DEFS[i].key);
+        command(MENU_FIRST_SETTING_ID + i, SETTING_ITEMS[i].label, SETTING_ITEMS[i].access_key);
+    item.checked = enabled(SETTING_ITEMS[i].key);
     entry.submenu.push_back(std::move(item));
   }
   return entry;

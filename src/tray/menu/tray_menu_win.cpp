@@ -1,9 +1,9 @@
 #include "tray/menu/tray_menu_win.hpp"
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/console.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/quoting.hpp"
 #include "core/support/text.hpp"
@@ -32,7 +32,7 @@ void append_submenu(HMENU menu, const MenuEntry& entry) {
   // Once appended, the menu owns its submenu and destroys it with itself.
   if (::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
                     label.c_str())) {
-    submenu.release();
+    static_cast<void>(submenu.release());
   }
 }
 

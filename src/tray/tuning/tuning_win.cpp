@@ -1,9 +1,9 @@
 #include "tray/tuning/tuning_win.hpp"
 
-#include "core/domain/probe.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
+#include "core/support/child_process_win.hpp"
 #include "core/support/file_io.hpp"
 #include "tray/apps/matched_apps_win.hpp"
 #include "tray/base/captured_query_win.hpp"

@@ -1,16 +1,17 @@
+#include "tray/tunnel/tunnel_control_win.hpp"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-#include "core/domain/process_list.hpp"
-#include "core/domain/state_files.hpp"
+#include "core/domain/process_list_win.hpp"
+#include "core/domain/state_files_win.hpp"
 #include "core/domain/suite_names.hpp"
-#include "core/support/child_process.hpp"
+#include "core/support/child_process_win.hpp"
 #include "tray/base/tray_constants.hpp"
 #include "tray/base/tray_log_win.hpp"
 #include "tray/tunnel/tunnel_control.hpp"
-#include "tray/tunnel/tunnel_control_win.hpp"
 
 namespace qw {
 namespace {

@@ -18,6 +18,10 @@ CACHE_SECONDS = 1
 
 
 class FakeClock:
+    """A wall clock for the programs started with its env(): at first the
+    host's; shift(seconds) moves it (running), freeze(utc) stops it; both
+    reach a program already running within a second."""
+
     def __init__(self, lab, name="clock"):
         check(LIBFAKETIME.exists(), f"{LIBFAKETIME} missing (tools/bootstrap installs faketime)")
         self.path = lab.out / f"{name}.faketime"

@@ -1,6 +1,10 @@
 """Dialogs a program shows, seen and answered from outside as a user would:
 find a visible top-level window by its title, read its controls' texts,
-and click one of its buttons (inspector.exe dialog / press)."""
+and click one of its buttons (inspector.exe dialog / press).
+
+Button ids: OK 1, CANCEL 2, YES 6, NO 7, a message box's answers too (also
+IDYES, IDNO). Example: press(lab, "quillon-watch setup", YES,
+text=expected_prompt) waits for the setup's question and answers Yes."""
 
 import time
 from dataclasses import dataclass
@@ -16,6 +20,7 @@ NO = 7
 
 @dataclass
 class Control:
+    """One child window of a dialog: its control id, class and text."""
     id: int
     cls: str
     text: str
@@ -23,6 +28,8 @@ class Control:
 
 @dataclass
 class Dialog:
+    """A top-level window as the inspector read it: title, class and its
+    controls in window order."""
     title: str
     cls: str
     controls: list

@@ -76,7 +76,8 @@ def healthy(lab, renew_deadline):
     """Everything the doctor checks in place: the tunnel up and pinned, the
     watcher running, the keep-alive task, both autostart values, BBR2, all
     three browsers blocked (under HKLM, and Brave under HKCU too, so the last
-    query finds something), the bypass rules and the renewal date."""
+    query finds something), the bypass rules and the renewal date. Returns
+    the watcher's Proc."""
     set_tunnel(lab, True)
     pin(lab, DEFAULT_TUNNEL_IP)
     lab.endpoints.reset()

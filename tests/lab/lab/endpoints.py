@@ -5,6 +5,18 @@ scenario's network namespace. Its behaviour is switched at run time from the
 scenario. By default every endpoint follows the tunnel (tunnel.py): it
 answers the tunnel's exit IP while at least one fake sing-box.exe holds its
 connection to the tunnel port, and the raw exit IP otherwise.
+
+lab.endpoints[0..2] are the product's echo table (IP_ECHO_ENDPOINTS of
+endpoints.hpp) in its order, on 127.0.0.2, .3 and .4 (the lab hosts file,
+namespace.py); lab.endpoints.by_host(name) finds one by its host name.
+Replies: follow_tunnel() (the default), answer(ip, delay=0), reply(status,
+body, delay=0), no_blank_line(ip), garbage(data=…), raw(data, delay=0),
+silent() (the client's 6 s time-out), close_at_once(), endless(),
+drip(ip, interval), blackhole(), refuse(). What came: request_count,
+requests, request_times (time.monotonic() of each connection, to measure a
+time-out from the endpoints' side), streams, reset_count();
+lab.endpoints.counts() and lab.endpoints.reset() (all back to
+follow_tunnel, counters zero) for all three.
 """
 
 import socket

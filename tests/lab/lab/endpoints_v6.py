@@ -7,6 +7,13 @@ replies, apart from the IPv4 endpoints': none (the default: no IPv6 path
 out, as on an IPv4-only connection), an address, garbage, a hang, a close.
 While neither has a reply the port refuses connections, as a machine
 without an IPv6 route does.
+
+lab.endpoints_v6 serves the hosts of IP_ECHO_ENDPOINTS_V6 (endpoints.hpp).
+Each reply is set for both hosts or, with host=, for one: none(),
+answer(ip=DEFAULT_RAW_IPV6), garbage(), silent(). What came:
+request_count, requests_by_host(), request_times(); reset_count(), reset()
+(both back to none, counters zero). state.pin_ipv6(lab, text) writes
+expected-exit-ipv6.txt.
 """
 
 import socket

@@ -1,8 +1,150 @@
 """Host side of the Windows fakes: their folder C:\\lab inside the prefix,
-their configuration file lab.conf, their call logs and heartbeats.
+their configuration file lab.conf, their call logs and heartbeats; and
+what each fake and each other program of C:\\lab does (below; each
+program's source in tests/lab/programs says it too).
 
 The fakes read C:\\lab\\lab.conf ("key=value" lines) on every call, so a
-scenario may change their behaviour between steps.
+scenario may change their behaviour between steps: lab.fakes.set(key=value)
+writes other keys than those the methods below set (`a__b` is `a.b`).
+lab.fakes.calls(tool) gives the full GetCommandLineW() of each call, one
+per line (tools: schtasks, powershell, taskkill, sing-box, claude, node,
+elevated); lab.fakes.clear_calls() forgets them.
+
+The programs live in C:\\lab, which is first on the Windows PATH through
+WINEPATH. The product runs system tools from where Windows keeps them and
+starts them in the system folder, so schtasks, tasklist, find, netsh and
+taskkill also replace Wine's tools in system32, and powershell in
+system32\\WindowsPowerShell\\v1.0; every fake keeps its state in C:\\lab
+wherever it runs from.
+
+The fakes:
+- schtasks.exe: knows the tasks of set_tasks([...]) (default
+  sing-box-tun); `/Run /TN t` starts sing-box.exe detached, `/End /TN t`
+  ends what that task started, `/Query`, `/Create … [/F]`, `/Delete`,
+  `/Change`; an unknown task exits 1. schtasks(exit_code=0, delay_ms=0,
+  run_exit_code=None, end_exit_code=None): fail with a code (doing
+  nothing) or be slow.
+- powershell.exe: `Start-Process [-Verb RunAs] -FilePath '…'
+  [-ArgumentList 'a','b'] [-Wait]` starts the file with the items joined by
+  blanks (as PowerShell does; .cmd files through cmd.exe /c); with RunAs it
+  plays the consent prompt: powershell(consent="approve"|"decline",
+  delay_ms=0, exit_code=0, elevated_kill_lag_ms=0) (decline exits 1 and
+  runs nothing; delay_ms is a late answer; exit_code is for any other
+  command, which is only recorded). An approved prompt returns at the
+  elevated program's launch, as a real one does; with elevated_kill_lag_ms
+  every fake sing-box.exe then running also ends so many ms after the
+  prompt returned, so that a caller's settle time meets the end at a set
+  moment however slowly the machine starts the elevated line's processes.
+  Launched elevated command lines are in calls("elevated"); what they
+  start sees QW_LAB_ELEVATED=1. It also answers the node.exe process query
+  (`Get-CimInstance Win32_Process | Where-Object { $_.Name -eq '…' -and
+  $_.CommandLine -match '…' [-and $_.CommandLine -notmatch '…'] }` with
+  `.ProcessId | Set-Content -LiteralPath '…'` (ids with CR LF) or
+  `Stop-Process`), over the command lines of the fake apps (regular
+  expressions, case ignored; strings read as PowerShell reads single-quoted
+  ones; a record not yet written is waited for, up to 10 s).
+  cim_extra_ids([ids]) adds ids to its answer, as if the processes had
+  ended and their ids been given to others since;
+  set(powershell__cim_delay_ms=N) has the query answer N ms late, as a real
+  PowerShell's start takes.
+- taskkill.exe: records, then ends every process of that image (/T: with
+  its descendants); exit code 128 when none matched, as Wine's.
+  taskkill(unelevated_exit_code=N): a call not started by an approved
+  consent prompt is denied with code N and ends nothing (a user-level kill
+  of an elevated tunnel).
+- tasklist.exe: this wineserver's processes in tasklist's table, filtered by
+  every `/FI "IMAGENAME eq x.exe"` and `/FI "USERNAME eq [domain\\]user"`
+  given (/NH: no header); "INFO: No tasks are running which match the
+  specified criteria." when none. Every process is %USERDOMAIN%\\%USERNAME%'s
+  but those whose Windows ids set(tasklist__other_user_pids="12,34") lists,
+  which are OTHERBOX\\mallory's.
+- find.exe: `find [/V] [/C] [/I] "text" [file…]` over standard input or
+  files; exit code 0 found, 1 not found, 2 missing file.
+- netsh.exe: `int tcp show supplemental` prints "Congestion Control
+  Provider : {provider}"; `int tcp set supplemental … CongestionProvider=X`
+  stores x. netsh(provider="bbr2", exit_code=0, delay_ms=0),
+  congestion_provider(); netsh_overlaps() lists the calls that started
+  while another netsh call ran.
+- The resolver cache: a fake dnsapi.dll replaces Wine's in the prefix's
+  system32 (the programs load it from there only), but only programs given
+  a native-first override in the prefix registry load it:
+  lab.install_dnsapi(programs=("vidiz-ovuv.exe", "inspector.exe")) (image
+  names, wherever they run from; WINEDLLOVERRIDES names no dnsapi, as it
+  would beat the registry); all other programs keep Wine's.
+  dns_cache(["api.claude.ai", …]) sets the names DnsGetCacheDataTable lists
+  (entries are released with DnsFree; an empty string is an entry without
+  a name), dns_cache(None) makes it fail like Wine's; calls("dnsapi") has
+  one line per call.
+- sing-box.exe: the tunnel (tunnel.py). claude.exe (GUI) and node.exe: run
+  until ended with any command line; heartbeat(windows_pid) and
+  is_beating(windows_pid, window=1.0) tell frozen from running
+  (heartbeat\\<pid>.cmdline holds each one's command line). They beat every
+  100 ms, or every app.beat_ms of lab.conf (read at their start; the
+  benches use 20).
+
+The other programs of C:\\lab, for scenarios to run (lab.run, lab.driver):
+- core-driver.exe [--set NAME=VALUE | --unset NAME]... COMMAND [ARGS]
+  [+ COMMAND …]: calls the core library; commands chained with + run in one
+  process. Commands: probe, cached-probe <max_age> (an address or none),
+  mark-change (a tunnel change marked as the tray marks it), hold-open
+  <path> (opened without sharing delete until the process ends), exe-dir,
+  state-dir, paths, read-expected-ip, proxy-marked-off (yes/no),
+  write-proxy-state on|off, read-renew-deadline, tunnel-task-name,
+  unix-now, load-settings (key=on|off lines, then end), setting-enabled
+  <key> (on/off), save-setting <key> on|off, install-autostart <value>,
+  remove-autostart <value> (print the library's own messages),
+  read-autostart <value>, acquire-instance <mutex> (acquired/refused),
+  hold-instance <mutex> (prints, then holds until killed), find-pids
+  <image> (ids or none), any-process <image>, console-print <text>, sleep
+  <ms>, suspend <pid> <times> (NtSuspendProcess that many times: suspended
+  or refused), security <path> (the owner and access list Wine reports, as
+  a descriptor string), write-access <path> (the product's judgement:
+  only-trusted, outsider <account> or unreadable), user-sid.
+  --set/--unset change the environment inside the process before the
+  commands run.
+- inspector.exe: what a user would see, one parseable line per call (its
+  source, programs/inspector.cpp, lists every command and its output):
+  window <class>, broadcast <registered message> (e.g. TaskbarCreated),
+  post <class> <msg> <wparam> <lparam>, setting-change <area> (sends
+  WM_SETTINGCHANGE with that area's name to every top-level window, as the
+  system does: a posted one would carry no string, and Windows refuses to
+  post it), icon-delete <class> <id> (as a restarted shell forgets an
+  icon), dns-cache (the resolver cache as a program sees it), desktop (has
+  Wine start the desktop; desktop=1 once it is there), windows, dialog
+  <title>, press <title> <control id> (lab.dialogs wraps these three),
+  close "<title>" [ms], titled "<title>", menu and tray-tips (the pop-up
+  menus and the notification area's texts: Wine lets only a menu's own
+  process read it, so both load window-probe.dll into the process that
+  shows them with CreateRemoteThread; it stays loaded there and reports
+  whenever asked), resize <class> <w> <h>, manifest <program> <namespace>
+  <setting>. `--on <file> …` first writes <file>.armed and waits until
+  <file> exists (lab.armed).
+- stopwatch.exe (for benches): lifetimes <image> <count> <ms> (the system's
+  creation and exit times of each new process of that image); run [--hold]
+  <command line> (starts it, prints pid=… created=… at once, failed
+  error=… when CreateProcess refuses, and ended=… when it ends, in Unix ms
+  of the system's times, and ends with it, so even an app closed within
+  milliseconds is timed; --hold keeps the ended process's id taken until
+  the stopwatch itself is ended, as Windows keeps an id while a handle is
+  open); created <pid>; usage <image> (pid=… handles=… private_kib=… per
+  process of that image: handles counted in the system's handle table, as
+  Wine's GetProcessHandleCount answers 0; private memory is what Wine puts
+  in PagefileUsage).
+- tray-lab-driver.exe: calls the tray's own code: start / stop (the tunnel
+  task), run <ms> <line> (run_hidden), worker-throws, fault-thread <pid>
+  [in-image], defaults <rounds> (check_network_defaults on one tray record
+  per process, each round after the first once next-round appears in its
+  folder; prints "round N done"), defaults-parallel (two threads start the
+  check at once), detect (detect_matched_pids), command-line <pid>
+  (read_command_line), dns-scan <count> (scan_dns_cache, timed, with the
+  private memory before and after).
+- launch.exe: behind lab.run_line; passes the command line's exit code on,
+  and one other than 0 also as "launch: exit code N" on standard error,
+  after the child's own output; with QW_LAB_LAUNCH_ON=<file> it waits as
+  inspector.exe --on does before it starts the command line. With
+  QW_LAB_LOCKED=<access> the child is created with a DACL that grants
+  everyone only that access, and its command line is written to its
+  heartbeat record at once (guard.start_locked_app).
 """
 
 import os

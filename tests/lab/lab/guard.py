@@ -1,12 +1,21 @@
 """The tray's matched-app guard in the lab: its settings and the ON/OFF
-intent, the fake matched apps by their Windows ids, and the guard's texts."""
+intent, the fake matched apps by their Windows ids, the guard's texts, and
+how long an app ran before it was closed or frozen (free windows).
+
+A guard scenario starts with start_guard(lab, tunnel=…, intent=…,
+setting=False, …): exit IP pinned, tunnel up or down, settings.txt, the
+intent, and a tray whose guard runs. Where something else must be set up
+before the tray (or the tray starts inside a case), prepare_guard(…) does
+the first four, start_guarded_tray(lab) the last; restart_tray begins a
+fresh off period."""
 
 import shutil
 from dataclasses import dataclass
 
 from .scenario import check, wait_for
-from .state import DASH, state_file
+from .state import DASH, pin, set_tunnel, state_file
 from .tray import TRAY_FOLDER, close_tray_window, log_messages, start_tray, wait_log
+from .tunnel import DEFAULT_TUNNEL_IP
 
 GUARD_STARTED = "[guard] watching for Claude processes + claude.ai/anthropic.com DNS lookups"
 APPS_AUTO_ENABLING = f"[guard] claude process detected while tunnel is down {DASH} auto-enabling"
@@ -66,6 +75,24 @@ def start_guarded_tray(lab, env=None):
     proc = start_tray(lab, env=env)
     wait_log(lab, GUARD_STARTED, 30, before + 1)
     return proc
+
+
+def prepare_guard(lab, *, pinned=DEFAULT_TUNNEL_IP, tunnel=False, intent="off", **settings):
+    """The world a guard scenario starts its tray in: expected-exit-ip.txt
+    holding pinned (None: no file), the fake tunnel up or down, settings.txt
+    with exactly settings (key=True/False; the others on), and the intent
+    (before a tray starts, "off" is a user's OFF)."""
+    pin(lab, pinned)
+    set_tunnel(lab, tunnel)
+    write_settings(lab, **settings)
+    write_intent(lab, intent)
+
+
+def start_guard(lab, *, env=None, **world):
+    """prepare_guard(lab, **world), then a tray started with env, once its
+    guard runs (start_guarded_tray)."""
+    prepare_guard(lab, **world)
+    return start_guarded_tray(lab, env=env)
 
 
 def restart_tray(lab, tray, intent="off", env=None, meanwhile=None):
@@ -171,9 +198,10 @@ def wait_child(lab, parent, image, timeout=30):
     return Child(lab, image, pid, line)
 
 
-# What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED): all
-# but reading its memory, so its command line cannot be read; or only
-# querying and waiting, as an elevated process looks to the tray.
+# What a locked fake app grants everyone (launch.exe's QW_LAB_LOCKED; Wine
+# enforces the DACL): all but reading its memory, so its command line
+# cannot be read; or only querying and waiting, as an elevated process
+# looks to the tray.
 UNREADABLE_ACCESS = 0x101801  # QUERY_LIMITED_INFORMATION | SYNCHRONIZE | TERMINATE | SUSPEND_RESUME
 ELEVATED_ACCESS = 0x101000    # QUERY_LIMITED_INFORMATION | SYNCHRONIZE
 
@@ -237,12 +265,6 @@ def pid_file_ids(lab):
         return [int(x) for x in path.read_bytes().split()]
     except (OSError, ValueError):
         return None
-
-
-def log_since(lab, start):
-    """Log messages after the first start entries (a count taken earlier)."""
-    return log_messages(lab)[start:]
-
 
 
 def dump_log(lab):

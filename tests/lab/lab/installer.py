@@ -12,7 +12,8 @@ from .state import RUN_KEY
 
 def product_version(source_dir: Path = Path(__file__).resolve().parents[3]) -> str:
     """The suite's version as the build gives it to the programs: the
-    project(VERSION) of the top CMakeLists.txt."""
+    project(VERSION) of the top CMakeLists.txt, which the installer's texts
+    and DisplayVersion show."""
     text = (source_dir / "CMakeLists.txt").read_text(encoding="utf-8")
     found = re.search(r"^project\(\w+ VERSION (\d+\.\d+\.\d+)\b", text, re.MULTILINE)
     if found is None:
@@ -57,12 +58,15 @@ def summary(lines):
 
 
 def first_install_lines(folder, pin_line):
+    """The summary lines of a first install to folder, pin_line saying what
+    it did with the pinned exit IP."""
     return [f"installed to {folder}", f"autostart {TRAY}: on", f"autostart {WATCHER}: on",
             "keep-alive task: every minute", "Apps & Features entry: added", pin_line,
             "both apps started"]
 
 
 def not_set_line(folder):
+    """The summary line of an install that found no exit IP to pin."""
     return f"pinned exit IP: NOT SET {DASH} put your tunnel's exit IP in {folder}\\expected-exit-ip.txt"
 
 

@@ -38,7 +38,8 @@ TIMED_OFF_IDS = (14, 15)
 
 
 def root_items(toggle_turns_off):
-    """ROOT_ITEMS as the menu shows them for the toggle's direction."""
+    """ROOT_ITEMS as the menu shows them for the toggle's direction: without
+    the timed OFFs when the toggle turns the proxy ON."""
     return [row for row in ROOT_ITEMS if toggle_turns_off or row[0] not in TIMED_OFF_IDS]
 
 
@@ -59,6 +60,9 @@ SETTINGS = [
 
 @dataclass
 class MenuItem:
+    """An item of a shown pop-up menu: its menu's handle, place in it, id,
+    kind (string, separator, popup), check mark, submenu handle and screen
+    rectangle; centre() is where a click hits it."""
     menu: int
     index: int
     id: int

@@ -20,7 +20,9 @@ def _ip(*args):
 
 class RouteOut:
     """A default route over a veth pair of its own: made, it is the route out
-    for every public destination; removed, the route out is what it was."""
+    for every public destination; removed, the route out is what it was.
+    add() makes the pair name/namep, puts subnet.1/24 on name and routes
+    the default via subnet.2; remove() takes the pair and its routes away."""
 
     def __init__(self, lab, name, subnet):
         self.lab, self.name, self.subnet = lab, name, subnet

@@ -26,7 +26,8 @@ def set_policy(lab, hive, browser, data):
     written.pop(key, None)
     if data is None:
         # Exit code 1 when it was not there: nothing to delete.
-        lab.run("reg", ["delete", key, "/v", POLICY_VALUE, "/f"])
+        r = lab.run("reg", ["delete", key, "/v", POLICY_VALUE, "/f"])
+        check(r.exit_code in (0, 1), f"reg delete failed: {r.describe()}")
     else:
         r = lab.run("reg", ["add", key, "/v", POLICY_VALUE, "/t", "REG_SZ", "/d", data, "/f"])
         check(r.exit_code == 0, f"reg add failed: {r.describe()}")

@@ -1,6 +1,37 @@
 """Running the scenario's programs under Wine: which program a name means,
 the environment it gets, starting it, waiting for its end, and the steps
-that Wine's own fault makes the lab run once more (reruns.py)."""
+that Wine's own fault makes the lab run once more (reruns.py). Scenarios
+call these as the lab's methods (lab.run, lab.start, lab.driver, …).
+
+- exe is resolved as: a Windows path (C:\…) as is; a lab program
+  (core-driver.exe, inspector.exe, the fakes) from C:\lab; a program of the
+  Windows bin folder (quillon-watch.exe, vidiz-ovuv.exe) copied once to
+  C:\quillon so its program folder (log, expected-exit-ip.txt, …) belongs
+  to this scenario; anything else (cmd.exe, reg, notepad.exe) goes to
+  Wine. install(program, windows_folder) makes another copy elsewhere, e.g.
+  to test a program folder that holds expected-exit-ip.txt.
+- env: variables added to the Windows environment; a value of None removes
+  one. USERPROFILE, QUILLON_WATCH_* and Wine's own variables of the host are
+  never passed through. Wine sets USERPROFILE itself; to test an empty or
+  odd value use core-driver's --set/--unset.
+- cwd: a host path or a Windows path; default C:\.
+- run(…, prepare_rerun=None): args may be a function that gives the
+  arguments for each run (the first and the rerun). run_line(command_line,
+  env=None, cwd=None, timeout=60, prepare_rerun=None) and start_line(…) run
+  a Windows command line exactly as written, through launch.exe (wine would
+  re-quote separate arguments).
+- driver(*args, env=None, timeout=60, prepare_rerun=None) runs
+  core-driver.exe and fails the case unless it exits 0.
+- Result and Proc are wine.py's.
+
+Every program runs with Wine's error channel on (WINEDEBUG=-all,err+all),
+so a run that Wine failed says why; a rerun runs with a start-up trace
+(wine.WINEDEBUG_TRACE) and its summary line names the kept file. Wine
+writes these lines ("0024:err:module:…") to the Unix standard error that
+every Windows child shares with the program the lab started: they stay in
+the kept logs/NNN-<program>.stderr, and lab.log quotes the failed run's;
+what checks read (Result.stderr, Proc.stderr()) is the programs' own
+output only, and Result.wine_debug holds Wine's."""
 
 import os
 import re
@@ -126,6 +157,7 @@ class Programs:
     def run_line(self, command_line: str, env: dict | None = None,
                  cwd: str | Path | None = None, timeout: float = 60,
                  prepare_rerun=None) -> Result:
+        """Runs a Windows command line exactly as written to its end (see run)."""
         return self._reruns.step(
             command_line, self.resolve("launch.exe"),
             lambda: self._finish(self.start_line(command_line, env, cwd), timeout), prepare_rerun)

@@ -36,10 +36,14 @@ class Lab:
     it as their argument. Its parts: the cases (cases.py), the declared
     PANIC lines (panics.py), the programs (running.py) and the reruns after
     Wine's faults (reruns.py); its making and clean-up are lifecycle.py's,
-    the registry is registry.py's. Only the scenario's thread uses it."""
+    the registry is registry.py's. Only the scenario's thread uses it.
+
+    Paths: prefix, out (the scenario's output folder), user_profile (the
+    host folder of %USERPROFILE%), win_path(host path), host_path(Windows
+    path)."""
 
     def __init__(self, name: str, source_dir: Path, bin_dir: Path, lab_bin_dir: Path,
-                 build_dir: Path):
+                 build_dir: Path, chosen_cases: tuple[str, ...] = ()):
         self.name = name
         self.source_dir = source_dir
         self.bin_dir = bin_dir
@@ -51,8 +55,9 @@ class Lab:
         # What the clean-up had to do beyond the wineserver's own end.
         self.notes: list[str] = []
         # The log goes through the lab's own attribute, which a scenario may
-        # replace (the demo keeps it to the file).
-        self._cases = Cases(lambda message: self.log(message))
+        # replace (the demo keeps it to the file). chosen_cases: the runner's
+        # --case patterns.
+        self._cases = Cases(lambda message: self.log(message), chosen_cases)
         self._panics = Panics()
         self._reruns = Reruns(self, self._cases)
         self._programs = Programs(self, self._reruns)
@@ -87,6 +92,15 @@ class Lab:
     @property
     def passes(self) -> list[str]:
         return self._cases.passes
+
+    @property
+    def skipped(self) -> list[str]:
+        """The cases --case left out, in the order the scenario met them."""
+        return self._cases.skipped
+
+    def unmatched_cases(self) -> list[str]:
+        """The --case patterns that chose no case so far."""
+        return self._cases.unmatched()
 
     @property
     def reruns(self) -> list[str]:

@@ -1,4 +1,11 @@
-"""The scenario's private X display: Xvfb, screenshots, pixels and clicks."""
+"""The scenario's private X display: Xvfb, screenshots, pixels and clicks.
+
+lab.screen is a display of 1280x800 at 24 bits: screenshot(name) -> Image
+(the PNG kept under screens/), Image.pixel(x, y) -> (r, g, b),
+Image.count(colour, box=None, tolerance=0), click(x, y,
+button="left"|"right"|"middle", count=1) (count=2: a double click),
+pointer(), display. Wine shows notification icons in a small fallback
+window at the top left (tray.py reads the tray's icon there)."""
 
 import os
 import subprocess

@@ -4,7 +4,6 @@ its notification icon."""
 import re
 
 from .cases import check, wait_for
-from .processes import windows_pid
 from .running import PROGRAM_FOLDER
 from .state import DASH
 
@@ -51,8 +50,9 @@ def log_lines(lab, folder=TRAY_FOLDER):
 
 
 def log_messages(lab, folder=TRAY_FOLDER):
-    """The messages the programs logged, one per event: a line that counts
-    the repeats of a message stands for that many more of it."""
+    """The messages the programs logged, one per event (log_lines, older log
+    first): a line "{message} (repeated {n} more times)" stands for n more
+    of that message."""
     messages = []
     for message in log_lines(lab, folder):
         repeated = REPEATED.match(message)
@@ -104,16 +104,6 @@ def close_tray(lab, tray, env=None):
     return lab.wait_end(tray, 30, again)
 
 
-def end_any_tray(lab, tray):
-    """Ends tray (a Proc, or None) through its window, and then from the Unix
-    side any tray still running: one whose start a failed case left behind."""
-    if tray is not None:
-        close_tray_window(lab)
-        tray.wait(20)
-    if windows_pid(TRAY) is not None:
-        lab.kill_from_unix(TRAY)
-
-
 def icon_counts(image):
     """Pixels of each state colour of the icon in Wine's notification window."""
     return {colour: image.count(colour, box=ICON_BOX, tolerance=8)
@@ -130,5 +120,6 @@ def icon_colour(lab, name):
 
 
 def wait_icon(lab, colour, timeout, name):
+    """Waits until the icon shows colour on screenshots named name."""
     return wait_for(lambda: icon_colour(lab, name) == colour, timeout, f"the {name} icon",
                     interval=0.5)

@@ -25,6 +25,7 @@ END_ONLY = ["taskkill /F /IM sing-box.exe"]
 
 
 def sleeping(seconds):
+    """A body that waits seconds (ping's one-second steps) and ends."""
     return [f"ping -n {seconds + 1} 127.0.0.1 >nul"]
 
 

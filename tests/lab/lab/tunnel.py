@@ -1,6 +1,13 @@
 """The simulated tunnel: the fake sing-box.exe holds a connection to the
 tunnel port while it runs, so the lab knows whether a tunnel is up and since
-when. The fake echo endpoints (endpoints.py) answer by it."""
+when. The fake echo endpoints (endpoints.py) answer by it.
+
+lab.tunnel: raw_ip and exit_ip (the addresses the endpoints answer without
+and with a tunnel; settable), connections, up, wait_connections(n,
+timeout), changed_at(n). A fake sing-box.exe holds a TCP connection to
+127.0.0.1:47474 while it runs; ending it (taskkill, schtasks /End,
+TerminateProcess) drops the tunnel. state.set_tunnel(lab, up) starts or
+ends one and waits."""
 
 import socket
 import threading

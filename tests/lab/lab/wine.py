@@ -1,4 +1,12 @@
-"""Wine prefixes and running Windows programs under Wine."""
+"""Wine prefixes and running Windows programs under Wine: the template
+prefix and each scenario's copy of it, Result (a run to its end) and Proc
+(a program in the background), and the paths between host and prefix.
+
+The template prefix is made once per build folder in <host
+build>/lab/template-prefix (about 10 s). A scenario's prefix shares
+windows/system32 and windows/syswow64 with the template through hard links
+(most of the 700 MB) and copies the rest: to replace a file there, unlink
+it first, never write into it."""
 
 import contextlib
 import fcntl
@@ -127,9 +135,11 @@ def setup_slot(folder: Path):
 @dataclass
 class Result:
     """Outcome of one program run. exit_code is None when the deadline passed
-    and the program was killed. Wine passes exit codes modulo 256. stderr is
-    the program's own; Wine's debug lines are in wine_debug (and in the kept
-    log_stem.stderr)."""
+    and the program was killed. Wine passes exit codes modulo 256. stdout and
+    stderr are bytes exactly as written; stderr is the program's own, Wine's
+    debug lines are in wine_debug (and in the kept log_stem.stderr). text is
+    stdout decoded, timed_out whether the deadline ended it, describe() a
+    line for failure messages."""
     argv: list[str]
     exit_code: int | None
     stdout: bytes
@@ -175,7 +185,8 @@ class Proc:
 
     @property
     def pid(self) -> int:
-        """Unix process id (the Windows id is a different number)."""
+        """Unix process id (the Windows id is a different number: core-driver
+        find-pids gives those)."""
         return self.popen.pid
 
     def running(self) -> bool:

@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "core/domain/autostart.hpp"
-#include "core/domain/exit_ip_cache.hpp"
-#include "core/domain/probe.hpp"
-#include "core/domain/process_list.hpp"
+#include "core/domain/autostart_win.hpp"
+#include "core/domain/exit_ip_cache_win.hpp"
+#include "core/domain/probe_win.hpp"
+#include "core/domain/process_list_win.hpp"
 #include "core/domain/process_snapshot_win.hpp"
-#include "core/domain/settings.hpp"
-#include "core/domain/single_instance.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/console.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/single_instance_win.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/file_io.hpp"
 #include "core/support/handles_win.hpp"
 #include "core/support/named_lock_win.hpp"
 #include "core/support/process_open_win.hpp"
 #include "core/support/text.hpp"
-#include "core/support/write_access.hpp"
+#include "core/support/write_access_win.hpp"
 #include "fake_support.hpp"
 
 namespace {
@@ -65,12 +65,12 @@ std::string run_state_dir(const Args&) { return path_line(qw::state_dir()); }
 
 std::string run_paths(const Args&) {
   return "proxy_state=" + path_line(qw::proxy_state_path()) +
-         "expected_ip=" + path_line(qw::expected_ip_path()) +
+         "expected_ip=" + path_line(qw::pinned_ip_path()) +
          "exit_ip_cache=" + path_line(qw::exit_ip_cache_path()) +
          "settings=" + path_line(qw::settings_path());
 }
 
-std::string run_expected_ip(const Args&) { return line(or_none(qw::read_expected_ip())); }
+std::string run_pinned_ip(const Args&) { return line(or_none(qw::read_pinned_ip())); }
 std::string run_marked_off(const Args&) { return line(yes_no(qw::proxy_marked_off())); }
 std::string run_write_state(const Args& a) {
   qw::write_proxy_state(a[0] == "on");
@@ -241,7 +241,7 @@ const std::map<std::string, Command>& commands() {
       {"exe-dir", {0, run_exe_dir}},
       {"state-dir", {0, run_state_dir}},
       {"paths", {0, run_paths}},
-      {"read-expected-ip", {0, run_expected_ip}},
+      {"read-expected-ip", {0, run_pinned_ip}},
       {"proxy-marked-off", {0, run_marked_off}},
       {"write-proxy-state", {1, run_write_state}},
       {"read-renew-deadline", {0, run_renew}},

@@ -42,11 +42,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/domain/settings.hpp"
-#include "core/domain/state_files.hpp"
-#include "core/support/child_process.hpp"
-#include "core/support/command_line.hpp"
-#include "core/support/console.hpp"
+#include "core/domain/settings_win.hpp"
+#include "core/domain/state_files_win.hpp"
+#include "core/support/child_process_win.hpp"
+#include "core/support/command_line_win.hpp"
+#include "core/support/console_win.hpp"
 #include "core/support/handles_win.hpp"
 #include "tray/apps/matched_apps_win.hpp"
 #include "tray/apps/pid_file.hpp"

@@ -6,9 +6,8 @@ before the tunnel is started."""
 
 from lab import check, check_equal, wait_for
 from lab.guard import (APPS_AUTO_ENABLING, NOT_UP_FROZEN, VERIFIED, dump_log, is_frozen,
-                       read_intent, start_app, start_app_frozen_early, start_guarded_tray,
-                       suspended_line, wait_frozen, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+                       read_intent, start_app_frozen_early, start_guard, suspended_line,
+                       wait_frozen)
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 240
@@ -18,12 +17,8 @@ UNREACHED_PIN = "192.0.2.1"
 
 
 def scenario(lab):
-    pin(lab, UNREACHED_PIN)
-    set_tunnel(lab, False)
     # Closing off: a detected app goes straight to the auto-enable.
-    write_settings(lab, close_while_off=False)
-    write_intent(lab, "off")
-    start_guarded_tray(lab)
+    start_guard(lab, pinned=UNREACHED_PIN, close_while_off=False)
 
     with lab.case("the first app is frozen, the defaults checked, the tunnel started"):
         first = start_app_frozen_early(lab, "claude.exe", ["--first"])

@@ -7,11 +7,10 @@ ask_keep_closed off no question is asked."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab import check, check_equal, wait_for
 from lab.dialogs import count as dialog_count
 from lab.guard import (ASKING, DIALOG_TITLE, PID_FILE, check_beating, closed_line, launch_app,
-                       start_app, start_guarded_tray, wait_closed, write_intent, write_settings)
-from lab.state import pin
+                       start_app, start_guard, wait_closed)
 from lab.tray import log_messages
 
 TIMEOUT = 240
@@ -24,10 +23,7 @@ def closings(lab):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    write_settings(lab, ask_keep_closed=False)
-    write_intent(lab, "off")
-    tray = start_guarded_tray(lab, env={"QUILLON_WATCH_KILL_EXCLUDE": EXCLUDE})
+    tray = start_guard(lab, env={"QUILLON_WATCH_KILL_EXCLUDE": EXCLUDE}, ask_keep_closed=False)
 
     with lab.case("claude.exe is closed as soon as it runs"):
         claude = launch_app(lab, "claude.exe", ["--from-lab"])

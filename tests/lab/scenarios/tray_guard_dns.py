@@ -7,10 +7,10 @@ looks down, the resolver is not asked at all."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-from lab.guard import (DNS_AUTO_ENABLING, DNS_BUSY, VERIFIED, dump_log, read_intent,
-                       restart_tray, start_guarded_tray, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab import check, check_equal, wait_for
+from lab.guard import (DNS_AUTO_ENABLING, DNS_BUSY, VERIFIED, dump_log, read_intent, restart_tray,
+                       start_guard, write_intent, write_settings)
+from lab.state import set_tunnel
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 240
@@ -32,12 +32,8 @@ def check_not_asked(lab, seconds, what):
 
 def scenario(lab):
     lab.install_dnsapi()
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, dns_watch=False, enforce_defaults=False)
-    write_intent(lab, "off")
     lab.fakes.dns_cache(OTHER_NAMES)
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, dns_watch=False, enforce_defaults=False)
 
     with lab.case("dns_watch off: the resolver is not asked"):
         time.sleep(3)

@@ -6,10 +6,9 @@ suspended"."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-from lab.guard import (DNS_AUTO_ENABLING, DNS_BUSY, NOT_UP_NOTHING, dump_log,
-                       start_guarded_tray, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab import check, check_equal, wait_for
+from lab.guard import (DNS_AUTO_ENABLING, DNS_BUSY, NOT_UP_NOTHING, dump_log, start_guard,
+                       write_intent)
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 240
@@ -17,16 +16,12 @@ TIMEOUT = 240
 
 def scenario(lab):
     lab.install_dnsapi()
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, enforce_defaults=False)
-    write_intent(lab, "off")
     # Without connectivity the auto-enable can never verify: it holds
     # action_busy for its whole 60 s.
     for endpoint in lab.endpoints:
         endpoint.refuse()
     lab.fakes.dns_cache(["www.example.org", "a.claude.ai"])
-    start_guarded_tray(lab)
+    start_guard(lab, enforce_defaults=False)
 
     with lab.case("the first name starts an auto-enable that holds action_busy"):
         wait_log(lab, DNS_AUTO_ENABLING, 15)

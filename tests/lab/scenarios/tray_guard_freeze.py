@@ -9,10 +9,9 @@ import time
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.guard import (APPS_AUTO_ENABLING, PID_FILE, UNREADABLE_ACCESS, VERIFIED, check_beating,
-                       dump_log, fake_app_copy, is_frozen, pid_file_ids, start_app,
-                       start_app_frozen_early, start_guarded_tray, start_locked_app,
-                       suspended_line, wait_beating, wait_frozen, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+                       dump_log, fake_app_copy, is_frozen, pid_file_ids, prepare_guard, start_app,
+                       start_app_frozen_early, start_guarded_tray, start_locked_app, suspended_line,
+                       wait_beating, wait_frozen)
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 240
@@ -21,10 +20,7 @@ WRONG_EXIT_IP = "198.51.100.99"
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, close_while_off=False, enforce_defaults=False)
-    write_intent(lab, "off")
+    prepare_guard(lab, close_while_off=False, enforce_defaults=False)
     # The tunnel will come up with another exit IP until the lab says so.
     lab.tunnel.exit_ip = WRONG_EXIT_IP
     # Not matched apps, whose ids the process query will list as if they

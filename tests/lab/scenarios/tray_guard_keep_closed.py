@@ -8,10 +8,10 @@ import time
 from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
 from lab.dialogs import IDNO, IDYES, close as close_dialog, count as dialog_count, press
 from lab.guard import (ANSWER_ALLOW, ANSWER_KEEP, APPS_AUTO_ENABLING, ASKING, DIALOG_TITLE,
-                       VERIFIED, closed_line, is_frozen, launch_app, read_intent, restart_tray,
-                       start_app_frozen_early, start_guarded_tray, suspended_line, wait_beating, wait_closed,
-                       wait_frozen, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+                       VERIFIED, is_frozen, launch_app, prepare_guard, read_intent, restart_tray,
+                       start_app_frozen_early, start_guarded_tray, suspended_line, wait_beating,
+                       wait_closed, wait_frozen)
+from lab.state import set_tunnel
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 300
@@ -32,10 +32,7 @@ def first_closing_asks(lab):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, enforce_defaults=False)
-    write_intent(lab, "off")
+    prepare_guard(lab, enforce_defaults=False)
 
     with lab.case("the first closing asks once"):
         tray = start_guarded_tray(lab)

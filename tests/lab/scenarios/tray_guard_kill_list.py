@@ -6,10 +6,9 @@ command-line bounds and the process query through the tray's own code
 
 import shutil
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, check_run
-from lab.guard import (PID_FILE, UNREADABLE_ACCESS, fake_app_copy, start_app, start_guarded_tray,
-                       start_locked_app, wait_closed, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab import check, check_equal, check_run
+from lab.guard import (PID_FILE, UNREADABLE_ACCESS, fake_app_copy, start_app, start_guard,
+                       start_locked_app, wait_closed)
 from lab.tray import TRAY, TRAY_FOLDER, log_messages
 
 TIMEOUT = 240
@@ -24,11 +23,7 @@ def kill_list(lab, exe=TRAY):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, True)
-    write_settings(lab, close_while_off=False, auto_enable=False, dns_watch=False)
-    write_intent(lab, "off")
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, tunnel=True, close_while_off=False, auto_enable=False, dns_watch=False)
 
     with lab.case("no targets: the count line only, and kill-now's line with 0"):
         check_run(lab.run(TRAY, ["--kill-list"]), "0 target(s)\n", 0)

@@ -10,12 +10,12 @@ route change, the tray's next read of the route, at most a second later
 
 import time
 
-from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, wait_for
+from lab import DEFAULT_RAW_IP, check, wait_for
 from lab.guard import (NO_LEAK, created_ms, dump_log, frozen_within, is_frozen, last_beat_ms,
-                       restart_tray, start_app, start_app_frozen_early, start_guarded_tray,
-                       wait_beating, wait_closed, write_intent, write_settings)
+                       prepare_guard, restart_tray, start_app, start_app_frozen_early,
+                       start_guarded_tray, wait_beating, wait_closed)
 from lab.paths import PBT_APMRESUMEAUTOMATIC, PBT_APMSUSPEND, RouteOut, post_power
-from lab.state import DASH, pin, set_tunnel
+from lab.state import DASH, set_tunnel
 from lab.tray import ICON_GREEN, wait_icon, wait_log
 
 TIMEOUT = 420
@@ -54,10 +54,7 @@ def verified_again(lab, tray):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
-    write_intent(lab, "on")
+    prepare_guard(lab, intent="on", ask_keep_closed=False, enforce_defaults=False)
     route = RouteOut(lab, "qwout0", "10.77.0")
 
     with lab.case("no connectivity holds the app frozen; a raw answer after it closes it"):

@@ -8,11 +8,10 @@ claude-pids.txt at once."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
-from lab.guard import (PID_FILE, UNREADABLE_ACCESS, is_frozen, launch_app, start_app,
-                       start_guarded_tray, start_locked_app, wait_beating, wait_closed,
-                       write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab import check, check_equal, wait_for
+from lab.guard import (PID_FILE, UNREADABLE_ACCESS, is_frozen, launch_app, start_app, start_guard,
+                       start_locked_app, wait_beating, wait_closed, write_intent)
+from lab.state import set_tunnel
 
 TIMEOUT = 180
 # 20480 characters, 40960 bytes: read whole, as any line up to 65534 bytes.
@@ -24,11 +23,7 @@ def queries(lab):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False)
-    write_intent(lab, "off")
-    start_guarded_tray(lab)
+    start_guard(lab, ask_keep_closed=False)
     pid_file = lab.host_path(PID_FILE)
 
     with lab.case("readable node.exe processes need no query, long lines too"):

@@ -8,9 +8,9 @@ import time
 
 from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check, wait_for
 from lab.guard import (FALSE_OFF, NO_LEAK, check_beating, closed_line, dump_log, is_frozen,
-                       restart_tray, start_app_frozen_early, start_guarded_tray, wait_closed,
-                       write_intent, write_settings)
-from lab.state import pin, set_tunnel
+                       prepare_guard, restart_tray, start_app_frozen_early, start_guarded_tray,
+                       wait_closed)
+from lab.state import pin
 from lab.tray import LOG_LINE, log_path, log_messages
 
 TIMEOUT = 240
@@ -51,12 +51,9 @@ def check_rechecks_only(lab, app, message, frozen=False):
 
 
 def scenario(lab):
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False)
-    write_intent(lab, "on")
+    prepare_guard(lab, intent="on", ask_keep_closed=False)
 
     with lab.case("no connectivity: nothing closed, the app held frozen"):
-        pin(lab, DEFAULT_TUNNEL_IP)
         for endpoint in lab.endpoints:
             endpoint.refuse()
         tray = start_guarded_tray(lab)

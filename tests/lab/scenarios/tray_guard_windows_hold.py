@@ -12,7 +12,7 @@ from lab.guard import (APPS_AUTO_ENABLING, FROZEN_FILE, NOT_UP_FROZEN, is_frozen
                        start_app_frozen_early, start_guarded_tray, suspended_line, taken_back,
                        wait_beating, wait_frozen, write_intent, write_settings)
 from lab.menu import choose, start_verified_tray
-from lab.state import pin, set_tunnel
+from lab.state import set_tunnel
 from lab.tray import SING_BOX_DOWN, log_messages, wait_log, wait_new_log
 from lab.tuning import RESTART, VERIFIED as TUNING_VERIFIED, quiet_defaults, sleeping, write_script
 

@@ -6,10 +6,11 @@ where the user keeps the apps closed, and otherwise runs on, named in the
 log."""
 
 from lab import DEFAULT_TUNNEL_IP, check, check_equal
-from lab.guard import (APPS_AUTO_ENABLING, FROZEN_FILE, check_beating, is_frozen, start_app,
-                       start_app_frozen_early, start_guarded_tray, suspended_line, taken_back,
-                       wait_beating, wait_closed, wait_frozen, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab.guard import (APPS_AUTO_ENABLING, FROZEN_FILE, check_beating, is_frozen, prepare_guard,
+                       start_app, start_app_frozen_early, start_guarded_tray, suspended_line,
+                       taken_back, wait_beating, wait_closed, wait_frozen, write_intent,
+                       write_settings)
+from lab.state import set_tunnel
 from lab.tray import log_messages, wait_log
 
 TIMEOUT = 300
@@ -22,12 +23,9 @@ def unrecorded(pid):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
     # Frozen for the auto-enable, whose tunnel never verifies.
-    write_settings(lab, close_while_off=False, ask_keep_closed=False, enforce_defaults=False)
+    prepare_guard(lab, close_while_off=False, ask_keep_closed=False, enforce_defaults=False)
     lab.tunnel.exit_ip = WRONG_EXIT_IP
-    write_intent(lab, "off")
 
     with lab.case("a process taken back by three trays in a row runs at the verified-on"):
         start_guarded_tray(lab)

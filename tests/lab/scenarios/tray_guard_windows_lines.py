@@ -8,11 +8,11 @@ reports an issue. The lab's margin is 0.5 s."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal
+from lab import check, check_equal
 from lab.guard import (ELEVATED_ACCESS, Lifetimes, closed_within, frozen_within, is_frozen,
-                       launch_app, restart_tray, start_app_frozen_early, start_guarded_tray,
-                       start_locked_app, wait_beating, write_intent, write_settings)
-from lab.state import DASH, pin, set_tunnel
+                       launch_app, restart_tray, start_app_frozen_early, start_guard,
+                       start_locked_app, wait_beating)
+from lab.state import DASH, set_tunnel
 from lab.tray import TRAY, log_messages, wait_log
 
 TIMEOUT = 300
@@ -29,14 +29,10 @@ def elevated_log_line(pid):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
-    write_intent(lab, "off")
     # A process query answers after a second, as a real PowerShell's start
     # takes (longer on a busy machine).
     lab.fakes.set(powershell__cim_delay_ms=1000)
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, ask_keep_closed=False, enforce_defaults=False)
 
     with lab.case("a claude.exe out of the tray's reach is named once, and by the doctor"):
         app = start_locked_app(lab, "claude.exe", ["--elevated"], ELEVATED_ACCESS)

@@ -6,12 +6,12 @@ open; the lab's margin is 0.5 s."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check
+from lab import check
 from lab.menu import choose
-from lab.guard import (APPS_AUTO_ENABLING, NOT_UP_FROZEN, Lifetimes, closed_within,
-                       frozen_within, launch_app, restart_tray, start_app_frozen_early,
-                       start_guarded_tray, write_intent, write_settings)
-from lab.state import pin, set_tunnel
+from lab.guard import (APPS_AUTO_ENABLING, Lifetimes, NOT_UP_FROZEN, closed_within, frozen_within,
+                       launch_app, restart_tray, start_app_frozen_early, start_guard,
+                       write_settings)
+from lab.state import set_tunnel
 from lab.tray import wait_log
 from lab.tuning import sleeping, write_script
 
@@ -21,11 +21,7 @@ BUSY = "[guard] claude process detected: another action in progress \u2014 skipp
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
-    write_intent(lab, "off")
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, ask_keep_closed=False, enforce_defaults=False)
 
     with lab.case("claude-code started while off is closed within a pass"):
         watch = Lifetimes(lab, "node.exe")

@@ -7,13 +7,12 @@ window the guard once left open; the lab's margin is 0.5 s."""
 
 import time
 
-from lab import DEFAULT_RAW_IP, DEFAULT_TUNNEL_IP, check
-from lab.guard import (APPS_AUTO_ENABLING, VERIFIED, Lifetimes, closed_within, frozen_within,
-                       launch_app, restart_tray, start_app_frozen_early,
-                       start_guarded_tray, wait_beating, wait_closed, write_intent,
-                       write_settings)
+from lab import DEFAULT_RAW_IP, check
+from lab.guard import (APPS_AUTO_ENABLING, Lifetimes, VERIFIED, closed_within, frozen_within,
+                       launch_app, restart_tray, start_app_frozen_early, start_guard, wait_beating,
+                       wait_closed, write_settings)
 from lab.menu import click_icon
-from lab.state import pin, set_tunnel, state_file
+from lab.state import set_tunnel, state_file
 from lab.tray import ICON_GREEN, SING_BOX_STARTED, wait_icon, wait_log
 
 TIMEOUT = 300
@@ -21,11 +20,7 @@ MARGIN_MS = 500
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    set_tunnel(lab, False)
-    write_settings(lab, ask_keep_closed=False, enforce_defaults=False)
-    write_intent(lab, "on")
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, intent="on", ask_keep_closed=False, enforce_defaults=False)
 
     with lab.case("after a leak closed an app, a relaunch is closed within a pass"):
         wait_closed(lab, launch_app(lab, "claude.exe", ["--first"]), 30)

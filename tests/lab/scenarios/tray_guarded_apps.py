@@ -8,12 +8,12 @@ back byte for byte."""
 
 import time
 
-from lab import DEFAULT_TUNNEL_IP, check, check_equal, wait_for
+from lab import check, check_equal, wait_for
 from lab.doctor import run_doctor
-from lab.guard import (check_beating, fake_app_copy, launch_app, start_app, start_guarded_tray,
-                       wait_closed, write_intent, write_settings)
+from lab.guard import (check_beating, fake_app_copy, launch_app, prepare_guard, start_app,
+                       start_guarded_tray, wait_closed)
 from lab.menu import close_menus, open_menu
-from lab.state import pin, state_file
+from lab.state import state_file
 from lab.tray import TRAY, log_messages, wait_log
 
 TIMEOUT = 300
@@ -46,9 +46,7 @@ def item(items, item_id):
 
 
 def scenario(lab):
-    pin(lab, DEFAULT_TUNNEL_IP)
-    write_settings(lab, ask_keep_closed=False)
-    write_intent(lab, "off")
+    prepare_guard(lab, ask_keep_closed=False)
     apps = state_file(lab, "guarded-apps.txt")
     apps.write_bytes(LIST.encode("utf-16-le").join([b"\xff\xfe", b""]))  # as Notepad saves UTF-16
     fake_app_copy(lab, "cursor.exe")

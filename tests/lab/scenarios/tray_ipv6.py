@@ -11,9 +11,8 @@ import time
 from lab import DEFAULT_TUNNEL_IP, check, check_equal
 from lab.doctor import CROSS, TICK, run_doctor
 from lab.endpoints_v6 import DEFAULT_RAW_IPV6
-from lab.guard import (dump_log, start_app, start_guarded_tray, wait_beating, wait_frozen,
-                       write_intent, write_settings)
-from lab.state import DASH, pin, pin_ipv6, set_tunnel
+from lab.guard import dump_log, start_app, start_guard, wait_beating, wait_frozen, write_settings
+from lab.state import DASH, pin_ipv6
 from lab.tray import ICON_GREEN, ICON_RED, log_messages, wait_icon
 
 TIMEOUT = 420
@@ -23,13 +22,10 @@ TUNNEL_IPV6 = "2001:db8:77::1"
 
 def scenario(lab):
     v6 = lab.endpoints_v6
-    pin(lab, DEFAULT_TUNNEL_IP)
     pin_ipv6(lab, TUNNEL_IPV6)
-    set_tunnel(lab, True)
-    write_settings(lab, close_while_off=False, enforce_defaults=False)
-    write_intent(lab, "on")
     v6.answer("2001:DB8:77:0::1")
-    tray = start_guarded_tray(lab)
+    tray = start_guard(lab, tunnel=True, intent="on", close_while_off=False,
+                       enforce_defaults=False)
 
     with lab.case("the pinned IPv6 exit, in another spelling: green, the app runs"):
         wait_icon(lab, ICON_GREEN, 60, "pinned-ipv6")

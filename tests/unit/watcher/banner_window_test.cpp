@@ -50,10 +50,20 @@ TEST(BannerVisibility, QuietAndSnoozeLastTwoMinutes) {
 }
 
 TEST(BannerVisibility, TimerKeepsVisibleBannerOnTopOrHidesIt) {
-  EXPECT_EQ(qw::timer_action(false, true), qw::TimerAction::Nothing);
-  EXPECT_EQ(qw::timer_action(false, false), qw::TimerAction::Nothing);
-  EXPECT_EQ(qw::timer_action(true, true), qw::TimerAction::RaiseTopmost);
-  EXPECT_EQ(qw::timer_action(true, false), qw::TimerAction::Hide);
+  const struct {
+    bool visible = false;
+    bool banner_enabled = false;
+    qw::TimerAction action;
+  } rows[] = {
+      {.banner_enabled = true, .action = qw::TimerAction::Nothing},
+      {.action = qw::TimerAction::Nothing},
+      {.visible = true, .banner_enabled = true, .action = qw::TimerAction::RaiseTopmost},
+      {.visible = true, .action = qw::TimerAction::Hide},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(qw::timer_action(row.visible, row.banner_enabled), row.action)
+        << "visible " << row.visible << ", banner setting " << row.banner_enabled;
+  }
 }
 
 }  // namespace

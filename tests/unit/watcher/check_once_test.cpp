@@ -6,7 +6,7 @@ namespace {
 
 struct VerdictCase {
   const char* name;
-  const char* expected;
+  const char* pinned;
   std::optional<std::string> exit_ip;
   const char* text;
   int exit_code;
@@ -28,12 +28,12 @@ TEST(WatcherOptions, CheckOnceReportByTable) {
        3},
   };
   for (const auto& c : cases) {
-    const auto got = qw::check_once_verdict(c.expected, c.exit_ip, "ip-api.com");
+    const auto got = qw::check_once_verdict(c.pinned, c.exit_ip, "ip-api.com");
     EXPECT_EQ(got.text, c.text) << c.name;
     EXPECT_EQ(got.exit_code, c.exit_code) << c.name;
   }
-  EXPECT_EQ(qw::check_once_expected_line("203.0.113.7"), "expected : 203.0.113.7\n");
-  EXPECT_EQ(qw::check_once_expected_line(""), "expected : <none>\n");
+  EXPECT_EQ(qw::check_once_pinned_line("203.0.113.7"), "expected : 203.0.113.7\n");
+  EXPECT_EQ(qw::check_once_pinned_line(""), "expected : <none>\n");
 }
 
 // The IPv6 side: a bypass has its own exit code and outranks everything
@@ -43,7 +43,7 @@ TEST(WatcherOptions, CheckOnceWithTheIpv6Side) {
       "STATUS   : LEAK \xE2\x80\x94 IPv6 bypass, traffic leaves past the tunnel!\n";
   const struct {
     const char* name;
-    const char* expected;
+    const char* pinned;
     std::optional<std::string> exit_ip;
     qw::Ipv6CheckInput ipv6;
     std::string text;
@@ -63,7 +63,7 @@ TEST(WatcherOptions, CheckOnceWithTheIpv6Side) {
        "IPv6 exit: 2001:db8::5 (pinned <none>)\n" + bypass_status, 4},
   };
   for (const auto& c : cases) {
-    const auto got = qw::check_once_verdict(c.expected, c.exit_ip, "ip-api.com", c.ipv6);
+    const auto got = qw::check_once_verdict(c.pinned, c.exit_ip, "ip-api.com", c.ipv6);
     EXPECT_EQ(got.text, c.text) << c.name;
     EXPECT_EQ(got.exit_code, c.exit_code) << c.name;
   }

@@ -11,7 +11,7 @@ namespace {
 
 using qw::BannerState;
 
-constexpr const char* EXPECTED = "203.0.113.7";
+constexpr const char* PINNED = "203.0.113.7";
 constexpr const char* RAW = "198.51.100.4";
 
 // A scripted world: lookups come from a queue, the rest are flags, and every
@@ -66,8 +66,8 @@ struct Loop {
   qw::PollLoopState state;
 
   explicit Loop(const char* pin6 = "") {
-    qw::set_expected_ip(shared, EXPECTED);
-    qw::set_expected_ipv6(shared, pin6);
+    qw::set_pinned_ip(shared, PINNED);
+    qw::set_pinned_ipv6(shared, pin6);
     world.shared = &shared;
     state = qw::start_poll_loop(shared);
   }
@@ -89,11 +89,11 @@ struct SequenceCase {
 
 TEST(PollCycle, StatesOverSequencesOfLookups) {
   const SequenceCase cases[] = {
-      {"healthy", {EXPECTED, EXPECTED}, {0, 0}},
-      {"one failure is noise", {EXPECTED, NONE, EXPECTED, NONE, EXPECTED}, {0, 0, 0, 0, 0}},
+      {"healthy", {PINNED, PINNED}, {0, 0}},
+      {"one failure is noise", {PINNED, NONE, PINNED, NONE, PINNED}, {0, 0, 0, 0, 0}},
       {"two failures in a row warn", {NONE, NONE}, {0, 2}},
       {"the counter keeps growing", {NONE, NONE, NONE, NONE}, {0, 2, 2, 2}},
-      {"an address resets the counter", {NONE, NONE, EXPECTED, NONE}, {0, 2, 0, 0}},
+      {"an address resets the counter", {NONE, NONE, PINNED, NONE}, {0, 2, 0, 0}},
       {"a wrong address resets it too", {NONE, RAW, NONE}, {0, 1, 0}},
       {"a wrong address is red at once", {RAW}, {1}},
       {"no normalisation", {"203.0.113.007"}, {1}},
@@ -122,7 +122,7 @@ TEST(PollCycle, ALookupWithNoAnswerThatCountsChangesNothing) {
   Loop loop;
   loop.run({RAW});
   loop.world.uncounted_next = true;
-  loop.run({EXPECTED});
+  loop.run({PINNED});
   EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{1}));
   EXPECT_EQ(qw::banner_state_of(loop.shared), BannerState::Leak);
 }
@@ -143,7 +143,7 @@ TEST(PollCycle, WrongAddressWhileProxyOffIsAmberWithoutProcessCheck) {
   loop.world.proxy_off = true;
   loop.run({RAW});
   EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{2});
-  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::proxy_off_text(RAW, EXPECTED));
+  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::proxy_off_text(RAW, PINNED));
   EXPECT_EQ(loop.world.tunnel_asked, 0);
 }
 
@@ -153,22 +153,22 @@ TEST(PollCycle, WrongAddressWithProxyOnIsRedAndNamesTheTunnelProcess) {
     loop.world.tunnel = tunnel;
     loop.run({RAW});
     EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{1});
-    EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, EXPECTED, tunnel));
+    EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, PINNED, tunnel));
   }
 }
 
 TEST(PollCycle, HealthyCycleAsksNothingElse) {
   Loop loop;
-  loop.run({EXPECTED});
+  loop.run({PINNED});
   EXPECT_EQ(loop.world.proxy_asked, 0);
   EXPECT_EQ(loop.world.tunnel_asked, 0);
 }
 
 TEST(PollCycle, HiddenCyclesLeaveTheTextsAsTheyWere) {
   Loop loop;
-  loop.run({RAW, EXPECTED, NONE});
+  loop.run({RAW, PINNED, NONE});
   EXPECT_EQ(loop.world.posted, (std::vector<std::uint8_t>{1, 0, 0}));
-  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, EXPECTED, false));
+  EXPECT_EQ(qw::banner_text_of(loop.shared), qw::tunnel_bypassed_text(RAW, PINNED, false));
 }
 
 TEST(PollCycle, BannerSettingOffPostsHiddenButKeepsTextsCurrent) {
@@ -180,10 +180,10 @@ TEST(PollCycle, BannerSettingOffPostsHiddenButKeepsTextsCurrent) {
   EXPECT_EQ(qw::banner_text_of(loop.shared), qw::no_connectivity_text(false));
 }
 
-TEST(PollCycle, UsesTheExpectedIpCopiedAtStart) {
+TEST(PollCycle, UsesThePinnedIpCopiedAtStart) {
   Loop loop;
-  qw::set_expected_ip(loop.shared, RAW);
-  loop.run({EXPECTED});
+  qw::set_pinned_ip(loop.shared, RAW);
+  loop.run({PINNED});
   EXPECT_EQ(loop.world.posted, std::vector<std::uint8_t>{0});
 }
 
@@ -202,18 +202,18 @@ TEST(PollCycle, ClassifiesWithBothReadings) {
     std::uint8_t state;
     std::optional<qw::BannerText> text;
   } rows[] = {
-      {"IPv6 not read yet", EXPECTED, std::nullopt, "", false, 0, std::nullopt},
-      {"no IPv6 path", EXPECTED, qw::Ipv6Reading{}, "", false, 0, std::nullopt},
-      {"IPv6 with nothing pinned", EXPECTED, qw::Ipv6Reading{V6}, "", false, 1,
+      {"IPv6 not read yet", PINNED, std::nullopt, "", false, 0, std::nullopt},
+      {"no IPv6 path", PINNED, qw::Ipv6Reading{}, "", false, 0, std::nullopt},
+      {"IPv6 with nothing pinned", PINNED, qw::Ipv6Reading{V6}, "", false, 1,
        qw::ipv6_bypass_text(V6, "")},
-      {"the pinned IPv6 in another spelling", EXPECTED, qw::Ipv6Reading{"2001:DB8:0::5"},
+      {"the pinned IPv6 in another spelling", PINNED, qw::Ipv6Reading{"2001:DB8:0::5"},
        "2001:db8::5", false, 0, std::nullopt},
-      {"another IPv6 than the pinned one", EXPECTED, qw::Ipv6Reading{V6}, "2001:db8::6", false, 1,
+      {"another IPv6 than the pinned one", PINNED, qw::Ipv6Reading{V6}, "2001:db8::6", false, 1,
        qw::ipv6_bypass_text(V6, "2001:db8::6")},
       {"a wrong IPv4 exit comes first", RAW, qw::Ipv6Reading{V6}, "", false, 1,
-       qw::tunnel_bypassed_text(RAW, EXPECTED, false)},
-      {"proxy switched off: amber", EXPECTED, qw::Ipv6Reading{V6}, "", true, 2,
-       qw::proxy_off_text(V6, EXPECTED)},
+       qw::tunnel_bypassed_text(RAW, PINNED, false)},
+      {"proxy switched off: amber", PINNED, qw::Ipv6Reading{V6}, "", true, 2,
+       qw::proxy_off_text(V6, PINNED)},
       {"a bypass outranks no connectivity", NONE, qw::Ipv6Reading{V6}, "", false, 1,
        qw::ipv6_bypass_text(V6, "")},
   };
@@ -230,7 +230,7 @@ TEST(PollCycle, ClassifiesWithBothReadings) {
 TEST(PollCycle, KicksTheIpv6LookupBeforeItsOwn) {
   Loop loop;
   const auto seams = loop.world.seams();
-  loop.world.lookups = {EXPECTED, EXPECTED};
+  loop.world.lookups = {PINNED, PINNED};
   qw::run_poll_cycle(loop.state, loop.shared, seams);
   qw::run_poll_cycle(loop.state, loop.shared, seams, /*fresh=*/true);
   EXPECT_EQ(loop.world.calls,
@@ -243,7 +243,7 @@ TEST(PollCycle, ANewIpv6ReadingIsJudgedWithTheLastAnswer) {
   Loop loop;
   loop.rejudge();
   EXPECT_TRUE(loop.world.posted.empty()) << "nothing before the first cycle";
-  loop.run({EXPECTED});
+  loop.run({PINNED});
   loop.world.ipv6 = qw::Ipv6Reading{V6};
   loop.rejudge();
   loop.world.ipv6 = qw::Ipv6Reading{};
@@ -254,7 +254,7 @@ TEST(PollCycle, ANewIpv6ReadingIsJudgedWithTheLastAnswer) {
   failing.run({NONE});
   failing.rejudge();
   failing.rejudge();
-  failing.run({EXPECTED});
+  failing.run({PINNED});
   EXPECT_EQ(failing.world.posted, (std::vector<std::uint8_t>{0, 0, 0, 0}))
       << "judging again is no second failure";
 }
@@ -267,15 +267,19 @@ TEST(PollPause, SlicesShortWhileItCannotWaitOnWhatItWaitsFor) {
   struct Row {
     const char* name;
     std::uint32_t remaining;
-    bool unwaitable, watched;
+    bool unwaitable = false;
+    bool watched = false;
     std::uint32_t slice;
   } rows[] = {
-      {"every tunnel waited on, the mark watched: the whole rest", 15000, false, true, 15000},
-      {"a listed tunnel it may not open", 15000, true, true, qw::FAST_POLL_MS},
-      {"the mark not watched", 15000, false, false, qw::FAST_POLL_MS},
-      {"both", 15000, true, false, qw::FAST_POLL_MS},
-      {"less left than a slice", 300, true, true, 300},
-      {"nothing left", 0, true, false, 0},
+      {.name = "every tunnel waited on, the mark watched: the whole rest", .remaining = 15000,
+       .watched = true, .slice = 15000},
+      {.name = "a listed tunnel it may not open", .remaining = 15000, .unwaitable = true,
+       .watched = true, .slice = qw::FAST_POLL_MS},
+      {.name = "the mark not watched", .remaining = 15000, .slice = qw::FAST_POLL_MS},
+      {.name = "both", .remaining = 15000, .unwaitable = true, .slice = qw::FAST_POLL_MS},
+      {.name = "less left than a slice", .remaining = 300, .unwaitable = true, .watched = true,
+       .slice = 300},
+      {.name = "nothing left", .remaining = 0, .unwaitable = true, .slice = 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(qw::pause_slice_ms(row.remaining, row.unwaitable, row.watched), row.slice) << row.name;

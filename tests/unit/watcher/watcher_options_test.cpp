@@ -38,35 +38,44 @@ struct IpCase {
   const char* name;
   Args args;
   std::optional<std::string> file;
-  std::string expected;
-  std::string stderr_text;
-  bool config_error;
-  bool file_read;
+  std::string pinned;
+  std::string stderr_text = "";
+  bool config_error = false;
+  bool file_read = false;
 };
 
-TEST(WatcherOptions, ExpectedIpByTable) {
+TEST(WatcherOptions, PinnedIpByTable) {
   const std::optional<std::string> missing;
   const IpCase cases[] = {
-      {"--ip valid, file missing", {"w", "--ip", "10.0.0.2"}, missing, "10.0.0.2", "", false, false},
-      {"--ip trimmed", {"w", "--ip", " 10.0.0.2\t"}, missing, "10.0.0.2", "", false, false},
-      {"--ip last", {"w", "--ip"}, "203.0.113.7", "203.0.113.7", FALLBACK, false, true},
-      {"--ip invalid", {"w", "--ip", "300.1.1.1"}, "203.0.113.7", "203.0.113.7", FALLBACK, false,
-       true},
-      {"only the first --ip counts", {"w", "--ip", "x", "--ip", "10.0.0.2"}, missing, "", FALLBACK,
-       true, true},
-      {"--ip followed by an option", {"w", "--ip", "--check-once"}, "1.2.3.4\r\n", "1.2.3.4",
-       FALLBACK, false, true},
-      {"file with CR LF", {"w"}, "203.0.113.7\r\n", "203.0.113.7", "", false, true},
-      {"file with a comment", {"w"}, "203.0.113.7 # home", "", "", true, true},
-      {"file missing", {"w"}, missing, "", "", true, true},
-      {"file empty", {"w"}, "", "", "", true, true},
-      {"--IP is not the option", {"w", "--IP", "10.0.0.2"}, missing, "", "", true, true},
+      {.name = "--ip valid, file missing", .args = {"w", "--ip", "10.0.0.2"}, .file = missing,
+       .pinned = "10.0.0.2"},
+      {.name = "--ip trimmed", .args = {"w", "--ip", " 10.0.0.2\t"}, .file = missing,
+       .pinned = "10.0.0.2"},
+      {.name = "--ip last", .args = {"w", "--ip"}, .file = "203.0.113.7", .pinned = "203.0.113.7",
+       .stderr_text = FALLBACK, .file_read = true},
+      {.name = "--ip invalid", .args = {"w", "--ip", "300.1.1.1"}, .file = "203.0.113.7",
+       .pinned = "203.0.113.7", .stderr_text = FALLBACK, .file_read = true},
+      {.name = "only the first --ip counts", .args = {"w", "--ip", "x", "--ip", "10.0.0.2"},
+       .file = missing, .pinned = "", .stderr_text = FALLBACK, .config_error = true,
+       .file_read = true},
+      {.name = "--ip followed by an option", .args = {"w", "--ip", "--check-once"},
+       .file = "1.2.3.4\r\n", .pinned = "1.2.3.4", .stderr_text = FALLBACK, .file_read = true},
+      {.name = "file with CR LF", .args = {"w"}, .file = "203.0.113.7\r\n",
+       .pinned = "203.0.113.7", .file_read = true},
+      {.name = "file with a comment", .args = {"w"}, .file = "203.0.113.7 # home", .pinned = "",
+       .config_error = true, .file_read = true},
+      {.name = "file missing", .args = {"w"}, .file = missing, .pinned = "", .config_error = true,
+       .file_read = true},
+      {.name = "file empty", .args = {"w"}, .file = "", .pinned = "", .config_error = true,
+       .file_read = true},
+      {.name = "--IP is not the option", .args = {"w", "--IP", "10.0.0.2"}, .file = missing,
+       .pinned = "", .config_error = true, .file_read = true},
   };
   for (const auto& c : cases) {
     bool read = false;
-    const auto got = qw::resolve_expected_ip(
+    const auto got = qw::resolve_pinned_ip(
         c.args, [&] { return read = true, c.file; }, [] { return std::string(PATH); });
-    EXPECT_EQ(got.expected, c.expected) << c.name;
+    EXPECT_EQ(got.pinned, c.pinned) << c.name;
     EXPECT_EQ(got.stderr_text, c.stderr_text) << c.name;
     EXPECT_EQ(got.config_error.has_value(), c.config_error) << c.name;
     EXPECT_EQ(read, c.file_read) << c.name;

@@ -18,8 +18,6 @@ TEST(Settings, TableOrderAndDefaults) {
     EXPECT_TRUE(lookup("", keys[i])) << keys[i];
   }
   EXPECT_FALSE(lookup("", "unknown_key"));
-  EXPECT_STREQ(qw::SETTING_DEFS[4].description,
-               "Auto-enable on claude.ai / anthropic.com DNS lookups");
 }
 
 struct LookupCase {

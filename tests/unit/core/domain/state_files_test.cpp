@@ -23,20 +23,20 @@ TEST(IntentRule, OffOnlyForTrimmedOffIgnoringCase) {
   for (const auto& c : cases) EXPECT_EQ(qw::intent_text_is_off(c.text), c.off) << "[" << c.text << "]";
 }
 
-TEST(ExpectedIp, TrimmedValidAddressOnly) {
-  EXPECT_EQ(qw::expected_ip_from_text("203.0.113.7\r\n"), "203.0.113.7");
-  EXPECT_EQ(qw::expected_ip_from_text("  203.0.113.7  "), "203.0.113.7");
-  EXPECT_EQ(qw::expected_ip_from_text("203.0.113.7 # home"), std::nullopt);
-  EXPECT_EQ(qw::expected_ip_from_text(""), std::nullopt);
-  EXPECT_EQ(qw::expected_ip_from_text("300.0.0.1"), std::nullopt);
+TEST(PinnedIp, TrimmedValidAddressOnly) {
+  EXPECT_EQ(qw::pinned_ip_from_text("203.0.113.7\r\n"), "203.0.113.7");
+  EXPECT_EQ(qw::pinned_ip_from_text("  203.0.113.7  "), "203.0.113.7");
+  EXPECT_EQ(qw::pinned_ip_from_text("203.0.113.7 # home"), std::nullopt);
+  EXPECT_EQ(qw::pinned_ip_from_text(""), std::nullopt);
+  EXPECT_EQ(qw::pinned_ip_from_text("300.0.0.1"), std::nullopt);
 }
 
-TEST(ExpectedIpv6, TrimmedValidAddressOnly) {
-  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7\r\n"), "2001:db8::7");
-  EXPECT_EQ(qw::expected_ipv6_from_text("\xef\xbb\xbf2001:db8::7"), std::nullopt);
-  EXPECT_EQ(qw::expected_ipv6_from_text("2001:db8::7 # tunnel"), std::nullopt);
-  EXPECT_EQ(qw::expected_ipv6_from_text("203.0.113.7"), std::nullopt);
-  EXPECT_EQ(qw::expected_ipv6_from_text(""), std::nullopt);
+TEST(PinnedIpv6, TrimmedValidAddressOnly) {
+  EXPECT_EQ(qw::pinned_ipv6_from_text("2001:db8::7\r\n"), "2001:db8::7");
+  EXPECT_EQ(qw::pinned_ipv6_from_text("\xef\xbb\xbf2001:db8::7"), std::nullopt);
+  EXPECT_EQ(qw::pinned_ipv6_from_text("2001:db8::7 # tunnel"), std::nullopt);
+  EXPECT_EQ(qw::pinned_ipv6_from_text("203.0.113.7"), std::nullopt);
+  EXPECT_EQ(qw::pinned_ipv6_from_text(""), std::nullopt);
 }
 
 class StateDirTest : public ::testing::Test {

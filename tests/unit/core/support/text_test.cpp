@@ -55,13 +55,6 @@ TEST(ParseI64, SignsDigitsAndRange) {
   }
 }
 
-TEST(AsciiCase, FoldsOnlyAscii) {
-  EXPECT_TRUE(qw::iequals_ascii("SING-BOX.EXE", "sing-box.exe"));
-  EXPECT_FALSE(qw::iequals_ascii("sing-box", "sing-box.exe"));
-  EXPECT_FALSE(qw::iequals_ascii("\xC3\x89", "\xC3\xA9"));  // É vs é
-  EXPECT_EQ(qw::to_lower_ascii("MiXeD \xC3\x89"), "mixed \xC3\x89");
-}
-
 TEST(DecodeTextFile, ByteOrderMarksOfTheUsualEditors) {
   using namespace std::string_literals;
   struct Row {

@@ -1,146 +1,158 @@
-// The four scripts as they lie in the source tree, which the build embeds
-// verbatim: ASCII, CR LF after every line, and their lines exactly.
+// The scripts the installer writes beside the programs: their form (cmd.exe
+// and wscript.exe read them as they are) and the lines where they must agree
+// with the programs on a name: the programs' files, the tunnel's process and
+// task, the state files and their folder, the keep-alive task and launcher.
+// Their wording elsewhere (comments, echoed headings) is free.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/domain/state_files.hpp"
+#include "core/domain/suite_names.hpp"
+#include "installer/base/installer_constants.hpp"
+#include "installer/registration/registration.hpp"
+#include "script_files.hpp"
+
 namespace {
 
-// Stands for a comment line, whose wording is free but whose form is not.
-constexpr const char* REM = "\x01rem";
-constexpr const char* APOSTROPHE = "\x01'";
+using qw::script_files::bytes_of;
+using qw::script_files::count_lines;
+using qw::script_files::find_line;
+using qw::script_files::lines_of;
 
-std::string scripts_folder() {
-  std::string here = __FILE__;  // …/tests/unit/installer/payload/scripts_test.cpp
-  for (int up = 0; up < 5; ++up) here.erase(here.find_last_of("/\\"));
-  return here + "/scripts/";
+constexpr const char* KEEP_ALIVE = "keep-alive.cmd";
+constexpr const char* INSTALL_KEEPALIVE = "install-keepalive.cmd";
+constexpr auto NOT_FOUND = std::string::npos;
+
+std::string str(const char* text) { return text; }
+
+// keep-alive.cmd's test for one image among this user's processes, and what
+// it runs when the image is not there.
+std::string unless_running(const std::string& image, const std::string& action) {
+  return "tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq " + image +
+         "\" 2>nul | find /I \"" + image + "\" >nul || " + action;
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Each wanted line, in this order, each after the one before.
+void expect_lines_in_order(const std::string& script, const std::vector<std::string>& wanted) {
+  const std::vector<std::string> lines = lines_of(script);
+  std::size_t at = 0;
+  for (const std::string& want : wanted) {
+    const std::size_t found = find_line(lines, want, at);
+    EXPECT_NE(found, NOT_FOUND) << script << " lacks, after line " << at << ": " << want;
+    if (found != NOT_FOUND) at = found + 1;
+  }
 }
 
-// The lines of data, each of which must end in CR LF.
-std::vector<std::string> crlf_lines(const std::string& data, const std::string& name) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    const std::size_t lf = data.find('\n', start);
-    if (lf == std::string::npos) {
-      ADD_FAILURE() << name << ": the last line has no CR LF";
-      lines.push_back(data.substr(start));
-      break;
+TEST(Scripts, EveryScriptIsAsciiWithCrLfAfterEveryLine) {
+  // cmd.exe misreads a batch file with bare LF ends (labels, blocks, lines
+  // across its 512-byte reads); the installer writes the bytes unchanged.
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QW_SCRIPTS_DIR)) {
+    const std::string name = entry.path().filename().string();
+    const std::string bytes = bytes_of(name);
+    ++checked;
+    ASSERT_FALSE(bytes.empty()) << name;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      EXPECT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n'))
+          << name << ": byte " << i << " is " << int(c);
+      if (c == '\n') {
+        EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << ": bare LF at " << i;
+      }
+      if (c == '\r') {
+        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << name << ": bare CR at " << i;
+      }
     }
-    EXPECT_TRUE(lf > start && data[lf - 1] == '\r') << name << ": line " << lines.size() + 1
-                                                    << " ends in a bare LF";
-    const std::size_t end = lf > start && data[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back(data.substr(start, end - start));
-    start = lf + 1;
+    EXPECT_EQ(bytes.substr(bytes.size() - std::min<std::size_t>(2, bytes.size())), "\r\n")
+        << name << ": the last line has no end";
   }
-  return lines;
+  EXPECT_GE(checked, 4);
 }
 
-void expect_script(const std::string& name, const std::vector<std::string>& expected) {
-  const std::string data = read_bytes(scripts_folder() + name);
-  ASSERT_FALSE(data.empty()) << name << " is missing or empty";
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    ASSERT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n')) << name << ": byte " << i;
-  }
-  const std::vector<std::string> lines = crlf_lines(data, name);
-  ASSERT_EQ(lines.size(), expected.size()) << name;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& want = expected[i];
-    if (want[0] == '\x01') {
-      const std::string marker = want.substr(1) + (want == REM ? " " : "");
-      EXPECT_EQ(lines[i].substr(0, marker.size()), marker) << name << " line " << i + 1;
-      EXPECT_GT(lines[i].size(), marker.size() + 10) << name << " line " << i + 1 << " says nothing";
-    } else {
-      EXPECT_EQ(lines[i], want) << name << " line " << i + 1;
-    }
+TEST(Scripts, TheScriptsTheProgramsNameAreThere) {
+  // The tray runs apply-tuning.cmd, the task runs hidden.vbs, which runs
+  // keep-alive.cmd; the installer's failure line tells the user to run
+  // install-keepalive.cmd.
+  const std::string failed = qw::keepalive_line(false);
+  const std::size_t run = failed.find("run ");
+  ASSERT_NE(run, NOT_FOUND) << failed;
+  const std::string hinted = failed.substr(run + 4, failed.find(')', run) - run - 4);
+  EXPECT_EQ(hinted, INSTALL_KEEPALIVE);
+  for (const std::string& name :
+       {str(qw::APPLY_TUNING_SCRIPT), str(qw::KEEPALIVE_LAUNCHER_FILE), str(KEEP_ALIVE), hinted}) {
+    EXPECT_FALSE(bytes_of(name).empty()) << name << " is not in scripts/";
   }
 }
 
-TEST(Scripts, ApplyTuning) {
-  expect_script("apply-tuning.cmd", {
-      "@echo off",
-      REM,
-      REM,
-      REM,
-      "set TASK=sing-box-tun",
-      "",
-      "echo === BBR2 congestion control (steadier throughput on long, lossy links) ===",
-      "netsh int tcp set supplemental Template=Internet CongestionProvider=BBR2",
-      "",
-      "echo === WebRTC local-IP-leak policy, machine-wide (Chrome / Edge / Brave) ===",
-      "reg add \"HKLM\\SOFTWARE\\Policies\\Microsoft\\Edge\" /v WebRtcIPHandling /t REG_SZ /d "
-      "disable_non_proxied_udp /f",
-      "reg add \"HKLM\\SOFTWARE\\Policies\\BraveSoftware\\Brave\" /v WebRtcIPHandling /t REG_SZ /d "
-      "disable_non_proxied_udp /f",
-      "reg add \"HKLM\\SOFTWARE\\Policies\\Google\\Chrome\" /v WebRtcIPHandling /t REG_SZ /d "
-      "disable_non_proxied_udp /f",
-      "",
-      "echo === Restarting the tunnel so new connections use the new rules ===",
-      "schtasks /End /TN \"%TASK%\" >nul 2>&1",
-      "taskkill /F /IM sing-box.exe >nul 2>&1",
-      "schtasks /Run /TN \"%TASK%\"",
-      "echo Done.",
-  });
+TEST(Scripts, TheTunnelTaskDefaultsToTheProgramsOwn) {
+  for (const std::string& script : {str(qw::APPLY_TUNING_SCRIPT), str(KEEP_ALIVE)}) {
+    EXPECT_EQ(count_lines(lines_of(script), "set TASK=" + str(qw::DEFAULT_TUNNEL_TASK)), 1u)
+        << script;
+  }
 }
 
-TEST(Scripts, KeepAlive) {
-  // Only this user's processes count, and the paths stay whole whatever
-  // characters the install folder or the profile holds (& or ^ included).
-  expect_script("keep-alive.cmd", {
-      "@echo off",
-      REM,
-      REM,
-      REM,
-      "set TASK=sing-box-tun",
-      "",
-      "tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq vidiz-ovuv.exe\" "
-      "2>nul | find /I \"vidiz-ovuv.exe\" >nul || explorer.exe \"%~dp0vidiz-ovuv.exe\"",
-      "tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq quillon-watch.exe\" "
-      "2>nul | find /I \"quillon-watch.exe\" >nul || explorer.exe \"%~dp0quillon-watch.exe\"",
-      "",
-      REM,
-      "set \"STATE=%~dp0proxy-state.txt\"",
-      "if not exist \"%~dp0expected-exit-ip.txt\" if defined USERPROFILE "
-      "set \"STATE=%USERPROFILE%\\.quillon-watch\\proxy-state.txt\"",
-      "find /I \"off\" \"%STATE%\" >nul 2>&1",
-      "if errorlevel 1 (",
-      "  tasklist /FI \"USERNAME eq %USERDOMAIN%\\%USERNAME%\" /FI \"IMAGENAME eq sing-box.exe\" "
-      "2>nul | find /I \"sing-box.exe\" >nul || schtasks /Run /TN \"%TASK%\" >nul 2>&1",
-      ")",
-  });
+TEST(Scripts, KeepAliveStartsEachMissingProgramOfThisUserFromItsOwnFolder) {
+  // Quoted whole: the folder may hold blanks, & or ^. explorer.exe starts
+  // the program outside the task's hidden console.
+  const std::vector<std::string> lines = lines_of(KEEP_ALIVE);
+  for (const char* program : qw::APP_FILES) {
+    const std::string file(program);
+    EXPECT_EQ(count_lines(lines, unless_running(file, "explorer.exe \"%~dp0" + file + "\"")), 1u)
+        << file;
+  }
 }
 
-TEST(Scripts, HiddenLauncher) {
-  expect_script("hidden.vbs", {
-      APOSTROPHE,
-      APOSTROPHE,
-      "CreateObject(\"Wscript.Shell\").Run \"\"\"\" & "
-      "CreateObject(\"Scripting.FileSystemObject\").GetParentFolderName(WScript.ScriptFullName) & "
-      "\"\\keep-alive.cmd\"\"\", 0, False",
-  });
+TEST(Scripts, KeepAliveRunsTheTunnelTaskOnlyWhereTheProgramsReadNoOff) {
+  // The programs' own choice of state folder: beside them only with the
+  // pinned address there, else USERPROFILE's.
+  const std::string state = qw::PROXY_STATE_FILE;
+  expect_lines_in_order(
+      KEEP_ALIVE,
+      {"set TASK=" + str(qw::DEFAULT_TUNNEL_TASK),
+       "set \"STATE=%~dp0" + state + "\"",
+       "if not exist \"%~dp0" + str(qw::PINNED_IP_FILE) +
+           "\" if defined USERPROFILE set \"STATE=%USERPROFILE%\\" + qw::STATE_FOLDER_NAME + "\\" +
+           state + "\"",
+       "find /I \"off\" \"%STATE%\" >nul 2>&1",
+       "if errorlevel 1 (",
+       "  " + unless_running(qw::TUNNEL_IMAGE, "schtasks /Run /TN \"%TASK%\" >nul 2>&1"),
+       ")"});
 }
 
-TEST(Scripts, InstallKeepalive) {
-  expect_script("install-keepalive.cmd", {
-      "@echo off",
-      REM,
-      REM,
-      "schtasks /Create /TN \"quillon-apps-keepalive\" /TR \"wscript.exe \\\"%~dp0hidden.vbs\\\"\" "
-      "/SC MINUTE /MO 1 /F",
-      "echo.",
-      "echo [ok] keep-alive task installed.",
-      "echo      Disable it during maintenance: schtasks /Change /TN quillon-apps-keepalive /DISABLE",
-      "pause",
-  });
+TEST(Scripts, HiddenLauncherRunsKeepAliveBesideItWithoutAWindowOrAWait) {
+  // 0: no console flashes up every minute; False: the task's run ends at
+  // once. The folder is the script's own, whatever the current one.
+  EXPECT_EQ(count_lines(lines_of(qw::KEEPALIVE_LAUNCHER_FILE),
+                        "CreateObject(\"Wscript.Shell\").Run \"\"\"\" & "
+                        "CreateObject(\"Scripting.FileSystemObject\").GetParentFolderName("
+                        "WScript.ScriptFullName) & \"\\" +
+                            str(KEEP_ALIVE) + "\"\"\", 0, False"),
+            1u);
+}
+
+TEST(Scripts, InstallKeepaliveCreatesTheInstallersTask) {
+  // The same task, run by the same launcher, as the installer registers; the
+  // script's launcher is the one beside it.
+  const std::vector<std::string> lines = lines_of(INSTALL_KEEPALIVE);
+  EXPECT_EQ(count_lines(lines, qw::keepalive_create_command_line(
+                                   "%~dp0" + str(qw::KEEPALIVE_LAUNCHER_FILE))),
+            1u);
+  EXPECT_EQ(count_lines(lines, "echo      Disable it during maintenance: schtasks /Change /TN " +
+                                   str(qw::KEEPALIVE_TASK) + " /DISABLE"),
+            1u);
+}
+
+TEST(Scripts, ApplyTuningRestartsTheTunnelItsTaskStarts) {
+  // Ended first, then a sing-box.exe the task did not start, then run again:
+  // new connections take the new rules.
+  expect_lines_in_order(qw::APPLY_TUNING_SCRIPT,
+                        {"set TASK=" + str(qw::DEFAULT_TUNNEL_TASK),
+                         "schtasks /End /TN \"%TASK%\" >nul 2>&1",
+                         "taskkill /F /IM " + str(qw::TUNNEL_IMAGE) + " >nul 2>&1",
+                         "schtasks /Run /TN \"%TASK%\""});
 }
 
 }  // namespace

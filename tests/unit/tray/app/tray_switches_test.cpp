@@ -51,8 +51,8 @@ TEST(TraySwitches, TableOrderDecidesNotArgumentOrder) {
 }
 
 TEST(StateOnce, ReportsTheThreeOutcomes) {
-  EXPECT_EQ(state_once_expected_line("203.0.113.7"), "expected: 203.0.113.7\n");
-  EXPECT_EQ(state_once_expected_line(""), "expected: <none>\n");
+  EXPECT_EQ(state_once_pinned_line("203.0.113.7"), "expected: 203.0.113.7\n");
+  EXPECT_EQ(state_once_pinned_line(""), "expected: <none>\n");
 
   const auto unknown = state_once_report("203.0.113.7", std::nullopt);
   EXPECT_EQ(unknown.text, "state   : UNKNOWN (no connectivity)\n");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/support/case_fold.hpp"
 #include "shell_models.hpp"
-#include "tray/apps/lower_case.hpp"
 
 namespace qw {
 namespace {

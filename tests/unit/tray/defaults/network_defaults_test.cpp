@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/suite_names.hpp"
+#include "script_files.hpp"
 #include "shell_models.hpp"
 
 namespace qw {
@@ -92,23 +94,47 @@ TEST(DefaultsCommands, LaunchLineCarriesTheScriptPathUnchanged) {
 TEST(DefaultsVerdicts, ReadOutputIgnoringCase) {
   struct Row {
     const char* output;
-    bool bbr;
-    bool blocked;
+    bool bbr = false;
+    bool blocked = false;
   } rows[] = {
-      {"Congestion Control Provider : bbr2", true, false},
-      {"Congestion Control Provider : BBR2\r\n", true, false},
-      {"Congestion Control Provider : BbR2", true, false},
-      {"Congestion Control Provider : cubic", false, false},
-      {"", false, false},
-      {"ERROR: The system was unable to find the specified registry key or value.", false, false},
-      {"    WebRtcIPHandling    REG_SZ    disable_non_proxied_udp\r\n", false, true},
-      {"    WebRtcIPHandling    REG_SZ    DISABLE_NON_PROXIED_UDP\r\n", false, true},
-      {"    WebRtcIPHandling    REG_SZ    default_public_interface_only\r\n", false, false},
-      {"    WebRtcIPHandling    REG_SZ    disable_non_proxied", false, false},
+      {.output = "Congestion Control Provider : bbr2", .bbr = true},
+      {.output = "Congestion Control Provider : BBR2\r\n", .bbr = true},
+      {.output = "Congestion Control Provider : BbR2", .bbr = true},
+      {.output = "Congestion Control Provider : cubic"},
+      {.output = ""},
+      {.output = "ERROR: The system was unable to find the specified registry key or value."},
+      {.output = "    WebRtcIPHandling    REG_SZ    disable_non_proxied_udp\r\n", .blocked = true},
+      {.output = "    WebRtcIPHandling    REG_SZ    DISABLE_NON_PROXIED_UDP\r\n", .blocked = true},
+      {.output = "    WebRtcIPHandling    REG_SZ    default_public_interface_only\r\n"},
+      {.output = "    WebRtcIPHandling    REG_SZ    disable_non_proxied"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(output_names_bbr(row.output), row.bbr) << row.output;
     EXPECT_EQ(output_blocks_webrtc(row.output), row.blocked) << row.output;
+  }
+}
+
+// The tuning script sets what the check reads back: the congestion
+// provider the check accepts, and the policy value it accepts under the
+// machine-wide key of every browser it asks about.
+TEST(DefaultsVerdicts, TheTuningScriptSetsWhatTheCheckReads) {
+  const std::vector<std::string> lines = script_files::lines_of(APPLY_TUNING_SCRIPT);
+  ASSERT_FALSE(lines.empty()) << script_files::path_of(APPLY_TUNING_SCRIPT);
+  const std::string provider = "BBR2";
+  EXPECT_EQ(script_files::count_lines(
+                lines, "netsh int tcp set supplemental Template=Internet CongestionProvider=" +
+                           provider),
+            1u);
+  EXPECT_TRUE(output_names_bbr("Congestion Control Provider : " + provider));
+  const std::string value = "disable_non_proxied_udp";
+  EXPECT_TRUE(output_blocks_webrtc("    WebRtcIPHandling    REG_SZ    " + value + "\r\n"));
+  for (const BrowserPolicy& browser : BROWSER_POLICIES) {
+    EXPECT_EQ(script_files::count_lines(lines, "reg add \"" + std::string(POLICY_HIVE_PREFIXES[0]) +
+                                                   browser.key +
+                                                   "\" /v WebRtcIPHandling /t REG_SZ /d " + value +
+                                                   " /f"),
+              1u)
+        << browser.browser;
   }
 }
 

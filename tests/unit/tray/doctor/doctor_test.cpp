@@ -16,7 +16,7 @@ const std::string CROSS = "\u2717";
 
 DoctorFindings all_passing() {
   DoctorFindings f;
-  f.expected_ip = "198.51.100.7";
+  f.pinned_ip = "198.51.100.7";
   f.exit_ip = "198.51.100.7";
   f.sing_box_running = f.watcher_running = f.keepalive_task = true;
   f.autostart_watcher = f.autostart_tray = true;
@@ -70,13 +70,13 @@ TEST(Doctor, EachFailingVerdictIsOneIssue) {
       {0, [](auto& f) { f.exit_ip.reset(); }, "tunnel     : OFFLINE \u2014 checker unreachable \u2717"},
       {0, [](auto& f) { f.exit_ip = "203.0.113.50"; },
        "tunnel     : WRONG EXIT IP 203.0.113.50 (expected 198.51.100.7) \u2717"},
-      {0, [](auto& f) { f.expected_ip.clear(); },
+      {0, [](auto& f) { f.pinned_ip.clear(); },
        "tunnel     : WRONG EXIT IP 198.51.100.7 (expected ) \u2717"},
-      {0, [](auto& f) { f.expected_ip.clear(), f.exit_ip.reset(); },
+      {0, [](auto& f) { f.pinned_ip.clear(), f.exit_ip.reset(); },
        "tunnel     : OFFLINE \u2014 checker unreachable \u2717"},
       {1, [](auto& f) { f.exit_ipv6 = "2001:db8::5"; },
        "ipv6       : BYPASS \u2014 exit 2001:db8::5 leaves past the tunnel (pinned <none>) \u2717"},
-      {1, [](auto& f) { f.exit_ipv6 = "2001:db8::5", f.expected_ipv6 = "2001:db8::6"; },
+      {1, [](auto& f) { f.exit_ipv6 = "2001:db8::5", f.pinned_ipv6 = "2001:db8::6"; },
        "ipv6       : BYPASS \u2014 exit 2001:db8::5 leaves past the tunnel (pinned 2001:db8::6) "
        "\u2717"},
       {2, [](auto& f) { f.sing_box_running = false; }, "sing-box   : NOT running \u2717"},

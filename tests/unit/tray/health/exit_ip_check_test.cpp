@@ -15,7 +15,7 @@ TEST(ExitIpCheck, Classification) {
   const auto raw = std::optional<std::string>("198.51.100.4");
   struct Row {
     const char* name;
-    const char* expected;
+    const char* pinned;
     std::optional<std::string> result;
     SingBoxState sing_box;
     DisplayState state;
@@ -37,7 +37,7 @@ TEST(ExitIpCheck, Classification) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const CheckOutcome got = classify_check(row.expected, row.result, row.sing_box);
+    const CheckOutcome got = classify_check(row.pinned, row.result, row.sing_box);
     EXPECT_EQ(got.state, row.state);
     EXPECT_EQ(got.ip_text, row.ip_text);
   }

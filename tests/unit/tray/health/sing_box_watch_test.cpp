@@ -14,15 +14,23 @@ TEST(SingBoxWatch, TransitionTable) {
     SingBoxState prev;
     bool running;
     SingBoxState after;
-    bool changed, delete_cache, down, started;
+    bool changed = false;
+    bool delete_cache = false;
+    bool down = false;
+    bool started = false;
     WatchNext next;
   } rows[] = {
-      {SingBoxState::NotObserved, true, SingBoxState::Running, true, false, false, false, W},
-      {SingBoxState::NotObserved, false, SingBoxState::NotRunning, true, true, true, false, S},
-      {SingBoxState::Running, false, SingBoxState::NotRunning, true, true, true, false, S},
-      {SingBoxState::NotRunning, true, SingBoxState::Running, true, true, false, true, W},
-      {SingBoxState::Running, true, SingBoxState::Running, false, false, false, false, W},
-      {SingBoxState::NotRunning, false, SingBoxState::NotRunning, false, false, false, false, S},
+      {.prev = SingBoxState::NotObserved, .running = true, .after = SingBoxState::Running,
+       .changed = true, .next = W},
+      {.prev = SingBoxState::NotObserved, .running = false, .after = SingBoxState::NotRunning,
+       .changed = true, .delete_cache = true, .down = true, .next = S},
+      {.prev = SingBoxState::Running, .running = false, .after = SingBoxState::NotRunning,
+       .changed = true, .delete_cache = true, .down = true, .next = S},
+      {.prev = SingBoxState::NotRunning, .running = true, .after = SingBoxState::Running,
+       .changed = true, .delete_cache = true, .started = true, .next = W},
+      {.prev = SingBoxState::Running, .running = true, .after = SingBoxState::Running, .next = W},
+      {.prev = SingBoxState::NotRunning, .running = false, .after = SingBoxState::NotRunning,
+       .next = S},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("prev " + std::to_string(static_cast<int>(row.prev)) + (row.running ? " running" : " absent"));

@@ -25,32 +25,40 @@ TEST(Tooltip, TableRowsAndIntentRule) {
     const char* name;
     DisplayState state;
     SingBoxState sing_box;
-    bool turning_on;
-    std::int64_t since;
-    bool marked_off;
+    bool turning_on = false;
+    std::int64_t since = 0;
+    bool marked_off = false;
     const char* text;
     IconKind icon;
   } rows[] = {
-      {"on", DisplayState::On, SingBoxState::Running, false, 0, false,
-       "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::On},
-      {"on wins over turning on", DisplayState::On, SingBoxState::Running, true, NOW - 5, false,
-       "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::On},
-      {"on with intent off", DisplayState::On, SingBoxState::Running, false, 0, true,
-       "sing-box proxy: ON \u2014 exit 203.0.113.7", IconKind::Off},
-      {"turning on even when Off", DisplayState::Off, SingBoxState::NotRunning, true, NOW - 59, false,
-       "sing-box proxy: turning ON \u2014 verifying exit IP\u2026", IconKind::TurningOn},
-      {"turning-on window closed at 60 s", DisplayState::Off, SingBoxState::NotRunning, true, NOW - 60,
-       false, "sing-box proxy: OFF \u2014 sing-box not running", IconKind::Off},
-      {"off raw exit", DisplayState::Off, SingBoxState::Running, false, 0, false,
-       "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", IconKind::Off},
-      {"not observed counts as running", DisplayState::Off, SingBoxState::NotObserved, false, 0, false,
-       "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", IconKind::Off},
-      {"off no sing-box", DisplayState::Off, SingBoxState::NotRunning, false, 0, false,
-       "sing-box proxy: OFF \u2014 sing-box not running", IconKind::Off},
-      {"unverified intent on", DisplayState::Unverified, SingBoxState::Running, false, 0, false,
-       "sing-box proxy: ON \u2014 exit unverified (proxy busy?)", IconKind::On},
-      {"unverified intent off", DisplayState::Unverified, SingBoxState::Running, false, 0, true,
-       "sing-box proxy: OFF \u2014 checking\u2026", IconKind::Off},
+      {.name = "on", .state = DisplayState::On, .sing_box = SingBoxState::Running,
+       .text = "sing-box proxy: ON \u2014 exit 203.0.113.7", .icon = IconKind::On},
+      {.name = "on wins over turning on", .state = DisplayState::On,
+       .sing_box = SingBoxState::Running, .turning_on = true, .since = NOW - 5,
+       .text = "sing-box proxy: ON \u2014 exit 203.0.113.7", .icon = IconKind::On},
+      {.name = "on with intent off", .state = DisplayState::On, .sing_box = SingBoxState::Running,
+       .marked_off = true, .text = "sing-box proxy: ON \u2014 exit 203.0.113.7",
+       .icon = IconKind::Off},
+      {.name = "turning on even when Off", .state = DisplayState::Off,
+       .sing_box = SingBoxState::NotRunning, .turning_on = true, .since = NOW - 59,
+       .text = "sing-box proxy: turning ON \u2014 verifying exit IP\u2026",
+       .icon = IconKind::TurningOn},
+      {.name = "turning-on window closed at 60 s", .state = DisplayState::Off,
+       .sing_box = SingBoxState::NotRunning, .turning_on = true, .since = NOW - 60,
+       .text = "sing-box proxy: OFF \u2014 sing-box not running", .icon = IconKind::Off},
+      {.name = "off raw exit", .state = DisplayState::Off, .sing_box = SingBoxState::Running,
+       .text = "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", .icon = IconKind::Off},
+      {.name = "not observed counts as running", .state = DisplayState::Off,
+       .sing_box = SingBoxState::NotObserved,
+       .text = "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", .icon = IconKind::Off},
+      {.name = "off no sing-box", .state = DisplayState::Off, .sing_box = SingBoxState::NotRunning,
+       .text = "sing-box proxy: OFF \u2014 sing-box not running", .icon = IconKind::Off},
+      {.name = "unverified intent on", .state = DisplayState::Unverified,
+       .sing_box = SingBoxState::Running,
+       .text = "sing-box proxy: ON \u2014 exit unverified (proxy busy?)", .icon = IconKind::On},
+      {.name = "unverified intent off", .state = DisplayState::Unverified,
+       .sing_box = SingBoxState::Running, .marked_off = true,
+       .text = "sing-box proxy: OFF \u2014 checking\u2026", .icon = IconKind::Off},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -73,18 +81,20 @@ TEST(Tooltip, Ipv6BypassRow) {
   const struct {
     const char* name;
     DisplayState state;
-    bool turning_on;
-    bool marked_off;
+    bool turning_on = false;
+    bool marked_off = false;
     std::string text;
     IconKind icon;
   } rows[] = {
-      {"display still On", DisplayState::On, false, false, row, IconKind::Off},
-      {"display Off", DisplayState::Off, false, false, row, IconKind::Off},
-      {"On wins the turning-on window too", DisplayState::On, true, false, row, IconKind::Off},
-      {"an ON request still waits", DisplayState::Off, true, false,
-       "sing-box proxy: turning ON \u2014 verifying exit IP\u2026", IconKind::TurningOn},
-      {"switched off", DisplayState::Off, false, true, "sing-box proxy: OFF \u2014 raw exit 203.0.113.7",
-       IconKind::Off},
+      {.name = "display still On", .state = DisplayState::On, .text = row, .icon = IconKind::Off},
+      {.name = "display Off", .state = DisplayState::Off, .text = row, .icon = IconKind::Off},
+      {.name = "On wins the turning-on window too", .state = DisplayState::On, .turning_on = true,
+       .text = row, .icon = IconKind::Off},
+      {.name = "an ON request still waits", .state = DisplayState::Off, .turning_on = true,
+       .text = "sing-box proxy: turning ON \u2014 verifying exit IP\u2026",
+       .icon = IconKind::TurningOn},
+      {.name = "switched off", .state = DisplayState::Off, .marked_off = true,
+       .text = "sing-box proxy: OFF \u2014 raw exit 203.0.113.7", .icon = IconKind::Off},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

@@ -1,26 +1,10 @@
-"""Figures for the benchmarks under bench/, which run in the lab like a
-scenario: the Unix id, memory and waits of a Windows program, and how the
-numbers are printed. Nothing here passes or fails on a number."""
+"""The benches' figures: measured times and usage described in a line, and
+the table a bench prints at its end (also written as JSON for
+bench/side_by_side.py). Nothing here passes or fails on a number."""
 
 import json
 import os
-import re
-import time
 from pathlib import Path
-
-# A Windows program's Unix id, and what /proc tells of its memory and CPU.
-from .processes import (private_kib, rss_kib, thread_cpu_seconds,  # noqa: F401
-                        ticks_cpu_seconds, windows_pid)
-
-
-def wait_until(predicate, timeout, interval=0.2):
-    """Polls predicate; True once it holds, False after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(interval)
-    return False
 
 
 def describe_times(times, unit, missing):
@@ -64,47 +48,6 @@ def describe_usage(before, after, span):
     return (f"handles {before['handles']} -> {after['handles']}, private memory "
             f"{before['private_kib'] / 1024:.1f} -> {after['private_kib'] / 1024:.1f} MiB "
             f"over {span}")
-
-
-# "{message} (repeated {n} more time(s))": n more lines of that message.
-_REPEATED = re.compile(r"^(.*) \(repeated (\d+) more times?\)$")
-
-
-class LogTail:
-    """The lines appended to a program's log since the tail was made, read
-    from where the last call stopped; when the log has moved aside to its
-    older file (past 1 MiB), the rest of that file comes first."""
-
-    def __init__(self, path):
-        self.path = path
-        self.offset = path.stat().st_size if path.exists() else 0
-        self.partial = b""
-
-    def _read(self, path, offset):
-        try:
-            with open(path, "rb") as log:
-                log.seek(offset)
-                return log.read()
-        except OSError:
-            return b""
-
-    def new_messages(self):
-        """Messages of the complete lines appended since the last call."""
-        size = self.path.stat().st_size if self.path.exists() else 0
-        data = b""
-        if size < self.offset:
-            data = self._read(self.path.with_name(self.path.name + ".1"), self.offset)
-            self.offset = 0
-        fresh = self._read(self.path, self.offset)
-        self.offset += len(fresh)
-        lines = (self.partial + data + fresh).split(b"\n")
-        self.partial = lines.pop()
-        messages = []
-        for line in lines:
-            message = line.decode("utf-8", "replace").split("] ", 1)[-1]
-            repeated = _REPEATED.match(message)
-            messages += [repeated.group(1)] * int(repeated.group(2)) if repeated else [message]
-        return messages
 
 
 def save_figures(program, figures):

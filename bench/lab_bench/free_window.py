@@ -12,8 +12,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .fakes import FAKES_FOLDER
-from .scenario import check, wait_for
+from lab.cases import check, wait_for
+from lab.fakes import FAKES_FOLDER
 
 BEAT_MS = 20
 # A pause this long is a freeze, not a busy machine's late beat.

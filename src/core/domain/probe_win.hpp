@@ -1,6 +1,6 @@
 // The exit-IP probe: asks the echo endpoints directly (the shared cache of
-// its answers is core/exit_ip_cache.hpp). Blocks; never call it on a window
-// thread.
+// its answers is core/domain/exit_ip_cache_win.hpp). Blocks; never call it
+// on a window thread.
 #pragma once
 
 #include <optional>

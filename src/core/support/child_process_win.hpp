@@ -1,6 +1,6 @@
 // Running programs as child processes. A command line names either one of
-// the system programs of core/system_programs.hpp by its bare name, which
-// runs the copy in the system's own folder, or a program by its absolute
+// the system programs of core/support/system_programs.hpp by its bare name,
+// which runs the copy in the system's own folder, or a program by its absolute
 // path; any other first word is not run. Children start in the system
 // folder, so that their own lookups of schtasks, taskkill and the rest
 // cannot be redirected by a file in the caller's current folder.

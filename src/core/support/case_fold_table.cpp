@@ -1,10 +1,10 @@
 // Generated from the Unicode Character Database 14.0.0 (simple lower-case
 // mappings of UnicodeData.txt; the one unconditional multi-character
-// mapping, U+0130, is in lower_case.cpp). Regenerate with Python:
+// mapping, U+0130, is in case_fold_unicode.cpp). Regenerate with Python:
 //   m = {c: ord(chr(c).lower()) for c in range(0x110000)
 //        if not 0xD800 <= c <= 0xDFFF and len(chr(c).lower()) == 1 and chr(c).lower() != chr(c)}
 // and fold consecutive code points (stride 1 or 2) with the same offset into runs.
-#include "tray/apps/lower_case_table.hpp"
+#include "core/support/case_fold_table.hpp"
 
 namespace qw {
 

@@ -1,9 +1,11 @@
-#include "tray/apps/lower_case.hpp"
+// Full Unicode lowering, in an object of its own so that a program that
+// folds only ASCII does not carry the table.
+#include "core/support/case_fold.hpp"
 
 #include <algorithm>
 
+#include "core/support/case_fold_table.hpp"
 #include "core/support/text.hpp"
-#include "tray/apps/lower_case_table.hpp"
 
 namespace qw {
 namespace {
@@ -23,7 +25,7 @@ void append_wide(std::wstring& out, char32_t cp) {
 }  // namespace
 
 char32_t lower_code_point(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+  if (cp < 0x80) return fold_ascii(cp);
   const LowerCaseRun* end = LOWER_CASE_RUNS + LOWER_CASE_RUN_COUNT;
   const LowerCaseRun* after = std::upper_bound(
       LOWER_CASE_RUNS, end, cp, [](char32_t c, const LowerCaseRun& run) { return c < run.first; });

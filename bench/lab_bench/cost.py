@@ -11,9 +11,11 @@ import re
 import time
 from pathlib import Path
 
-from .bench import ticks_cpu_seconds, wait_until, windows_pid
-from .processes import count_image, wineserver_in
-from .scenario import check
+from lab.cases import check
+from lab.processes import windows_pid
+
+from .rounds import wait_until
+from .usage import count_image, ticks_cpu_seconds, wineserver_in
 
 IDLE_IMAGE = "core-driver.exe"
 # Wine names the server's folder after the prefix's device and inode.

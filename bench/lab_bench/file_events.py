@@ -22,7 +22,7 @@ import threading
 import time
 from dataclasses import dataclass
 
-from . import processes
+from .usage import thread_group
 
 _FAN_CLASS_NOTIF = 0x0
 _FAN_REPORT_TID = 0x100
@@ -47,6 +47,7 @@ def target_name(name):
 
 @dataclass
 class FileEvent:
+    """One read or write of a file of the folder, as the lab took it."""
     at: float        # time.monotonic() when the lab took the event
     pid: int | None  # Unix id of the process that read or wrote (None: gone)
     tid: int         # Unix id of its thread
@@ -113,7 +114,7 @@ class FileEvents:
     def _process(self, tid):
         """The process of a thread (Unix ids are not reused soon)."""
         if tid not in self._process_of:
-            process = processes.thread_group(tid)
+            process = thread_group(tid)
             if process is None:
                 return None
             self._process_of[tid] = process
