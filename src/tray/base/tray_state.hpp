@@ -40,11 +40,12 @@ struct TrayState {
 
   // An ON request waits for verification.
   // Written by: the toggle (true for ON, false for OFF); the exit-IP checker
-  // (false once On is verified). Read by: icon and tooltip, checker, kicker.
+  // (false once On is verified). Read by: icon and tooltip, checker, kicker,
+  // guard.
   std::atomic<bool> turning_on{false};
   // Unix second of the ON request; the window is open while
   // now - turning_on_since < 60. Written by: the toggle when turning ON.
-  // Read by: icon and tooltip, checker, kicker.
+  // Read by: icon and tooltip, checker, kicker, guard.
   std::atomic<std::int64_t> turning_on_since{0};
 
   // At most one toggle, tuning run or auto-enable at a time. Whoever
@@ -136,7 +137,8 @@ struct TrayState {
   std::atomic<bool> recheck_in_flight{false};
   // What the guard did, for a notification.
   // Noted by: the guard (closes, freezes, thaws), the sing-box watcher (a
-  // drop while the proxy is on), the toggle (the user's OFF quiets it).
+  // drop while the proxy is on), the toggle (the user's OFF quiets it), the
+  // auto-enable and the tuning run (their thaws, through thaw_when_free).
   // Taken by: the window thread, once a second.
   NoticeBox notices;
   // The frozen processes are kept beside this record, in

@@ -35,8 +35,9 @@ struct TrayShellObjects {
   Mutex notify_lock;
   std::optional<NOTIFYICONDATAW> notify_data;
 
-  // The three drawn state icons, kept for the life of the process.
-  // Written by: start-up. Read by: the icon refresh.
+  // The three drawn state icons. Written by: the window thread (start-up,
+  // and a redraw, which swaps new ones in and destroys the old once the
+  // shell has the new). Read by: the icon refresh.
   Mutex icons_lock;
   TrayIcons icons;
   // The size and the contrast mode the icons were last drawn for.

@@ -27,8 +27,9 @@ class TunnelFeed {
   // Guard thread, after every list it read.
   void publish(std::vector<std::uint32_t> pids);
   // Sing-box watcher: the ids of a list newer than the last one it took,
-  // waiting up to wait_ms for one; none when none came (the guard reads no
-  // lists while the proxy is verified on).
+  // waiting up to wait_ms for one; none when none came (while the proxy is
+  // verified on the guard reads a list only once per 50 passes, for the
+  // apps' trees).
   std::optional<std::vector<std::uint32_t>> next(unsigned wait_ms);
 
  private:

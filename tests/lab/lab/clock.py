@@ -36,10 +36,17 @@ class FakeClock:
         self._write(utc)
 
     def env(self) -> dict[str, str]:
-        """Variables that put a program under this clock."""
+        """Variables that put a program under this clock. File times stay
+        real (NO_FAKE_STAT): with faked ones every font folder looks newer
+        or older than its fontconfig cache, so each Wine process under the
+        clock scans all fonts again and rewrites the machine's caches in
+        /var/cache/fontconfig, and the next process without it does the
+        same. Each scan holds a lock on the cache file that every Wine
+        process on the machine waits for, and one held by an app the guard
+        froze mid-scan stops them all until the app is thawed or ended."""
         return {"LD_PRELOAD": str(LIBFAKETIME), "FAKETIME_TIMESTAMP_FILE": str(self.path),
                 "FAKETIME_CACHE_DURATION": str(CACHE_SECONDS), "DONT_FAKE_MONOTONIC": "1",
-                "TZ": "UTC"}
+                "NO_FAKE_STAT": "1", "TZ": "UTC"}
 
     def _write(self, text: str, settle: bool = True) -> None:
         tmp = self.path.with_name(self.path.name + ".tmp")
