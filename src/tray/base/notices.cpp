@@ -43,6 +43,9 @@ std::string notice_text(const NoticeCounts& counts) {
 
 void NoticeBox::note(NoticeKind kind, unsigned count) {
   std::lock_guard<Mutex> hold(lock_);
+  // The guard may freeze an app between the OFF's "off" and its closing:
+  // a freeze noted in the quiet after the user's OFF is the OFF's own.
+  if (kind == NoticeKind::Frozen && quiet_) return;
   // A drop's text has no count: one or several read the same.
   pending_.counts[static_cast<std::size_t>(kind)] += count;
 }
@@ -50,10 +53,12 @@ void NoticeBox::note(NoticeKind kind, unsigned count) {
 void NoticeBox::user_off(std::uint64_t now_ms) {
   std::lock_guard<Mutex> hold(lock_);
   quiet_until_ms_ = now_ms + NOTICE_QUIET_AFTER_OFF_MS;
+  quiet_ = true;
 }
 
 std::optional<NoticeCounts> NoticeBox::take_due(std::uint64_t now_ms) {
   std::lock_guard<Mutex> hold(lock_);
+  if (now_ms >= quiet_until_ms_) quiet_ = false;
   if (now_ms < quiet_until_ms_) {
     pending_.counts[static_cast<std::size_t>(NoticeKind::ClosedWhileOff)] = 0;
     pending_.counts[static_cast<std::size_t>(NoticeKind::ClosedUnverified)] = 0;

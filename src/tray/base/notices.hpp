@@ -47,7 +47,8 @@ class NoticeBox {
  public:
   void note(NoticeKind kind, unsigned count);
   // The user switched the proxy OFF: the closes noted until a while after
-  // now are the user's own.
+  // now, and the freezes noted from now on for that while, are the user's
+  // own (a freeze noted before stays news).
   void user_off(std::uint64_t now_ms);
   // The burst to show now, or none (nothing pending, the burst still
   // gathering, or the last notification too recent).
@@ -61,6 +62,8 @@ class NoticeBox {
   std::uint64_t shown_ms_ = 0;
   bool shown_ = false;
   std::uint64_t quiet_until_ms_ = 0;
+  // Set by user_off, cleared by the first take_due past quiet_until_ms_.
+  bool quiet_ = false;
 };
 
 }  // namespace qw
